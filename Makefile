@@ -1,0 +1,31 @@
+# Entry points: `make run` and `make test` install what is missing, build and go.
+BUILD ?= build
+JOBS ?= $(shell nproc)
+
+.PHONY: setup build run test test-asan bench fuzz clean
+
+setup:
+	@bash scripts/setup
+
+build: setup
+	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release >/dev/null
+	@cmake --build $(BUILD) -j $(JOBS)
+
+run: build
+	./$(BUILD)/qlumen examples/demo.qsf
+
+test: build
+	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+
+# The same suite under AddressSanitizer and UndefinedBehaviorSanitizer.
+test-asan: setup
+	@cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DQLUMEN_SANITIZE=ON >/dev/null
+	@cmake --build build-asan -j $(JOBS)
+	cd build-asan && ASAN_OPTIONS=detect_leaks=1 ctest --output-on-failure -j $(JOBS) -LE nosanitize
+
+bench: build
+	@bash scripts/setup --bench
+	@bash bench/run.sh $(BUILD)
+
+clean:
+	rm -rf build build-asan build-fuzz

@@ -1,0 +1,99 @@
+// The running system: the interpreter core plus everything the commands act
+// on (pages, data file, music, mouse, random numbers) and the platform.
+#pragma once
+#include <array>
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <random>
+#include <string>
+
+#include "core/interpreter.hpp"
+#include "graphics/page.hpp"
+#include "platform/platform.hpp"
+
+namespace qlumen {
+
+class FontRenderer;
+
+struct RunOptions {
+  bool headless = false;
+  std::string dumpVarsPath;    // "" none, "-" standard output
+  std::string screenshotPath;  // "" none
+  bool seedGiven = false;
+  uint32_t seed = 0;
+};
+
+class Machine : public EventSink {
+ public:
+  Machine(Platform& platform, RunOptions options);
+  ~Machine() override;
+
+  Platform& platform;
+  RunOptions options;
+  Interpreter in;
+
+  // Pages 0-7 and the loading buffer of /pload.
+  std::array<Page, 8> pages;
+  Image picture1;
+  std::unique_ptr<FontRenderer> fonts;
+
+  // Mouse position as last reported by the platform (page 0 pixels).
+  int mouseX = 0, mouseY = 0;
+
+  // Music: restart mode (0 loop, 1 once) and whether the timer runs.
+  int bgmMode = 0;
+  bool bgmTimerEnabled = false;
+
+  // The one data file: 0 none, 1 reading, 2 writing.
+  int dataFileState = 0;
+  std::FILE* dataFile = nullptr;
+
+  std::mt19937 rng;
+
+  // Shows page `index` on the screen now when it is page 0.
+  void RefreshPage(int index);
+  // Lets the platform run pending events (repaint page 0, mouse, timer, close).
+  void Yield();
+  // ScriptError unless 0 <= page <= 7.
+  static void CheckPage(int page);
+  // Ends the data file cleanly: everything written reaches the disk.
+  void CloseDataFile();
+
+  // Result-variable convention: runs name=result through AssignVariable.
+  void StoreNumber(const Text& name, double value, bool allowReserved = false);
+  void StoreText(const Text& name, const Text& value, bool allowReserved = false);
+
+  // EventSink.
+  void OnMouseMove(double x, double y) override;
+  void OnMusicTimer() override;
+  void OnClose() override;
+
+  // Start-up routine: chooses, loads and runs scripts; returns the exit status.
+  int Run(const Text& scriptPath);
+};
+
+// Argument convention: the first argument is the text after the command word;
+// each further one is the next statement. Each call takes the next argument.
+class Args {
+ public:
+  Args(Machine& m, const Text& first) : m_(m), first_(first) {}
+  Value Next();                 // evaluated
+  int32_t Number16() { return qlumen::Number16(Next()); }
+  int32_t Number32() { return qlumen::Number32(Next()); }
+  int32_t Whole32() { return qlumen::Whole32(Next()); }
+  Text TextArg() { return TextForm(Next()); }
+  Text Raw();                   // the argument as written, not evaluated
+
+ private:
+  Machine& m_;
+  const Text& first_;
+  bool usedFirst_ = false;
+};
+
+// ScriptError "変数を指定して下さい。" unless the raw name begins with "$".
+void CheckName(const Text& name);
+
+using Handler = void (*)(Machine& m, const Text& arg);
+
+}  // namespace qlumen

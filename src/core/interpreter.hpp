@@ -1,0 +1,137 @@
+// The interpreter's state for a whole run: the loaded script (StatementList,
+// LabelTable), the counters, the variable store, the flow-control stacks, and
+// the operations every command builds on (FetchStatement, EvaluateExpression,
+// AssignVariable, LoadScript, MainLoop).
+#pragma once
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/text.hpp"
+#include "core/value.hpp"
+#include "core/variables.hpp"
+
+namespace qlumen {
+
+struct CompiledExpr;
+struct CompiledAssign;
+
+constexpr int kMaxStatements = 10000;
+constexpr int kMaxLabels = 1000;
+constexpr int kReturnStackSize = 20;
+constexpr int kLoopStackSize = 10;
+constexpr int kLinkStackSize = 20;
+// XORed with the stored mask byte of a scrambled script.
+constexpr uint8_t kScrambleConstant = 0x5A;
+extern const char kScrambleHeader[7];  // "QLumen"
+
+// What a statement was found to be the first time it ran.
+struct StatementCache {
+  enum Kind : uint8_t { Nothing, Command, Assign, Else };
+  Kind kind = Nothing;
+  int command = -1;  // index into the command table
+  Text argument;     // the text after the command word
+  std::unique_ptr<CompiledExpr> argumentExpr;
+  std::unique_ptr<CompiledAssign> assign;
+  StatementCache();
+  ~StatementCache();
+};
+
+struct Statement {
+  Text text;
+  bool endsLine = false;
+  // Filled lazily; a new LoadScript replaces the statements and with them the caches.
+  mutable std::unique_ptr<StatementCache> cache;
+  mutable std::unique_ptr<CompiledExpr> wholeExpr;  // the statement used as an argument
+  Statement();
+  ~Statement();
+  Statement(Statement&&) noexcept;
+  Statement& operator=(Statement&&) noexcept;
+};
+
+struct Label {
+  Text name;
+  int32_t statement = 0;
+  int32_t line = 0;
+};
+
+struct ReturnEntry { int32_t statement = 0, line = 0; };
+struct LoopEntry { int32_t statement = 0, line = 0; Text name; int32_t endValue = 0; };
+struct LinkEntry { int32_t statement = 0, line = 0; Text path; };
+
+// Finds a command word (lower case) and runs a command; provided by the command layer.
+class CommandSet {
+ public:
+  virtual ~CommandSet() = default;
+  virtual int Find(TextView lowerWord) const = 0;  // -1 when the word is unknown
+  virtual void Run(int index, const Text& argument) = 0;
+};
+
+class Interpreter {
+ public:
+  Interpreter();
+  ~Interpreter();
+
+  // --- state ---
+  std::vector<Statement> statements;  // entry i at index i-1; entries after the script are empty
+  std::vector<Label> labels;
+  int32_t statementCounter = 0;
+  int32_t lineNumber = 1;
+  Text currentStatement;
+  Text currentCommand;
+  Text scriptPath;
+  bool scrambledMode = false;
+  Text scriptFolder;
+  Text programFolder;  // ends with "/"
+  VariableStore vars;
+
+  std::array<ReturnEntry, kReturnStackSize> returnStack{};
+  int subroutineDepth = 0;
+  std::array<LoopEntry, kLoopStackSize> loopStack{};
+  int loopDepth = 0;
+  std::array<LinkEntry, kLinkStackSize> linkStack{};
+  int linkDepth = 0;
+  int blockDepth = 0;
+  int elseDepth = 0;
+
+  // --- operations ---
+  // Advances StatementCounter and returns that entry (failure 9 past the last entry).
+  const Statement& FetchStatement();
+  const Statement& CurrentEntry() const;  // the entry StatementCounter points at
+  static bool IsEndMark(const Text& t) { return t.size() == 1 && t[0] == 0; }
+
+  Value EvaluateExpression(TextView text);
+  // Evaluates a statement's whole text as an argument, through its cache.
+  Value EvaluateStatement(const Statement& st);
+  // Evaluates the first argument of the running command, through its cache.
+  Value EvaluateArgument(const Text& argument);
+  void AssignVariable(TextView text, bool allowReserved);
+  Value ReadVariable(TextView reference);
+
+  // Reads ScriptPath (fills statements and labels, sets ScriptFolder and $@form).
+  // A missing file is failure 53. The scrambled-header mismatch throws ScrambledHeaderEx.
+  void LoadScript();
+  // Runs statements until the EndMark.
+  void MainLoop(CommandSet& commands);
+
+  // Label lookup and jump (ScriptError when missing).
+  void JumpToLabel(TextView label);
+  void SkipFalseBlock();
+  void SkipElseBlock();
+
+  // Clears stacks and variables (the six special ones keep their values).
+  void ResetForNewScript();
+
+  // The line shown in the ScriptError box.
+  int32_t ErrorLine() const;
+
+ private:
+  const Statement* running_ = nullptr;  // the statement MainLoop is executing
+  friend struct ArgumentAccess;
+};
+
+struct ScrambledHeaderEx {};
+
+}  // namespace qlumen

@@ -1,0 +1,39 @@
+// Text: a sequence of CP932 characters, one element per character.
+// A single-byte character keeps its byte (0x00-0xFF); a double-byte character
+// is stored as lead << 8 | trail. Conversion to UTF-8 happens only here.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace qlumen {
+
+using Char = char16_t;
+using Text = std::u16string;
+using TextView = std::u16string_view;
+
+// True for the bytes that start a double-byte character in a script file.
+inline bool IsLeadByte(unsigned b) { return (b >= 0x7F && b <= 0xA0) || b >= 0xE0; }
+
+// Decodes CP932 bytes into characters (a lead byte at the very end keeps trail 0).
+Text TextFromBytes(std::string_view bytes);
+// Encodes characters back to CP932 bytes.
+std::string BytesFromText(TextView text);
+
+// UTF-8 <-> Text through iconv "CP932". Characters CP932 cannot hold become "?";
+// bytes CP932 does not define become U+FFFD. Never fails.
+std::string ToUtf8(TextView text);
+Text FromUtf8(std::string_view utf8);
+
+// ASCII literal to Text (for the interpreter's own ASCII words).
+Text T(std::string_view ascii);
+
+// Letter case of A-Z / a-z only; every other character is unchanged.
+Text LowerCase(TextView text);
+Text UpperCase(TextView text);
+inline Char LowerChar(Char c) { return (c >= u'A' && c <= u'Z') ? Char(c + 32) : c; }
+
+// Removes every blank outside double quotes.
+Text SqueezeSpaces(TextView text);
+
+}  // namespace qlumen

@@ -1,0 +1,40 @@
+// Values (a number or a text) and every conversion between them.
+#pragma once
+#include <cstdint>
+#include "text.hpp"
+
+namespace qlumen {
+
+struct Value {
+  bool isText = false;
+  double number = 0;
+  Text text;
+
+  static Value Num(double n) { Value v; v.number = n; return v; }
+  static Value Str(Text t) { Value v; v.isText = true; v.text = std::move(t); return v; }
+};
+
+// Text form of a number: 15 significant digits, exponent form from 1E+15 up and for tiny magnitudes.
+Text NumberText(double n);
+std::string NumberAscii(double n);
+// Text form of a value.
+Text TextForm(const Value& v);
+// Leading-number parse: blanks, tabs and LFs left out; "&H" hex; longest number prefix; else 0.
+double LeadingNumber(TextView text);
+// number: the leading-number parse of the value's text form.
+double ToNumber(const Value& v);
+// Round half to even, then range check (failure 6).
+int32_t Round16(double n);
+int32_t Round32(double n);
+int32_t Number16(const Value& v);
+int32_t Number32(const Value& v);
+// whole32: a number rounds; a text must be wholly a number (failure 13), then rounds.
+int32_t Whole32(const Value& v);
+// Quoted literal: the characters after the first double quote up to the next one.
+Text QuotedLiteral(TextView operand);
+// Comparison: -1, 0 or 1. A number is always less than a text.
+int CompareValues(const Value& a, const Value& b);
+// Decimal text of a whole number.
+Text IntText(int64_t n);
+
+}  // namespace qlumen

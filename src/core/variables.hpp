@@ -1,0 +1,55 @@
+// The variable store: the NameTable binding names to value slots, and the
+// value slots. Lookups go through a hash index that gives the same entry as
+// a search from the first entry.
+#pragma once
+#include <cstdint>
+#include <unordered_map>
+#include <vector>
+
+#include "core/text.hpp"
+#include "core/value.hpp"
+
+namespace qlumen {
+
+constexpr int kMaxNames = 10000;
+constexpr int kMaxSlots = 10000;
+
+struct NameEntry {
+  Text name;
+  int32_t slot = 0;
+  int32_t count = 0;  // element count for an array entry ("N$name["), else 0
+};
+
+class VariableStore {
+ public:
+  VariableStore();
+
+  // Start-up: the six special variables in slots 1-6.
+  void CreateSpecials();
+  // Back to only the six special variables, keeping their values.
+  void ResetToSpecials();
+
+  // Appends a NameTable entry bound to slot SlotCount (ScriptError when full).
+  void DeclareName(const Text& name);
+  // Entry index (0-based) of the first entry matching the reference, or -1.
+  // The reference is a name, or a name cut after its "[".
+  int FindEntry(TextView reference) const;
+  // The slot for a name or a "name[" prefix with a subscript; 0 when none.
+  int32_t FindSlot(TextView prefixOrName, bool hasSubscript, int64_t subscript) const;
+  // FindSlot of a full reference text ("$a", "$a[12]").
+  int32_t FindSlotOfReference(TextView reference) const;
+
+  Value& Slot(int32_t slot) { return slots_[slot]; }
+  const std::vector<NameEntry>& Names() const { return names_; }
+  int32_t slotCount = 0;
+  int NameCount() const { return int(names_.size()); }
+  // Changes whenever entries are removed, so cached lookups know to search again.
+  uint32_t generation = 1;
+
+ private:
+  std::vector<NameEntry> names_;
+  std::vector<Value> slots_;  // index 0 unused
+  std::unordered_map<Text, int> index_;
+};
+
+}  // namespace qlumen

@@ -1,0 +1,88 @@
+// The boundary between the interpreter and the outside world: time, events,
+// the window's picture, keys, dialogs and sound. Everything the interpreter
+// needs from a machine crosses this interface and nothing else does.
+// Texts crossing it are UTF-8; paths are real file-system paths (UTF-8).
+#pragma once
+#include <cstdint>
+#include <string>
+
+namespace qlumen {
+
+// What the platform reports back while it processes events.
+class EventSink {
+ public:
+  virtual ~EventSink() = default;
+  // The mouse moved over page 0; x and y in page pixels (may be fractional).
+  virtual void OnMouseMove(double x, double y) = 0;
+  // The 1000 ms music timer fired (only while it is enabled, see SetMusicTimer).
+  virtual void OnMusicTimer() = 0;
+  // The user closed the window. Does not return: it ends the program.
+  virtual void OnClose() = 0;
+};
+
+enum class Buttons { Ok, YesNo };
+enum class Icon { None, Information, Question, Warning, Error };
+enum class MusicStatus { NoDevice, Playing, Stopped };
+
+// Message box answers, as the script sees them.
+constexpr int kAnswerOk = 1;
+constexpr int kAnswerYes = 6;
+constexpr int kAnswerNo = 7;
+
+class Platform {
+ public:
+  virtual ~Platform() = default;
+
+  // The sink that receives mouse moves, timer ticks and the close request.
+  virtual void SetEventSink(EventSink* sink) = 0;
+
+  // Milliseconds since some fixed start, 32 bits, wrapping.
+  virtual uint32_t TickCount() = 0;
+  // Runs every event that is due (mouse moves, the music timer, the close
+  // request, repaints) and returns when none is waiting. May end the program
+  // through EventSink::OnClose.
+  virtual void ProcessEvents() = 0;
+  // Waits about one millisecond of the platform's clock without burning a
+  // core (a virtual clock simply advances). Callers yield after each step.
+  virtual void WaitStep() = 0;
+
+  // Shows page 0's pixels (0x00RRGGBB, row after row) in the window now.
+  virtual void Present(const uint32_t* pixels, int width, int height) = 0;
+  // Page 0 changed size: the window's client area follows, top-left corner kept.
+  virtual void SetScreenSize(int width, int height) = 0;
+  virtual void SetCaption(const std::string& caption) = 0;
+
+  // A Windows virtual-key number (1-255, mouse buttons 1, 2, 4, 5, 6): down now,
+  // or went down since the last query of that key.
+  virtual bool IsKeyPressed(int vk) = 0;
+
+  // Modal boxes and dialogs. MessageBox returns kAnswerOk, kAnswerYes or kAnswerNo.
+  virtual int MessageBox(const std::string& text, const std::string& title, Buttons buttons,
+                         Icon icon) = 0;
+  // Returns the typed text, or the empty text on Cancel.
+  virtual std::string InputBox(const std::string& prompt, const std::string& title,
+                               const std::string& defaultText) = 0;
+  // filter: "description|patterns|description|patterns", patterns separated by ";".
+  // Returns the chosen path, or the empty text when cancelled.
+  virtual std::string OpenFileDialog(const std::string& filter, const std::string& folder,
+                                     const std::string& title) = 0;
+  virtual std::string SaveFileDialog(const std::string& filter, const std::string& folder,
+                                     const std::string& title) = 0;
+
+  // The music device: at most one MIDI piece is open, under one alias.
+  virtual void MusicStop() = 0;
+  virtual void MusicClose() = 0;
+  virtual void MusicOpen(const std::string& path) = 0;  // failure: nothing is open
+  virtual void MusicPlayFromStart() = 0;
+  virtual MusicStatus MusicState() = 0;
+  // The 1000 ms timer that calls EventSink::OnMusicTimer while events are processed.
+  virtual void SetMusicTimer(bool enabled) = 0;
+  // Starts a wave file playing once, mixed over whatever plays; returns at once.
+  virtual void PlayWave(const std::string& path) = 0;
+
+  // After the script's end: keeps the window alive until the user closes it.
+  // A platform without a window returns at once.
+  virtual void Idle() = 0;
+};
+
+}  // namespace qlumen
