@@ -1,14 +1,51 @@
 // Picture files: reading every supported format into an Image, writing
 // Windows bitmaps and PNG files.
+//
+// Every picture that is read comes out opaque: transparent and translucent
+// parts are laid over kWindowBackground, the colour of the loading buffer.
+// Pictures wider or taller than kMaxPictureSide, or with more than
+// kMaxPicturePixels pixels, are refused before their pixels are decoded.
 #pragma once
+#include <cstddef>
+#include <cstdint>
+#include <optional>
 #include <string>
 
 #include "graphics/page.hpp"
 
 namespace qlumen {
 
+constexpr int kMaxPictureSide = 16384;
+constexpr int64_t kMaxPicturePixels = (int64_t(256) << 20) / 4;  // 256 MiB of 32-bit pixels
+
+// Failure numbers raised by the picture readers and the bitmap writer.
+constexpr int kFailureFileNotFound = 53;   // the file does not exist
+constexpr int kFailureDeviceIo = 57;       // writing the file failed part way
+constexpr int kFailureFileAccess = 75;     // the file exists but cannot be opened
+constexpr int kFailureBadPicture = 481;    // the file is not a picture we can read
+extern const char* const kBadPictureText;  // "ピクチャが不正です。"
+
 // Writes the image as a 24-bit PNG file. Replaces an existing file only once
-// the new one is complete. Returns false on any failure.
+// the new one is complete. Returns false on any failure, and for an empty path
+// (then nothing is written).
 bool SavePngFile(const Image& image, const std::string& path);
+
+// Writes the image as a 24-bit Windows bitmap (rows bottom up, each padded to
+// a multiple of 4 bytes). Replaces an existing file only once the new one is
+// complete. Throws RunTimeFailure 75 when the file cannot be created and 57
+// when writing it fails.
+void SaveBmpFile(const Image& image, const std::string& path);
+
+// Reads a PNG file of any colour type and bit depth, interlaced or not.
+// Any failure (missing, damaged, not PNG, too large) gives no picture.
+std::optional<Image> LoadPngPicture(const std::string& path);
+std::optional<Image> DecodePng(const uint8_t* data, size_t size);
+
+// Reads a picture by its content: Windows bitmaps, GIF (first frame), JPEG,
+// icons and cursors (the entry with the most colours), PNG, Windows metafiles
+// and enhanced metafiles. Throws RunTimeFailure 53 for a missing file, 75 for
+// one that cannot be read, and 481 for anything that is not a readable picture.
+Image LoadPicture(const std::string& path);
+Image DecodePicture(const uint8_t* data, size_t size);
 
 }  // namespace qlumen

@@ -1,0 +1,583 @@
+// Picture files: PNG through libspng; bitmaps, GIF, JPEG, icons and cursors
+// through SDL_image; Windows metafiles through libwmf's SVG output and
+// enhanced metafiles through libemf2svg, both rasterised with librsvg.
+// The bitmap writer is our own: the format is a fixed header and rows.
+#include "graphics/picture_io.hpp"
+
+#include <SDL.h>
+#include <SDL_image.h>
+#include <fcntl.h>
+#include <librsvg/rsvg.h>
+#include <spng.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "core/failure.hpp"
+
+// The metafile libraries are linked whenever their headers are installed.
+#if __has_include(<libwmf/svg.h>)
+#define QLUMEN_HAVE_WMF 1
+#include <libwmf/api.h>
+#include <libwmf/svg.h>
+#endif
+#if __has_include(<emf2svg.h>)
+#define QLUMEN_HAVE_EMF2SVG 1
+#include <emf2svg.h>
+#endif
+
+namespace qlumen {
+
+const char* const kBadPictureText = "ピクチャが不正です。";
+
+namespace {
+
+[[noreturn]] void BadPicture() { RunTimeFailure(kFailureBadPicture, kBadPictureText); }
+
+bool SizeAllowed(int64_t w, int64_t h) {
+  return w > 0 && h > 0 && w <= kMaxPictureSide && h <= kMaxPictureSide && w * h <= kMaxPicturePixels;
+}
+
+uint16_t Le16(const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); }
+uint32_t Le32(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
+uint16_t Be16(const uint8_t* p) { return uint16_t(p[0] << 8 | p[1]); }
+
+// One colour channel of a pixel with alpha a (0-255) laid over the background.
+inline uint32_t Over(uint32_t c, uint32_t a, uint32_t bg) { return (c * a + bg * (255 - a) + 127) / 255; }
+
+inline uint32_t OverBackground(uint32_t r, uint32_t g, uint32_t b, uint32_t a) {
+  if (a == 255) return r << 16 | g << 8 | b;
+  return Over(r, a, uint32_t(RedOf(kWindowBackground))) << 16 | Over(g, a, uint32_t(GreenOf(kWindowBackground))) << 8 |
+         Over(b, a, uint32_t(BlueOf(kWindowBackground)));
+}
+
+// ---------------------------------------------------------------- writing
+
+// Writes bytes to a new file beside `path`, then renames it over `path`, so
+// an existing file is only replaced by a complete one. Returns 0 on success,
+// kFailureFileAccess when the file cannot be created or put in place, and
+// kFailureDeviceIo when writing fails.
+int WriteFileSafely(const std::string& path, const void* data, size_t size) {
+  static unsigned counter = 0;
+  std::string temp;
+  int fd = -1;
+  for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+    temp = path + ".tmp" + std::to_string(getpid()) + "_" + std::to_string(counter++);
+    fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0 && errno != EEXIST) return kFailureFileAccess;
+  }
+  if (fd < 0) return kFailureFileAccess;
+  const auto* p = static_cast<const uint8_t*>(data);
+  size_t left = size;
+  while (left > 0) {
+    ssize_t n = write(fd, p, left);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      close(fd);
+      unlink(temp.c_str());
+      return kFailureDeviceIo;
+    }
+    p += n;
+    left -= size_t(n);
+  }
+  if (close(fd) != 0) {
+    unlink(temp.c_str());
+    return kFailureDeviceIo;
+  }
+  if (rename(temp.c_str(), path.c_str()) != 0) {
+    unlink(temp.c_str());
+    return kFailureFileAccess;
+  }
+  return 0;
+}
+
+void Put16(std::vector<uint8_t>& out, size_t at, uint32_t v) {
+  out[at] = uint8_t(v);
+  out[at + 1] = uint8_t(v >> 8);
+}
+void Put32(std::vector<uint8_t>& out, size_t at, uint32_t v) {
+  for (int i = 0; i < 4; ++i) out[at + i] = uint8_t(v >> (8 * i));
+}
+
+// ---------------------------------------------------------------- PNG
+
+struct SpngFree {
+  void operator()(spng_ctx* c) const { spng_ctx_free(c); }
+};
+using SpngPtr = std::unique_ptr<spng_ctx, SpngFree>;
+
+// Decodes the PNG that `ctx` has been given as input.
+std::optional<Image> DecodeWithSpng(spng_ctx* ctx) {
+  if (spng_set_image_limits(ctx, kMaxPictureSide, kMaxPictureSide) != 0) return std::nullopt;
+  // Ancillary chunks (text, ICC profiles) never take more than this much memory.
+  if (spng_set_chunk_limits(ctx, size_t(16) << 20, size_t(64) << 20) != 0) return std::nullopt;
+  spng_ihdr ihdr;
+  if (spng_get_ihdr(ctx, &ihdr) != 0) return std::nullopt;
+  if (!SizeAllowed(ihdr.width, ihdr.height)) return std::nullopt;
+  size_t size = 0;
+  if (spng_decoded_image_size(ctx, SPNG_FMT_RGBA8, &size) != 0) return std::nullopt;
+  std::vector<uint8_t> rgba(size);
+  if (spng_decode_image(ctx, rgba.data(), rgba.size(), SPNG_FMT_RGBA8, SPNG_DECODE_TRNS) != 0) return std::nullopt;
+  Image image(int(ihdr.width), int(ihdr.height), kWindowBackground);
+  const uint8_t* s = rgba.data();
+  for (uint32_t& px : image.pixels) {
+    px = OverBackground(s[0], s[1], s[2], s[3]);
+    s += 4;
+  }
+  return image;
+}
+
+// ---------------------------------------------------------------- files
+
+// Reads a whole file. Throws 53 when it does not exist, 75 when it cannot be
+// read, and 481 when it is far too large to be a picture we accept.
+std::vector<uint8_t> ReadWholeFile(const std::string& path) {
+  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    if (errno == ENOENT || errno == ENOTDIR || path.empty()) RunTimeFailure(kFailureFileNotFound);
+    RunTimeFailure(kFailureFileAccess);
+  }
+  struct stat st;
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    close(fd);
+    RunTimeFailure(kFailureFileAccess);
+  }
+  constexpr off_t kMaxFileSize = off_t(512) << 20;
+  if (st.st_size > kMaxFileSize) {
+    close(fd);
+    BadPicture();
+  }
+  std::vector<uint8_t> data(size_t(st.st_size));
+  size_t got = 0;
+  while (got < data.size()) {
+    ssize_t n = read(fd, data.data() + got, data.size() - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      close(fd);
+      RunTimeFailure(kFailureFileAccess);
+    }
+    if (n == 0) break;
+    got += size_t(n);
+  }
+  close(fd);
+  data.resize(got);
+  return data;
+}
+
+// ---------------------------------------------------------------- SDL_image
+
+struct SurfaceFree {
+  void operator()(SDL_Surface* s) const { SDL_FreeSurface(s); }
+};
+using SurfacePtr = std::unique_ptr<SDL_Surface, SurfaceFree>;
+
+// Decodes with SDL_image's reader for `type`; alpha and colour keys are laid
+// over the background.
+Image DecodeWithSdl(const uint8_t* data, size_t size, const char* type) {
+  if (size > size_t(INT32_MAX)) BadPicture();
+  SDL_RWops* rw = SDL_RWFromConstMem(data, int(size));
+  if (!rw) BadPicture();
+  SurfacePtr loaded(IMG_LoadTyped_RW(rw, 1, type));
+  if (!loaded) BadPicture();
+  if (!SizeAllowed(loaded->w, loaded->h)) BadPicture();
+  SurfacePtr argb(SDL_ConvertSurfaceFormat(loaded.get(), SDL_PIXELFORMAT_ARGB8888, 0));
+  if (!argb) BadPicture();
+  Image image(argb->w, argb->h, kWindowBackground);
+  if (SDL_MUSTLOCK(argb.get())) SDL_LockSurface(argb.get());
+  for (int y = 0; y < argb->h; ++y) {
+    const auto* src = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(argb->pixels) + size_t(y) * argb->pitch);
+    uint32_t* dst = image.Row(y);
+    for (int x = 0; x < argb->w; ++x) {
+      uint32_t p = src[x];
+      dst[x] = OverBackground(p >> 16 & 0xFF, p >> 8 & 0xFF, p & 0xFF, p >> 24);
+    }
+  }
+  if (SDL_MUSTLOCK(argb.get())) SDL_UnlockSurface(argb.get());
+  return image;
+}
+
+// The size a bitmap file declares, checked before any pixel is decoded.
+void CheckBmpSize(const uint8_t* d, size_t n) {
+  if (n < 26) BadPicture();
+  uint32_t headerSize = Le32(d + 14);
+  int64_t w, h;
+  if (headerSize == 12) {
+    w = Le16(d + 18);
+    h = Le16(d + 20);
+  } else {
+    if (n < 26 || headerSize < 16) BadPicture();
+    w = int32_t(Le32(d + 18));
+    h = int32_t(Le32(d + 22));
+  }
+  if (h < 0) h = -h;
+  if (!SizeAllowed(w, h)) BadPicture();
+}
+
+// GIF: the logical screen and the first frame must both be of allowed size.
+void CheckGifSize(const uint8_t* d, size_t n) {
+  if (n < 13 || !SizeAllowed(Le16(d + 6), Le16(d + 8))) BadPicture();
+  size_t at = 13;
+  if (d[10] & 0x80) at += size_t(3) << ((d[10] & 7) + 1);
+  while (at < n) {
+    if (d[at] == 0x2C) {
+      if (at + 9 > n || !SizeAllowed(Le16(d + at + 5), Le16(d + at + 7))) BadPicture();
+      return;
+    }
+    if (d[at] != 0x21 || at + 2 > n) BadPicture();
+    at += 2;  // introducer and label, then data sub-blocks up to an empty one
+    while (at < n && d[at] != 0) at += size_t(d[at]) + 1;
+    ++at;
+  }
+  BadPicture();
+}
+
+// JPEG: the size in the first start-of-frame marker.
+void CheckJpegSize(const uint8_t* d, size_t n) {
+  size_t at = 2;
+  while (at + 4 <= n) {
+    if (d[at] != 0xFF) BadPicture();
+    uint8_t marker = d[at + 1];
+    if (marker == 0xFF) {
+      ++at;
+      continue;
+    }
+    if (marker == 0xD8 || marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7)) {
+      at += 2;
+      continue;
+    }
+    size_t length = Be16(d + at + 2);
+    bool frame = marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
+    if (frame) {
+      if (at + 9 > n || !SizeAllowed(Be16(d + at + 7), Be16(d + at + 5))) BadPicture();
+      return;
+    }
+    if (length < 2) BadPicture();
+    at += 2 + length;
+  }
+  BadPicture();
+}
+
+const uint8_t kPngSignature[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+
+bool IsPng(const uint8_t* d, size_t n) { return n >= 8 && std::memcmp(d, kPngSignature, 8) == 0; }
+
+// Icons and cursors: the entry with the most colours (by its real bit depth),
+// the first among ties. A PNG entry is decoded with the PNG reader; a bitmap
+// entry is handed to SDL_image as a file holding only that entry.
+Image DecodeIconOrCursor(const uint8_t* d, size_t n) {
+  if (n < 6) BadPicture();
+  const uint16_t count = Le16(d + 4);
+  if (count == 0 || 6 + size_t(count) * 16 > n) BadPicture();
+  int best = -1;
+  int bestBits = -1;
+  for (int i = 0; i < count; ++i) {
+    const uint8_t* e = d + 6 + size_t(i) * 16;
+    uint32_t size = Le32(e + 8), offset = Le32(e + 12);
+    if (offset >= n || size > n - offset || size < 16) continue;
+    const uint8_t* img = d + offset;
+    int bits;
+    if (IsPng(img, size)) {
+      if (size < 26) continue;
+      static const int kChannels[7] = {1, 0, 3, 1, 2, 0, 4};
+      uint8_t depth = img[24], colourType = img[25];
+      if (colourType > 6 || kChannels[colourType] == 0) continue;
+      bits = colourType == 3 ? depth : depth * kChannels[colourType];
+    } else {
+      if (size < 40 || Le32(img) < 40) continue;
+      bits = Le16(img + 12) * Le16(img + 14);
+    }
+    if (bits > bestBits) {
+      bestBits = bits;
+      best = i;
+    }
+  }
+  if (best < 0) BadPicture();
+  const uint8_t* e = d + 6 + size_t(best) * 16;
+  uint32_t size = Le32(e + 8), offset = Le32(e + 12);
+  const uint8_t* img = d + offset;
+  if (IsPng(img, size)) {
+    std::optional<Image> png = DecodePng(img, size);
+    if (!png) BadPicture();
+    return std::move(*png);
+  }
+  int64_t w = int32_t(Le32(img + 4)), h = int32_t(Le32(img + 8));
+  if (h < 0) h = -h;
+  if (!SizeAllowed(w, h / 2 > 0 ? h / 2 : h)) BadPicture();
+  std::vector<uint8_t> single(22 + size_t(size));
+  std::memcpy(single.data(), d, 6);
+  Put16(single, 4, 1);
+  std::memcpy(single.data() + 6, e, 12);
+  Put32(single, 18, 22);
+  std::memcpy(single.data() + 22, img, size);
+  return DecodeWithSdl(single.data(), single.size(), Le16(d + 2) == 2 ? "CUR" : "ICO");
+}
+
+// ---------------------------------------------------------------- metafiles
+
+struct GFree {
+  void operator()(void* p) const { g_object_unref(p); }
+};
+
+// Rasterises an SVG document at 96 dpi into a w x h picture over the background.
+Image RasteriseSvg(const std::string& svg, int w, int h) {
+  if (!SizeAllowed(w, h)) BadPicture();
+  GError* error = nullptr;
+  std::unique_ptr<RsvgHandle, GFree> handle(
+      rsvg_handle_new_from_data(reinterpret_cast<const guint8*>(svg.data()), svg.size(), &error));
+  if (error) g_error_free(error);
+  if (!handle) BadPicture();
+  rsvg_handle_set_dpi(handle.get(), 96.0);
+  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, w, h);
+  if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
+    cairo_surface_destroy(surface);
+    BadPicture();
+  }
+  cairo_t* cr = cairo_create(surface);
+  cairo_set_source_rgb(cr, RedOf(kWindowBackground) / 255.0, GreenOf(kWindowBackground) / 255.0,
+                       BlueOf(kWindowBackground) / 255.0);
+  cairo_paint(cr);
+  RsvgRectangle viewport{0, 0, double(w), double(h)};
+  gboolean ok = rsvg_handle_render_document(handle.get(), cr, &viewport, &error);
+  if (error) g_error_free(error);
+  cairo_destroy(cr);
+  cairo_surface_flush(surface);
+  if (!ok) {
+    cairo_surface_destroy(surface);
+    BadPicture();
+  }
+  Image image(w, h, kWindowBackground);
+  const uint8_t* base = cairo_image_surface_get_data(surface);
+  const int stride = cairo_image_surface_get_stride(surface);
+  for (int y = 0; y < h; ++y) {
+    const auto* src = reinterpret_cast<const uint32_t*>(base + size_t(y) * stride);
+    uint32_t* dst = image.Row(y);
+    for (int x = 0; x < w; ++x) dst[x] = src[x] & 0xFFFFFF;
+  }
+  cairo_surface_destroy(surface);
+  return image;
+}
+
+bool IsWmf(const uint8_t* d, size_t n) {
+  if (n >= 22 && Le32(d) == 0x9AC6CDD7) return true;
+  return n >= 18 && (Le16(d) == 1 || Le16(d) == 2) && Le16(d + 2) == 9 && (Le16(d + 4) == 0x100 || Le16(d + 4) == 0x300);
+}
+
+bool IsEmf(const uint8_t* d, size_t n) { return n >= 88 && Le32(d) == 1 && Le32(d + 40) == 0x464D4520; }
+
+#ifdef QLUMEN_HAVE_WMF
+Image DecodeWmf(const uint8_t* d, size_t n) {
+  // The size: a placeable file gives its bounds and units per inch; we show
+  // it at 96 dpi. Without that header the bounds of what it draws are used.
+  int w = 0, h = 0;
+  if (Le32(d) == 0x9AC6CDD7) {
+    int inch = Le16(d + 14);
+    int64_t extentX = int64_t(int16_t(Le16(d + 10))) - int16_t(Le16(d + 6));
+    int64_t extentY = int64_t(int16_t(Le16(d + 12))) - int16_t(Le16(d + 8));
+    if (inch <= 0) BadPicture();
+    w = int((std::llabs(extentX) * 96 + inch / 2) / inch);
+    h = int((std::llabs(extentY) * 96 + inch / 2) / inch);
+  }
+  wmfAPI* api = nullptr;
+  wmfAPI_Options options{};
+  options.function = wmf_svg_function;
+  unsigned long flags = WMF_OPT_FUNCTION | WMF_OPT_IGNORE_NONFATAL | WMF_OPT_NO_ERROR | WMF_OPT_NO_DEBUG;
+  if (wmf_api_create(&api, flags, &options) != wmf_E_None) {
+    if (api) wmf_api_destroy(api);
+    BadPicture();
+  }
+  std::vector<uint8_t> copy(d, d + n);  // libwmf reads through a non-const pointer
+  std::string svg;
+  bool ok = wmf_mem_open(api, copy.data(), long(copy.size())) == wmf_E_None;
+  wmfD_Rect bbox{};
+  if (ok) ok = wmf_scan(api, 0, &bbox) == wmf_E_None;
+  if (ok) {
+    wmf_svg_t* ddata = WMF_SVG_GetData(api);
+    float bw = bbox.BR.x - bbox.TL.x, bh = bbox.BR.y - bbox.TL.y;
+    if (w == 0 || h == 0) {
+      if (!(bw > 0 && bh > 0 && bw <= kMaxPictureSide && bh <= kMaxPictureSide)) ok = false;
+      w = int(bw + 0.999f);
+      h = int(bh + 0.999f);
+    }
+    if (ok && SizeAllowed(w, h)) {
+      ddata->out = wmf_stream_create(api, nullptr);
+      ddata->Description = const_cast<char*>("picture");
+      ddata->bbox = bbox;
+      ddata->width = unsigned(w);
+      ddata->height = unsigned(h);
+      ddata->flags |= WMF_SVG_INLINE_IMAGES;
+      ok = ddata->out && wmf_play(api, 0, &bbox) == wmf_E_None;
+      if (ddata->out) {
+        char* buffer = nullptr;
+        unsigned long length = 0;
+        wmf_stream_destroy(api, ddata->out, &buffer, &length);
+        ddata->out = nullptr;
+        if (buffer) {
+          svg.assign(buffer, length);
+          wmf_free(api, buffer);
+        }
+      }
+    } else {
+      ok = false;
+    }
+  }
+  wmf_api_destroy(api);
+  if (!ok || svg.empty()) BadPicture();
+  return RasteriseSvg(svg, w, h);
+}
+#endif
+
+#ifdef QLUMEN_HAVE_EMF2SVG
+Image DecodeEmf(const uint8_t* d, size_t n) {
+  // rclBounds is inclusive, in device pixels.
+  int64_t left = int32_t(Le32(d + 8)), top = int32_t(Le32(d + 12));
+  int64_t right = int32_t(Le32(d + 16)), bottom = int32_t(Le32(d + 20));
+  int64_t w = right - left + 1, h = bottom - top + 1;
+  if (!SizeAllowed(w, h)) BadPicture();
+  generatorOptions options{};
+  options.nameSpace = const_cast<char*>("svg");
+  options.svgDelimiter = true;
+  options.emfplus = true;
+  options.imgWidth = double(w);
+  options.imgHeight = double(h);
+  std::vector<char> copy(d, d + n);
+  char* out = nullptr;
+  size_t outLength = 0;
+  int ok = emf2svg(copy.data(), copy.size(), &out, &outLength, &options);
+  std::string svg;
+  if (out) {
+    svg.assign(out, outLength);
+    std::free(out);
+  }
+  if (!ok || svg.empty()) BadPicture();
+  return RasteriseSvg(svg, int(w), int(h));
+}
+#endif
+
+}  // namespace
+
+// ---------------------------------------------------------------- public
+
+bool SavePngFile(const Image& image, const std::string& path) {
+  if (path.empty() || image.width <= 0 || image.height <= 0) return false;
+  if (image.pixels.size() != size_t(image.width) * image.height) return false;
+  std::vector<uint8_t> rgb(size_t(image.width) * image.height * 3);
+  uint8_t* o = rgb.data();
+  for (uint32_t px : image.pixels) {
+    *o++ = uint8_t(RedOf(px));
+    *o++ = uint8_t(GreenOf(px));
+    *o++ = uint8_t(BlueOf(px));
+  }
+  SpngPtr ctx(spng_ctx_new(SPNG_CTX_ENCODER));
+  if (!ctx) return false;
+  spng_set_option(ctx.get(), SPNG_ENCODE_TO_BUFFER, 1);
+  spng_ihdr ihdr{};
+  ihdr.width = uint32_t(image.width);
+  ihdr.height = uint32_t(image.height);
+  ihdr.bit_depth = 8;
+  ihdr.color_type = SPNG_COLOR_TYPE_TRUECOLOR;
+  if (spng_set_ihdr(ctx.get(), &ihdr) != 0) return false;
+  if (spng_encode_image(ctx.get(), rgb.data(), rgb.size(), SPNG_FMT_PNG, SPNG_ENCODE_FINALIZE) != 0) return false;
+  size_t length = 0;
+  int error = 0;
+  void* png = spng_get_png_buffer(ctx.get(), &length, &error);
+  if (!png || error != 0) {
+    std::free(png);
+    return false;
+  }
+  int result = WriteFileSafely(path, png, length);
+  std::free(png);
+  return result == 0;
+}
+
+void SaveBmpFile(const Image& image, const std::string& path) {
+  const size_t stride = (size_t(image.width) * 3 + 3) & ~size_t(3);
+  const size_t dataSize = stride * size_t(image.height);
+  std::vector<uint8_t> out(54 + dataSize, 0);
+  out[0] = 'B';
+  out[1] = 'M';
+  Put32(out, 2, uint32_t(out.size()));
+  Put32(out, 10, 54);
+  Put32(out, 14, 40);
+  Put32(out, 18, uint32_t(image.width));
+  Put32(out, 22, uint32_t(image.height));  // positive: the bottom row comes first
+  Put16(out, 26, 1);
+  Put16(out, 28, 24);
+  Put32(out, 34, uint32_t(dataSize));
+  Put32(out, 38, 3780);  // 96 dpi in pixels per metre
+  Put32(out, 42, 3780);
+  for (int y = 0; y < image.height; ++y) {
+    uint8_t* o = out.data() + 54 + stride * size_t(image.height - 1 - y);
+    const uint32_t* row = image.Row(y);
+    for (int x = 0; x < image.width; ++x) {
+      *o++ = uint8_t(BlueOf(row[x]));
+      *o++ = uint8_t(GreenOf(row[x]));
+      *o++ = uint8_t(RedOf(row[x]));
+    }
+  }
+  int result = WriteFileSafely(path, out.data(), out.size());
+  if (result == kFailureDeviceIo) RunTimeFailure(kFailureDeviceIo, "デバイス I/O エラーです。");
+  if (result != 0) RunTimeFailure(kFailureFileAccess, "パス名またはファイル名が無効です。");
+}
+
+std::optional<Image> DecodePng(const uint8_t* data, size_t size) {
+  if (!IsPng(data, size)) return std::nullopt;
+  SpngPtr ctx(spng_ctx_new(0));
+  if (!ctx) return std::nullopt;
+  if (spng_set_png_buffer(ctx.get(), data, size) != 0) return std::nullopt;
+  return DecodeWithSpng(ctx.get());
+}
+
+std::optional<Image> LoadPngPicture(const std::string& path) {
+  if (path.empty()) return std::nullopt;
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f) return std::nullopt;
+  std::optional<Image> image;
+  SpngPtr ctx(spng_ctx_new(0));
+  if (ctx && spng_set_png_file(ctx.get(), f) == 0) image = DecodeWithSpng(ctx.get());
+  ctx.reset();
+  std::fclose(f);
+  return image;
+}
+
+Image DecodePicture(const uint8_t* d, size_t n) {
+  if (n >= 2 && d[0] == 'B' && d[1] == 'M') {
+    CheckBmpSize(d, n);
+    return DecodeWithSdl(d, n, "BMP");
+  }
+  if (n >= 6 && std::memcmp(d, "GIF8", 4) == 0) {
+    CheckGifSize(d, n);
+    return DecodeWithSdl(d, n, "GIF");
+  }
+  if (n >= 3 && d[0] == 0xFF && d[1] == 0xD8 && d[2] == 0xFF) {
+    CheckJpegSize(d, n);
+    return DecodeWithSdl(d, n, "JPG");
+  }
+  if (IsPng(d, n)) {
+    std::optional<Image> png = DecodePng(d, n);
+    if (!png) BadPicture();
+    return std::move(*png);
+  }
+  if (n >= 6 && Le16(d) == 0 && (Le16(d + 2) == 1 || Le16(d + 2) == 2)) return DecodeIconOrCursor(d, n);
+#ifdef QLUMEN_HAVE_WMF
+  if (IsWmf(d, n)) return DecodeWmf(d, n);
+#endif
+#ifdef QLUMEN_HAVE_EMF2SVG
+  if (IsEmf(d, n)) return DecodeEmf(d, n);
+#endif
+  (void)IsWmf;
+  (void)IsEmf;
+  BadPicture();
+}
+
+Image LoadPicture(const std::string& path) {
+  std::vector<uint8_t> data = ReadWholeFile(path);
+  return DecodePicture(data.data(), data.size());
+}
+
+}  // namespace qlumen
