@@ -1,11 +1,76 @@
-// Placeholder handlers: this area's commands are not available yet.
+// Text commands: the font, the text position, /print onto any page and /msg
+// onto the screen.
 #include "commands/handlers.hpp"
+#include "core/failure.hpp"
+#include "graphics/font.hpp"
 
 namespace qlumen {
 
-void CmdMsg(Machine&, const Text&) { RunTimeFailure(5, "この命令はまだ使えません。"); }
-void CmdFont(Machine&, const Text&) { RunTimeFailure(5, "この命令はまだ使えません。"); }
-void CmdLocate(Machine&, const Text&) { RunTimeFailure(5, "この命令はまだ使えません。"); }
-void CmdPrint(Machine&, const Text&) { RunTimeFailure(5, "この命令はまだ使えません。"); }
+namespace {
+
+FontRenderer& Fonts(Machine& m) {
+  if (!m.fonts) m.fonts = std::make_unique<FontRenderer>();
+  return *m.fonts;
+}
+
+// Draws a value at the page's text position with the page's font and colour,
+// then moves the position to the start of the next line. A number gets a blank
+// after it, and one before it unless it is negative.
+void PrintOnPage(Machine& m, int index, const Value& value) {
+  Page& pg = m.pages[index];
+  Text text;
+  if (value.isText) {
+    text = value.text;
+  } else {
+    if (!(value.number < 0)) text = T(" ");
+    text += NumberText(value.number);
+    text += T(" ");
+  }
+  FontRenderer& fonts = Fonts(m);
+  fonts.Draw(pg.image, pg.textX, pg.textY, text, pg.font, pg.drawColour);
+  pg.textX = 0;
+  pg.textY += fonts.LineHeight(pg.font);
+}
+
+}  // namespace
+
+void CmdFont(Machine& m, const Text& arg) {
+  Args a(m, arg);
+  Text face = a.TextArg();
+  int size = a.Number16(), style = a.Number16();
+  if (size < 1) ScriptError("フォントサイズは1以上を指定して下さい。");
+  if (style < 0 || style > 3) ScriptError("フォントの形式は0～3の範囲内で指定して下さい。");
+  PageFont& font = m.pages[0].font;
+  font.face = ToUtf8(face);
+  font.size = size;
+  font.bold = (style & 1) != 0;
+  font.italic = (style & 2) != 0;
+}
+
+void CmdLocate(Machine& m, const Text& arg) {
+  Args a(m, arg);
+  int x = a.Number16(), y = a.Number16();
+  m.pages[0].textX = x;
+  m.pages[0].textY = y;
+}
+
+void CmdPrint(Machine& m, const Text& arg) {
+  Args a(m, arg);
+  int page = a.Number16(), x = a.Number16(), y = a.Number16();
+  Value value = a.Next();
+  Machine::CheckPage(page);
+  Page& pg = m.pages[page];
+  pg.font = m.pages[0].font;
+  pg.drawColour = m.pages[0].drawColour;
+  pg.textX = x;
+  pg.textY = y;
+  PrintOnPage(m, page, value);
+}
+
+void CmdMsg(Machine& m, const Text& arg) {
+  Value value = Args(m, arg).Next();
+  PrintOnPage(m, 0, value);
+  m.RefreshPage(0);
+}
 
 }  // namespace qlumen
