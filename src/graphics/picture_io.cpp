@@ -15,6 +15,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -371,59 +372,89 @@ bool IsWmf(const uint8_t* d, size_t n) {
 bool IsEmf(const uint8_t* d, size_t n) { return n >= 88 && Le32(d) == 1 && Le32(d + 40) == 0x464D4520; }
 
 #ifdef QLUMEN_HAVE_WMF
+// libwmf measures text with font files of its own choosing and gives up when
+// it finds none; every name it asks for maps to one installed outline font.
+// The SVG it writes names the face, and librsvg renders text through
+// fontconfig, so only metrics come from this file.
+const char* WmfFontFile() {
+  static const char* const kCandidates[] = {
+      "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",
+      "/usr/share/fonts/opentype/ipafont-gothic/ipag.ttf",
+      "/usr/share/fonts/truetype/fonts-japanese-gothic.ttf",
+  };
+  for (const char* path : kCandidates)
+    if (access(path, R_OK) == 0) return path;
+  return nullptr;
+}
+
 Image DecodeWmf(const uint8_t* d, size_t n) {
-  // The size: a placeable file gives its bounds and units per inch; we show
-  // it at 96 dpi. Without that header the bounds of what it draws are used.
-  int w = 0, h = 0;
-  if (Le32(d) == 0x9AC6CDD7) {
-    int inch = Le16(d + 14);
-    int64_t extentX = int64_t(int16_t(Le16(d + 10))) - int16_t(Le16(d + 6));
-    int64_t extentY = int64_t(int16_t(Le16(d + 12))) - int16_t(Le16(d + 8));
-    if (inch <= 0) BadPicture();
-    w = int((std::llabs(extentX) * 96 + inch / 2) / inch);
-    h = int((std::llabs(extentY) * 96 + inch / 2) / inch);
-  }
+  const char* fontFile = WmfFontFile();
+  if (!fontFile) BadPicture();
+  static const char* const kPsNames[] = {
+      "Times-Roman", "Times-Italic", "Times-Bold", "Times-BoldItalic", "Helvetica", "Helvetica-Oblique",
+      "Helvetica-Bold", "Helvetica-BoldOblique", "Courier", "Courier-Oblique", "Courier-Bold",
+      "Courier-BoldOblique", "Symbol", "ZapfDingbats"};
+  std::vector<wmfMapping> psMap;
+  for (const char* name : kPsNames)
+    psMap.push_back(wmfMapping{const_cast<char*>(name), const_cast<char*>(fontFile), FT_ENCODING_NONE});
+  psMap.push_back(wmfMapping{nullptr, nullptr, FT_ENCODING_NONE});
+
   wmfAPI* api = nullptr;
   wmfAPI_Options options{};
   options.function = wmf_svg_function;
-  unsigned long flags = WMF_OPT_FUNCTION | WMF_OPT_IGNORE_NONFATAL | WMF_OPT_NO_ERROR | WMF_OPT_NO_DEBUG;
+  options.font.ps = psMap.data();
+  unsigned long flags =
+      WMF_OPT_FUNCTION | WMF_OPT_FONTMAP | WMF_OPT_IGNORE_NONFATAL | WMF_OPT_NO_ERROR | WMF_OPT_NO_DEBUG;
   if (wmf_api_create(&api, flags, &options) != wmf_E_None) {
     if (api) wmf_api_destroy(api);
     BadPicture();
   }
   std::vector<uint8_t> copy(d, d + n);  // libwmf reads through a non-const pointer
   std::string svg;
-  bool ok = wmf_mem_open(api, copy.data(), long(copy.size())) == wmf_E_None;
+  int w = 0, h = 0;
   wmfD_Rect bbox{};
-  if (ok) ok = wmf_scan(api, 0, &bbox) == wmf_E_None;
+  bool ok = wmf_mem_open(api, copy.data(), long(copy.size())) == wmf_E_None &&
+            wmf_scan(api, 0, &bbox) == wmf_E_None;
+  if (ok && Le32(d) == 0x9AC6CDD7) {
+    // A placeable file gives its bounds and its units per inch. libwmf works
+    // in points (72 per inch); the picture is shown at 96 dpi.
+    const double inch = Le16(d + 14);
+    const double left = int16_t(Le16(d + 6)), top = int16_t(Le16(d + 8));
+    const double right = int16_t(Le16(d + 10)), bottom = int16_t(Le16(d + 12));
+    ok = inch > 0 && right > left && bottom > top;
+    if (ok) {
+      bbox.TL.x = float(left * 72 / inch);
+      bbox.TL.y = float(top * 72 / inch);
+      bbox.BR.x = float(right * 72 / inch);
+      bbox.BR.y = float(bottom * 72 / inch);
+    }
+  }
+  // Without a placeable header the bounds of what the file draws are used.
+  const double pw = (double(bbox.BR.x) - bbox.TL.x) * 96 / 72, ph = (double(bbox.BR.y) - bbox.TL.y) * 96 / 72;
+  ok = ok && pw > 0 && ph > 0 && pw <= kMaxPictureSide && ph <= kMaxPictureSide;
+  if (ok) {
+    w = std::max(1, int(pw + 0.5));
+    h = std::max(1, int(ph + 0.5));
+    ok = SizeAllowed(w, h);
+  }
   if (ok) {
     wmf_svg_t* ddata = WMF_SVG_GetData(api);
-    float bw = bbox.BR.x - bbox.TL.x, bh = bbox.BR.y - bbox.TL.y;
-    if (w == 0 || h == 0) {
-      if (!(bw > 0 && bh > 0 && bw <= kMaxPictureSide && bh <= kMaxPictureSide)) ok = false;
-      w = int(bw + 0.999f);
-      h = int(bh + 0.999f);
-    }
-    if (ok && SizeAllowed(w, h)) {
-      ddata->out = wmf_stream_create(api, nullptr);
-      ddata->Description = const_cast<char*>("picture");
-      ddata->bbox = bbox;
-      ddata->width = unsigned(w);
-      ddata->height = unsigned(h);
-      ddata->flags |= WMF_SVG_INLINE_IMAGES;
-      ok = ddata->out && wmf_play(api, 0, &bbox) == wmf_E_None;
-      if (ddata->out) {
-        char* buffer = nullptr;
-        unsigned long length = 0;
-        wmf_stream_destroy(api, ddata->out, &buffer, &length);
-        ddata->out = nullptr;
-        if (buffer) {
-          svg.assign(buffer, length);
-          wmf_free(api, buffer);
-        }
+    ddata->out = wmf_stream_create(api, nullptr);
+    ddata->Description = const_cast<char*>("picture");
+    ddata->bbox = bbox;
+    ddata->width = unsigned(w);
+    ddata->height = unsigned(h);
+    ddata->flags |= WMF_SVG_INLINE_IMAGES;
+    ok = ddata->out && wmf_play(api, 0, &bbox) == wmf_E_None;
+    if (ddata->out) {
+      char* buffer = nullptr;
+      unsigned long length = 0;
+      wmf_stream_destroy(api, ddata->out, &buffer, &length);
+      ddata->out = nullptr;
+      if (buffer) {
+        svg.assign(buffer, length);
+        wmf_free(api, buffer);
       }
-    } else {
-      ok = false;
     }
   }
   wmf_api_destroy(api);
@@ -433,6 +464,22 @@ Image DecodeWmf(const uint8_t* d, size_t n) {
 #endif
 
 #ifdef QLUMEN_HAVE_EMF2SVG
+// Sets the width and height attributes of the document's root element.
+void SetRootSize(std::string& svg, int w, int h) {
+  size_t root = svg.find("<svg:svg");
+  if (root == std::string::npos) root = svg.find("<svg");
+  if (root == std::string::npos) return;
+  const size_t end = svg.find('>', root);
+  for (auto [name, value] : {std::pair{" width=\"", w}, std::pair{" height=\"", h}}) {
+    size_t at = svg.find(name, root);
+    if (at == std::string::npos || at > end) continue;
+    at += std::strlen(name);
+    size_t close = svg.find('"', at);
+    if (close == std::string::npos || close > end) continue;
+    svg.replace(at, close - at, std::to_string(value));
+  }
+}
+
 Image DecodeEmf(const uint8_t* d, size_t n) {
   // rclBounds is inclusive, in device pixels.
   int64_t left = int32_t(Le32(d + 8)), top = int32_t(Le32(d + 12));
@@ -443,8 +490,9 @@ Image DecodeEmf(const uint8_t* d, size_t n) {
   options.nameSpace = const_cast<char*>("svg");
   options.svgDelimiter = true;
   options.emfplus = true;
-  options.imgWidth = double(w);
-  options.imgHeight = double(h);
+  // Left at 0, the size is the bounds at one unit per pixel.
+  options.imgWidth = 0;
+  options.imgHeight = 0;
   std::vector<char> copy(d, d + n);
   char* out = nullptr;
   size_t outLength = 0;
@@ -455,6 +503,9 @@ Image DecodeEmf(const uint8_t* d, size_t n) {
     std::free(out);
   }
   if (!ok || svg.empty()) BadPicture();
+  // The document's size leaves out the last row and column of the inclusive
+  // bounds; give it the full size so that drawing keeps one unit per pixel.
+  SetRootSize(svg, int(w), int(h));
   return RasteriseSvg(svg, int(w), int(h));
 }
 #endif

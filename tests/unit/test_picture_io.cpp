@@ -87,9 +87,9 @@ const FixtureCase kFixtureCases[] = {
     {"icon_png.ico", 6, 5, 0, {{2, 2, 0xC86432}}},
     {"cursor.cur", 8, 8, 0, {{4, 4, 0x0000FF}, {0, 0, 0xFFFFFF}}},
     // 1440 x 720 units at 1440 per inch: 96 x 48 at 96 dpi; red right half.
-    {"rect.wmf", 96, 48, 0, {{70, 24, 0xFF0000}, {20, 24, 0xFFFFFF}}},
-    // Bounds 0..31 x 0..15; green right half.
-    {"rect.emf", 32, 16, 0, {{24, 8, 0x00FF00}, {8, 8, 0xFFFFFF}}},
+    {"rect.wmf", 96, 48, 0, {{48, 0, 0xFF0000}, {95, 47, 0xFF0000}, {47, 24, 0xFFFFFF}}},
+    // Bounds 0..31 x 0..15, one unit per pixel; green right half.
+    {"rect.emf", 32, 16, 0, {{16, 0, 0x00FF00}, {31, 15, 0x00FF00}, {8, 8, 0xFFFFFF}}},
 };
 
 TEST(PictureRead, EveryFixtureLoadsWithItsSizeAndColours) {
