@@ -1,10 +1,73 @@
-// Placeholder handlers: this area's commands are not available yet.
+// Picture commands: /pload draws a picture file onto a page through the
+// loading buffer picture1; /picsave writes a page as a Windows bitmap and
+// /pngsave (also /picsavep) as PNG.
 #include "commands/handlers.hpp"
+#include "core/failure.hpp"
+#include "core/paths.hpp"
+#include "graphics/blit.hpp"
+#include "graphics/picture_io.hpp"
 
 namespace qlumen {
 
-void CmdPload(Machine&, const Text&) { RunTimeFailure(5, "この命令はまだ使えません。"); }
-void CmdPicsave(Machine&, const Text&) { RunTimeFailure(5, "この命令はまだ使えません。"); }
-void CmdPngsave(Machine&, const Text&) { RunTimeFailure(5, "この命令はまだ使えません。"); }
+namespace {
+
+// The loader's unexpected failure, reported like a missing file.
+constexpr int kFailureLoaderUnexpected = 50003;
+
+// Names ending in ".png", in any letter case, go to the PNG reader.
+bool IsPngName(const Text& name) {
+  return name.size() >= 4 && LowerCase(TextView(name).substr(name.size() - 4)) == T(".png");
+}
+
+}  // namespace
+
+// Every run-time failure of /pload, its arguments included, becomes a script
+// error here; page and expression errors pass through unchanged.
+void CmdPload(Machine& m, const Text& arg) {
+  Text name;
+  try {
+    Args a(m, arg);
+    int page = a.Number16();
+    name = a.TextArg();
+    int x = a.Number16(), y = a.Number16();
+    Machine::CheckPage(page);
+    const std::string path = MapPath(name);
+    if (IsPngName(name)) {
+      // A PNG that cannot be read gives no picture and no message; the page
+      // stays as it was.
+      std::optional<Image> png = LoadPngPicture(path);
+      if (!png) return;
+      m.picture1 = std::move(*png);
+    } else {
+      m.picture1 = LoadPicture(path);
+    }
+    CopyArea(m.picture1, 0, 0, m.picture1.width, m.picture1.height, m.pages[page].image, x, y);
+    m.RefreshPage(page);
+  } catch (const RunTimeFailureEx& e) {
+    if (e.number == kFailureFileNotFound || e.number == kFailureLoaderUnexpected)
+      ScriptError("\"" + ToUtf8(name) + "\"というファイルは存在しません。");
+    ScriptError(e.description);
+  }
+}
+
+// Writes a Windows bitmap whatever the name's extension; a failure to write
+// is a run-time failure of the program.
+void CmdPicsave(Machine& m, const Text& arg) {
+  Args a(m, arg);
+  int page = a.Number16();
+  Text name = a.TextArg();
+  Machine::CheckPage(page);
+  SaveBmpFile(m.pages[page].image, MapPath(name));
+}
+
+// Reports nothing: an empty name or a failed write leave the program running.
+void CmdPngsave(Machine& m, const Text& arg) {
+  Args a(m, arg);
+  int page = a.Number16();
+  Text name = a.TextArg();
+  Machine::CheckPage(page);
+  if (name.empty()) return;
+  SavePngFile(m.pages[page].image, MapPath(name));
+}
 
 }  // namespace qlumen

@@ -35,11 +35,9 @@
 
 namespace qlumen {
 
-const char* const kBadPictureText = "ピクチャが不正です。";
-
 namespace {
 
-[[noreturn]] void BadPicture() { RunTimeFailure(kFailureBadPicture, kBadPictureText); }
+[[noreturn]] void BadPicture() { RunTimeFailure(kFailureBadPicture); }
 
 bool SizeAllowed(int64_t w, int64_t h) {
   return w > 0 && h > 0 && w <= kMaxPictureSide && h <= kMaxPictureSide && w * h <= kMaxPicturePixels;
@@ -572,8 +570,7 @@ void SaveBmpFile(const Image& image, const std::string& path) {
     }
   }
   int result = WriteFileSafely(path, out.data(), out.size());
-  if (result == kFailureDeviceIo) RunTimeFailure(kFailureDeviceIo, "デバイス I/O エラーです。");
-  if (result != 0) RunTimeFailure(kFailureFileAccess, "パス名またはファイル名が無効です。");
+  if (result != 0) RunTimeFailure(result);
 }
 
 std::optional<Image> DecodePng(const uint8_t* data, size_t size) {

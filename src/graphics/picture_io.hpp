@@ -23,7 +23,6 @@ constexpr int kFailureFileNotFound = 53;   // the file does not exist
 constexpr int kFailureDeviceIo = 57;       // writing the file failed part way
 constexpr int kFailureFileAccess = 75;     // the file exists but cannot be opened
 constexpr int kFailureBadPicture = 481;    // the file is not a picture we can read
-extern const char* const kBadPictureText;  // "ピクチャが不正です。"
 
 // Writes the image as a 24-bit PNG file. Replaces an existing file only once
 // the new one is complete. Returns false on any failure, and for an empty path
