@@ -1,6 +1,7 @@
 // Every command handler, by area; the table in table.cpp puts them in dispatch order.
 #pragma once
 #include "commands/machine.hpp"
+#include "core/failure.hpp"
 
 namespace qlumen {
 

@@ -71,6 +71,7 @@ class Machine : public EventSink {
 
   // Start-up routine: chooses, loads and runs scripts; returns the exit status.
   int Run(const Text& scriptPath);
+  void EndAfterBox();
 };
 
 // Argument convention: the first argument is the text after the command word;

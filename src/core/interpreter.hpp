@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "core/text.hpp"
@@ -32,7 +33,11 @@ struct StatementCache {
   enum Kind : uint8_t { Nothing, Command, Assign, Else };
   Kind kind = Nothing;
   int command = -1;  // index into the command table
+  Text word;         // the command word in lower case
+  Text wordAsWritten;
   Text argument;     // the text after the command word
+  uint32_t skip = 0; // leading blanks
+  std::shared_ptr<void> commandData;  // whatever a command keeps about its statement
   std::unique_ptr<CompiledExpr> argumentExpr;
   std::unique_ptr<CompiledAssign> assign;
   StatementCache();
@@ -45,6 +50,8 @@ struct Statement {
   // Filled lazily; a new LoadScript replaces the statements and with them the caches.
   mutable std::unique_ptr<StatementCache> cache;
   mutable std::unique_ptr<CompiledExpr> wholeExpr;  // the statement used as an argument
+  mutable std::unique_ptr<Text> squeezed;           // SqueezeSpaces of the text, for block skips
+  const Text& Squeezed() const;
   Statement();
   ~Statement();
   Statement(Statement&&) noexcept;
@@ -77,6 +84,7 @@ class Interpreter {
   // --- state ---
   std::vector<Statement> statements;  // entry i at index i-1; entries after the script are empty
   std::vector<Label> labels;
+  std::unordered_map<Text, int> labelIndex;  // first label of each name
   int32_t statementCounter = 0;
   int32_t lineNumber = 1;
   Text currentStatement;
@@ -126,6 +134,10 @@ class Interpreter {
 
   // The line shown in the ScriptError box.
   int32_t ErrorLine() const;
+  // The cache of the statement MainLoop is executing (null outside MainLoop).
+  StatementCache* RunningCache() const { return running_ ? running_->cache.get() : nullptr; }
+  // Runs a compiled assignment.
+  void RunAssign(const CompiledAssign& a, bool allowReserved);
 
  private:
   const Statement* running_ = nullptr;  // the statement MainLoop is executing

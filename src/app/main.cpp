@@ -1,0 +1,180 @@
+// The qlumen program: reads the command line, picks a platform, runs the
+// start-up routine, and writes the variable dump and screenshot at the end.
+#include <unistd.h>
+
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "commands/machine.hpp"
+#include "core/failure.hpp"
+#include "core/paths.hpp"
+#include "graphics/picture_io.hpp"
+#include "platform/headless/headless.hpp"
+#ifdef QLUMEN_HAVE_DESKTOP
+#include "platform/desktop/desktop.hpp"
+#endif
+
+using namespace qlumen;
+
+namespace {
+
+const char kUsage[] =
+    "Usage: qlumen [options] [SCRIPT]\n"
+    "Runs a Q-Lumen script (.qsf or .txt plain, .qsx scrambled). Without SCRIPT the\n"
+    "program runs autorun.qsx beside itself, or asks for a script.\n"
+    "\n"
+    "Options:\n"
+    "  --headless          no window, sound or dialogs; boxes go to standard error,\n"
+    "                      time is virtual and moves only while the script waits\n"
+    "  --dump-vars FILE    when the run ends, write every variable to FILE (- for\n"
+    "                      standard output), one name=value per line\n"
+    "  --screenshot FILE   when the run ends, write page 0 to FILE as PNG\n"
+    "  --answers FILE      headless: answers for boxes and dialogs, one per line:\n"
+    "                      ok, yes, no, text T, cancel, path P\n"
+    "  --events FILE       headless: timed input, one per line: T keydown VK,\n"
+    "                      T keyup VK, T mouse X Y (T in ms from the start)\n"
+    "  --music-length MS   headless: how long every music piece plays (default 3000)\n"
+    "  --sound-log FILE    headless: log each music step and effect with its time\n"
+    "  --seed N            seed the random numbers so a run can be repeated\n"
+    "  --no-hotkeys        desktop: pass Alt+1..4, Alt+Enter, F11 and F12 to the script\n"
+    "  --soundfont FILE    desktop: the SoundFont used for MIDI music\n"
+    "  --record FILE       desktop: write every key, button and mouse event to FILE\n"
+    "                      in the form --events reads\n"
+    "  --help              show this help\n"
+    "\n"
+    "Exit status: 0 at the script's end, after /exit or a cancelled dialog; 1 after\n"
+    "a script error; 2 after a run-time failure; 3 after a bad scrambled header.\n";
+
+std::string ExecutableFolder() {
+  char buf[PATH_MAX];
+  ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
+  if (n <= 0) return "./";
+  std::string p(buf, size_t(n));
+  return p.substr(0, p.rfind('/') + 1);
+}
+
+void DumpVariables(Machine& m, const std::string& path) {
+  std::FILE* f = path == "-" ? stdout : std::fopen(path.c_str(), "w");
+  if (!f) {
+    std::fprintf(stderr, "qlumen: cannot write %s\n", path.c_str());
+    return;
+  }
+  auto valueText = [](const Value& v) {
+    return v.isText ? "\"" + ToUtf8(v.text) + "\"" : NumberAscii(v.number);
+  };
+  VariableStore& vars = m.in.vars;
+  for (const NameEntry& e : vars.Names()) {
+    if (e.name.find(u'[') == Text::npos) {
+      std::fprintf(f, "%s=%s\n", ToUtf8(e.name).c_str(), valueText(vars.Slot(e.slot)).c_str());
+      continue;
+    }
+    size_t dollar = e.name.find(u'$');
+    std::string name = ToUtf8(e.name.substr(dollar, e.name.size() - dollar - 1));
+    for (int32_t i = 0; i < e.count && e.slot + i <= vars.slotCount; ++i)
+      std::fprintf(f, "%s[%d]=%s\n", name.c_str(), i, valueText(vars.Slot(e.slot + i)).c_str());
+  }
+  if (f != stdout) std::fclose(f);
+  else std::fflush(stdout);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  RunOptions run;
+  HeadlessOptions headless;
+  std::string script, soundfont, record;
+  bool noHotkeys = false;
+  for (int i = 1; i < argc; ++i) {
+    std::string a = argv[i];
+    auto value = [&](const char* name) -> std::string {
+      if (i + 1 >= argc) {
+        std::fprintf(stderr, "qlumen: %s needs a value\n", name);
+        std::exit(64);
+      }
+      return argv[++i];
+    };
+    if (a == "--help" || a == "-h") {
+      std::fputs(kUsage, stdout);
+      return 0;
+    } else if (a == "--headless") {
+      run.headless = true;
+    } else if (a == "--dump-vars") {
+      run.dumpVarsPath = value("--dump-vars");
+    } else if (a == "--screenshot") {
+      run.screenshotPath = value("--screenshot");
+    } else if (a == "--answers") {
+      headless.answersPath = value("--answers");
+    } else if (a == "--events") {
+      headless.eventsPath = value("--events");
+    } else if (a == "--sound-log") {
+      headless.soundLogPath = value("--sound-log");
+    } else if (a == "--music-length") {
+      headless.musicLengthMs = uint32_t(std::strtoul(value("--music-length").c_str(), nullptr, 10));
+    } else if (a == "--seed") {
+      run.seedGiven = true;
+      run.seed = uint32_t(std::strtoul(value("--seed").c_str(), nullptr, 10));
+    } else if (a == "--no-hotkeys") {
+      noHotkeys = true;
+    } else if (a == "--soundfont") {
+      soundfont = value("--soundfont");
+    } else if (a == "--record") {
+      record = value("--record");
+    } else if (a.size() > 1 && a[0] == '-' && a != "-") {
+      std::fprintf(stderr, "qlumen: unknown option %s\n%s", a.c_str(), kUsage);
+      return 64;
+    } else if (script.empty()) {
+      script = a;
+    } else {
+      std::fprintf(stderr, "qlumen: only one script can be run\n");
+      return 64;
+    }
+  }
+
+  Text scriptPath;
+  if (!script.empty()) {
+    std::error_code ec;
+    std::filesystem::path abs = std::filesystem::absolute(script, ec);
+    scriptPath = ScriptName(ec ? script : abs.lexically_normal().string());
+  }
+
+  std::unique_ptr<Platform> platform;
+  if (run.headless) {
+    platform = std::make_unique<HeadlessPlatform>(headless);
+  } else {
+#ifdef QLUMEN_HAVE_DESKTOP
+    DesktopOptions d;
+    d.noHotkeys = noHotkeys;
+    d.soundfont = soundfont;
+    d.recordPath = record;
+    std::string s = ToUtf8(scriptPath);
+    d.scriptFolder = s.empty() ? std::string(".") : s.substr(0, s.rfind('/') + 1);
+    try {
+      platform = MakeDesktopPlatform(d);
+    } catch (const std::exception& e) {
+      std::fprintf(stderr, "qlumen: cannot open a window (%s); use --headless to run without one\n",
+                   e.what());
+      return 69;
+    }
+#else
+    std::fprintf(stderr, "qlumen: built without the desktop platform; using --headless\n");
+    run.headless = true;
+    platform = std::make_unique<HeadlessPlatform>(headless);
+#endif
+  }
+
+  int status;
+  auto machine = std::make_unique<Machine>(*platform, run);
+  machine->in.programFolder = ScriptName(ExecutableFolder());
+  status = machine->Run(scriptPath);
+  if (!run.dumpVarsPath.empty()) DumpVariables(*machine, run.dumpVarsPath);
+  if (!run.screenshotPath.empty() && !SavePngFile(machine->pages[0].image, run.screenshotPath))
+    std::fprintf(stderr, "qlumen: cannot write %s\n", run.screenshotPath.c_str());
+  machine.reset();
+  platform.reset();
+  return status;
+}

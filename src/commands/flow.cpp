@@ -1,0 +1,241 @@
+// Flow control: jumps, subroutines, conditions, loops, chaining, waiting
+// and ending, and /array.
+#include <memory>
+
+#include "commands/handlers.hpp"
+#include "core/expression.hpp"
+#include "core/failure.hpp"
+
+namespace qlumen {
+
+// ------------------------------------------------------------ jumps
+
+void CmdGo(Machine& m, const Text& arg) { m.in.JumpToLabel(arg); }
+
+void CmdGosub(Machine& m, const Text& arg) {
+  Interpreter& in = m.in;
+  // The label is examined before blanks are removed: a leading blank gets a "*" in front of it.
+  Text label = arg;
+  if (!label.empty() && label.back() == u'}') label.pop_back();
+  if (label.empty() || label[0] != u'*') label.insert(label.begin(), u'*');
+  if (in.subroutineDepth >= kReturnStackSize)
+    ScriptError("サブルーチンの構造が深すぎます。\rサブルーチンの構造は最大20階層です。");
+  in.returnStack[in.subroutineDepth++] = {in.statementCounter, in.lineNumber};
+  in.JumpToLabel(label);
+}
+
+void CmdRet(Machine& m, const Text&) {
+  Interpreter& in = m.in;
+  if (in.subroutineDepth == 0) ScriptError("/retの戻り先がありません。");
+  ReturnEntry& top = in.returnStack[in.subroutineDepth - 1];
+  in.lineNumber = top.line;
+  int32_t statement = top.statement;
+  top = {};
+  --in.subroutineDepth;
+  in.statementCounter = statement;
+}
+
+// ------------------------------------------------------------ /array
+
+void CmdArray(Machine& m, const Text& arg) {
+  VariableStore& vars = m.in.vars;
+  // Array names are lower-cased like every other variable name, so elements
+  // written with capitals find their array.
+  Text name = LowerCase(SqueezeSpaces(arg));
+  if (name.empty() || name[0] != u'$') name.insert(name.begin(), u'$');
+  if (vars.FindSlot(name + u"[", true, 0) > 0)
+    ScriptError("配列変数" + ToUtf8(name) + "は、すでに宣言されています。");
+  Args a(m, arg);
+  a.Raw();  // the name, taken above
+  int32_t count = a.Number32();
+  if (count <= 0) ScriptError("配列変数の個数には1以上の数を指定して下さい。");
+  for (int32_t i = 0; i < count; ++i) {
+    ++vars.slotCount;
+    if (i == 0) vars.DeclareName(IntText(count) + name + u"[");
+    if (vars.slotCount > kMaxSlots) ScriptError("変数用領域の容量オーバーです。");
+    vars.Slot(vars.slotCount) = Value::Num(0);
+  }
+}
+
+// ------------------------------------------------------------ /if
+
+namespace {
+
+struct Comparison {
+  bool emptyOperand = false;
+  Text op;
+  std::unique_ptr<CompiledExpr> left, right;
+};
+
+struct Condition {
+  bool noBrace = false;
+  enum { Single, And, Or } kind = Single;
+  Comparison first, second;
+};
+
+Comparison CompileComparison(TextView s) {
+  Comparison c;
+  size_t pos = s.find_first_of(u"=<>!");
+  if (pos == TextView::npos) pos = s.size();
+  size_t end = pos;
+  if (end < s.size()) {
+    ++end;
+    while (end < s.size() && (s[end] == u'=' || s[end] == u'<' || s[end] == u'>')) ++end;
+  }
+  c.op = Text(s.substr(pos, end - pos));
+  TextView left = s.substr(0, pos), right = s.substr(end);
+  if (left.empty() || right.empty()) {
+    c.emptyOperand = true;
+    return c;
+  }
+  c.left = CompileExpression(left);
+  c.right = CompileExpression(right);
+  return c;
+}
+
+bool TestComparison(Interpreter& in, const Comparison& c) {
+  if (c.emptyOperand) ScriptError("条件文が不適当です。");
+  Value l = Evaluate(in, *c.left);
+  Value r = Evaluate(in, *c.right);
+  int cmp = CompareValues(l, r);
+  const Text& op = c.op;
+  if (op == u"=" || op == u"==") return cmp == 0;
+  if (op == u"<>" || op == u"!=") return cmp != 0;
+  if (op == u"<") return cmp < 0;
+  if (op == u">") return cmp > 0;
+  if (op == u">=" || op == u"=>") return cmp >= 0;
+  if (op == u"<=" || op == u"=<") return cmp <= 0;
+  ScriptError("[" + ToUtf8(op) + "] 判断記号が不適切です。");
+}
+
+std::shared_ptr<Condition> CompileCondition(const Text& arg) {
+  auto c = std::make_shared<Condition>();
+  Text s = SqueezeSpaces(arg);
+  size_t brace = s.find(u'{');
+  if (brace == Text::npos) {
+    c->noBrace = true;
+    return c;
+  }
+  TextView cond = TextView(s).substr(0, brace);
+  size_t split;
+  if ((split = cond.find(u"&&")) != TextView::npos) {
+    c->kind = Condition::And;
+  } else if ((split = cond.find(u"||")) != TextView::npos) {
+    c->kind = Condition::Or;
+  }
+  if (c->kind == Condition::Single) {
+    c->first = CompileComparison(cond);
+  } else {
+    c->first = CompileComparison(cond.substr(0, split));
+    c->second = CompileComparison(cond.substr(split + 2));
+  }
+  return c;
+}
+
+}  // namespace
+
+void CmdIf(Machine& m, const Text& arg) {
+  Interpreter& in = m.in;
+  std::shared_ptr<Condition> c;
+  StatementCache* cache = in.RunningCache();
+  if (cache && &cache->argument == &arg) {
+    if (!cache->commandData) cache->commandData = CompileCondition(arg);
+    c = std::static_pointer_cast<Condition>(cache->commandData);
+  } else {
+    c = CompileCondition(arg);
+  }
+  if (c->noBrace) ScriptError("/if文中で条件成立時の飛び先がありません。");
+  bool holds;
+  if (c->kind == Condition::Single) {
+    holds = TestComparison(in, c->first);
+  } else {
+    bool a = TestComparison(in, c->first);
+    bool b = TestComparison(in, c->second);  // both halves are always tested
+    holds = c->kind == Condition::And ? (a && b) : (a || b);
+  }
+  if (!holds) in.SkipFalseBlock();
+}
+
+// ------------------------------------------------------------ loops
+
+void CmdRepeat(Machine& m, const Text& arg) {
+  Interpreter& in = m.in;
+  Args a(m, arg);
+  Text name = a.Raw();
+  int32_t start = a.Number32();
+  int32_t end = a.Number32();
+  if (name.empty() || name[0] != u'$') ScriptError("変数を指定して下さい。");
+  if (in.loopDepth >= kLoopStackSize) ScriptError("ループの構造が深すぎます。\rループの構造は最大10階層です。");
+  in.loopStack[in.loopDepth++] = {in.statementCounter, in.lineNumber, name, end};
+  in.AssignVariable(name + u"=" + IntText(start), false);
+}
+
+void CmdLoop(Machine& m, const Text&) {
+  Interpreter& in = m.in;
+  if (in.loopDepth == 0) ScriptError("ループが指定されていません。");
+  LoopEntry& top = in.loopStack[in.loopDepth - 1];
+  int32_t n = Whole32(in.ReadVariable(LowerCase(SqueezeSpaces(top.name))));
+  if (n >= top.endValue) {
+    top = {};
+    --in.loopDepth;
+    return;
+  }
+  in.lineNumber = top.line;
+  in.AssignVariable(top.name + u"=" + IntText(int64_t(n) + 1), false);
+  in.statementCounter = top.statement;
+}
+
+// ------------------------------------------------------------ chaining
+
+void CmdLink(Machine& m, const Text& arg) {
+  Interpreter& in = m.in;
+  Args a(m, arg);
+  Text path = a.TextArg();
+  if (in.linkDepth >= kLinkStackSize)
+    ScriptError("連結するファイルが多すぎます。\r連結できるファイルの最大数は20です。");
+  in.linkStack[in.linkDepth++] = {in.statementCounter, in.lineNumber, in.scriptPath};
+  in.scriptPath = path;
+  in.LoadScript();
+}
+
+void CmdRetlnk(Machine& m, const Text&) {
+  Interpreter& in = m.in;
+  if (in.linkDepth == 0) ScriptError("連結しているファイルは存在しません。");
+  LinkEntry top = in.linkStack[in.linkDepth - 1];
+  in.scriptPath = top.path;
+  in.LoadScript();
+  in.lineNumber = top.line;
+  in.statementCounter = top.statement;
+  in.linkStack[in.linkDepth - 1] = {};
+  --in.linkDepth;
+}
+
+// ------------------------------------------------------------ waiting and ending
+
+void CmdDelay(Machine& m, const Text& arg) {
+  Args a(m, arg);
+  int64_t ms = a.Whole32();
+  if (ms <= 0) return;
+  Platform& p = m.platform;
+  uint32_t start = p.TickCount();
+  uint32_t now = start;
+  bool first = true;
+  while (int64_t(uint32_t(now - start)) < ms) {
+    now = p.TickCount();
+    if (first) {
+      m.Yield();  // page 0 cannot change during the wait: show it once
+      first = false;
+    } else {
+      p.ProcessEvents();
+    }
+    if (int64_t(uint32_t(now - start)) < ms) p.WaitStep();
+  }
+}
+
+void CmdExit(Machine& m, const Text&) {
+  m.platform.MusicStop();
+  m.platform.MusicClose();
+  throw ProgramEnd{0};
+}
+
+}  // namespace qlumen

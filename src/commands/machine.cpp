@@ -1,0 +1,116 @@
+// The running system: start-up, script selection, the failure boxes, the
+// shared helpers of the commands and the events the platform reports.
+#include "commands/machine.hpp"
+
+#include <chrono>
+
+#include "commands/handlers.hpp"
+#include "core/failure.hpp"
+#include "core/paths.hpp"
+#include "graphics/font.hpp"
+
+namespace qlumen {
+
+Machine::Machine(Platform& p, RunOptions o) : platform(p), options(std::move(o)) {
+  const std::string face = "ＭＳ Ｐゴシック";
+  for (int i = 0; i < 8; ++i) {
+    Page& pg = pages[i];
+    if (i == 0) {
+      pg.image = Image(400, 300, kBlack);
+      pg.backColour = kBlack;
+      pg.drawColour = kWhite;
+      pg.font = PageFont{face, 12, false, false};
+    } else {
+      pg.image = Image(1, 1, kWindowBackground);
+      pg.backColour = kWindowBackground;
+      pg.drawColour = kWindowText;
+      pg.font = PageFont{face, 9, false, false};
+    }
+  }
+  picture1 = Image(1, 1, kWindowBackground);
+  fonts = std::make_unique<FontRenderer>();
+  uint32_t seed = options.seedGiven
+                      ? options.seed
+                      : uint32_t(std::chrono::system_clock::now().time_since_epoch().count());
+  rng.seed(seed);
+  platform.SetEventSink(this);
+}
+
+Machine::~Machine() { CloseDataFile(); }
+
+void Machine::RefreshPage(int index) {
+  if (index != 0) return;
+  const Image& img = pages[0].image;
+  platform.Present(img.pixels.data(), img.width, img.height);
+}
+
+void Machine::Yield() {
+  RefreshPage(0);
+  platform.ProcessEvents();
+}
+
+void Machine::CheckPage(int page) {
+  if (page < 0 || page > 7) ScriptError("ページ番号が0～7の範囲外です。");
+}
+
+void Machine::CloseDataFile() {
+  if (dataFile) {
+    std::fflush(dataFile);
+    std::fclose(dataFile);
+    dataFile = nullptr;
+  }
+  dataFileState = 0;
+}
+
+void Machine::StoreNumber(const Text& name, double value, bool allowReserved) {
+  in.AssignVariable(name + u"=" + NumberText(value), allowReserved);
+}
+
+void Machine::StoreText(const Text& name, const Text& value, bool allowReserved) {
+  in.AssignVariable(name + u"=\"" + value + u"\"", allowReserved);
+}
+
+void Machine::OnMouseMove(double x, double y) {
+  // Positions are whole pixels of page 0, rounded half to even.
+  double rx = std::nearbyint(x), ry = std::nearbyint(y);
+  if (rx >= -32768 && rx <= 32767) mouseX = int(rx);
+  if (ry >= -32768 && ry <= 32767) mouseY = int(ry);
+}
+
+void Machine::OnMusicTimer() {
+  if (!bgmTimerEnabled) return;
+  MusicStatus s = platform.MusicState();
+  if (s != MusicStatus::Stopped) return;
+  if (bgmMode != 0) return;
+  platform.MusicPlayFromStart();
+}
+
+void Machine::OnClose() {
+  platform.MusicStop();
+  platform.MusicClose();
+  throw ProgramEnd{0};
+}
+
+// ------------------------------------------------------------ arguments
+
+Value Args::Next() {
+  if (!usedFirst_) {
+    usedFirst_ = true;
+    return m_.in.EvaluateArgument(first_);
+  }
+  return m_.in.EvaluateStatement(m_.in.FetchStatement());
+}
+
+Text Args::Raw() {
+  if (!usedFirst_) {
+    usedFirst_ = true;
+    return first_;
+  }
+  return m_.in.FetchStatement().text;
+}
+
+void CheckName(const Text& name) {
+  if (name.empty() || name[0] != u'$') ScriptError("変数を指定して下さい。");
+}
+
+}  // namespace qlumen

@@ -1,0 +1,58 @@
+// Expressions: operands combined strictly left to right by nine operators.
+// An expression text is analysed once into a CompiledExpr; evaluating the
+// compiled form gives exactly what evaluating the text would.
+#pragma once
+#include <memory>
+#include <vector>
+
+#include "core/text.hpp"
+#include "core/value.hpp"
+
+namespace qlumen {
+
+class Interpreter;
+struct CompiledExpr;
+
+// A variable reference: "$name" or "$name[subscript]...".
+struct VariableRef {
+  Text name;            // lower case, as written after squeezing
+  bool hasSubscript = false;
+  bool missingClose = false;  // "[" without a "]" after it: failure 5 when read
+  Text prefix;          // up to and including the first "["
+  Text suffix;          // from the first "]" on
+  std::unique_ptr<CompiledExpr> subscript;
+  bool special = false;  // holds "$@"
+  mutable uint32_t cachedGeneration = 0;
+  mutable int cachedEntry = -1;
+};
+
+struct Operand {
+  enum Kind : uint8_t { Number, Literal, Variable, Overflow };
+  Kind kind = Number;
+  double number = 0;
+  Text literal;
+  std::unique_ptr<VariableRef> variable;
+};
+
+struct CompiledExpr {
+  bool tooLong = false;  // 32767 characters or more: failure 6
+  std::vector<Operand> operands;
+  std::vector<Char> operators;  // operators[i] joins operands[i] and operands[i + 1]
+};
+
+inline bool IsOperatorChar(Char c) {
+  return c == u'+' || c == u'-' || c == u'*' || c == u'/' || c == u'%' || c == u'^' || c == u'&' ||
+         c == u'|' || c == u'~';
+}
+
+// Analyses an expression text (blanks outside quotes, a "}" and what follows are dropped).
+std::unique_ptr<CompiledExpr> CompileExpression(TextView text);
+// Analyses a variable reference text (already lower case and squeezed).
+std::unique_ptr<VariableRef> CompileReference(TextView lowerReference);
+Value Evaluate(Interpreter& in, const CompiledExpr& e);
+// Reads a compiled variable reference, with every check of reading a variable.
+Value ReadReference(Interpreter& in, const VariableRef& ref);
+// Combines two values with one operator.
+Value ApplyOperator(Char op, const Value& a, const Value& b);
+
+}  // namespace qlumen

@@ -1,0 +1,391 @@
+// The interpreter: loading scripts, the main loop, fetching statements,
+// evaluating and assigning, labels and block skipping.
+#include "core/interpreter.hpp"
+
+#include <cerrno>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+
+#include "core/expression.hpp"
+#include "core/failure.hpp"
+#include "core/paths.hpp"
+
+namespace qlumen {
+
+const char kScrambleHeader[7] = "QLumen";
+
+struct CompiledAssign {
+  bool noEquals = false;
+  bool targetTooLong = false;
+  std::unique_ptr<VariableRef> target;
+  std::unique_ptr<CompiledExpr> value;
+  mutable uint32_t cachedGeneration = 0;
+  mutable int cachedEntry = -1;
+};
+
+StatementCache::StatementCache() = default;
+StatementCache::~StatementCache() = default;
+Statement::Statement() = default;
+Statement::~Statement() = default;
+Statement::Statement(Statement&&) noexcept = default;
+Statement& Statement::operator=(Statement&&) noexcept = default;
+
+const Text& Statement::Squeezed() const {
+  if (!squeezed) squeezed = std::make_unique<Text>(SqueezeSpaces(text));
+  return *squeezed;
+}
+
+Interpreter::Interpreter() { statements.reserve(kMaxStatements); }
+Interpreter::~Interpreter() = default;
+
+namespace {
+
+const Statement& EmptyStatement() {
+  static Statement empty;
+  return empty;
+}
+
+const Text& CalculationWord() {
+  static const Text word = FromUtf8("演算");
+  return word;
+}
+
+std::unique_ptr<CompiledAssign> CompileAssign(TextView text) {
+  auto a = std::make_unique<CompiledAssign>();
+  size_t eq = text.find(u'=');
+  if (eq == TextView::npos) {
+    a->noEquals = true;
+    return a;
+  }
+  TextView targetText = text.substr(0, eq);
+  if (targetText.size() >= 32767) {
+    a->targetTooLong = true;
+    return a;
+  }
+  a->target = CompileReference(LowerCase(SqueezeSpaces(targetText)));
+  a->value = CompileExpression(text.substr(eq + 1));
+  return a;
+}
+
+}  // namespace
+
+const Statement& Interpreter::FetchStatement() {
+  if (statementCounter >= kMaxStatements) RunTimeFailure(9);
+  ++statementCounter;
+  const Statement& st =
+      size_t(statementCounter) <= statements.size() ? statements[statementCounter - 1] : EmptyStatement();
+  if (st.endsLine) ++lineNumber;
+  return st;
+}
+
+const Statement& Interpreter::CurrentEntry() const {
+  if (statementCounter >= 1 && size_t(statementCounter) <= statements.size())
+    return statements[statementCounter - 1];
+  return EmptyStatement();
+}
+
+int32_t Interpreter::ErrorLine() const {
+  return CurrentEntry().endsLine ? lineNumber - 1 : lineNumber;
+}
+
+Value Interpreter::EvaluateExpression(TextView text) {
+  auto e = CompileExpression(text);
+  return Evaluate(*this, *e);
+}
+
+Value Interpreter::EvaluateStatement(const Statement& st) {
+  if (!st.wholeExpr) st.wholeExpr = CompileExpression(st.text);
+  return Evaluate(*this, *st.wholeExpr);
+}
+
+Value Interpreter::EvaluateArgument(const Text& argument) {
+  StatementCache* c = RunningCache();
+  if (c && &c->argument == &argument) {
+    if (!c->argumentExpr) c->argumentExpr = CompileExpression(argument);
+    return Evaluate(*this, *c->argumentExpr);
+  }
+  return EvaluateExpression(argument);
+}
+
+Value Interpreter::ReadVariable(TextView reference) {
+  auto ref = CompileReference(reference);
+  return ReadReference(*this, *ref);
+}
+
+void Interpreter::AssignVariable(TextView text, bool allowReserved) {
+  auto a = CompileAssign(text);
+  RunAssign(*a, allowReserved);
+}
+
+void Interpreter::RunAssign(const CompiledAssign& a, bool allowReserved) {
+  if (a.noEquals) RunTimeFailure(5);
+  if (a.targetTooLong) RunTimeFailure(6);
+  const VariableRef& t = *a.target;
+  Value subscript;
+  if (t.hasSubscript) {
+    if (t.missingClose) RunTimeFailure(5);
+    subscript = Evaluate(*this, *t.subscript);
+  }
+  Value v = Evaluate(*this, *a.value);
+
+  int32_t slot = 0;
+  if (t.hasSubscript) {
+    slot = vars.FindSlot(t.prefix, true, Round32(ToNumber(subscript)));
+  } else if (a.cachedGeneration == vars.generation) {
+    slot = vars.Names()[a.cachedEntry].slot;
+  } else {
+    int idx = vars.FindEntry(t.name);
+    if (idx >= 0) {
+      slot = vars.Names()[idx].slot;
+      a.cachedGeneration = vars.generation;
+      a.cachedEntry = idx;
+    }
+  }
+
+  if (slot <= 0) {
+    Text shown = t.hasSubscript ? t.prefix + TextForm(subscript) + t.suffix : t.name;
+    if (t.name.size() > 1 && t.name[1] >= u'0' && t.name[1] <= u'9')
+      ScriptError(ToUtf8(shown) + " : 変数名の最初に数字は使えません。");
+    if (t.hasSubscript)
+      ScriptError(ToUtf8(shown) + "は、配列変数として宣言されていないか、添え字が大きすぎます。");
+    if (vars.slotCount >= kMaxSlots) ScriptError("変数用の容量をオーバーしました。");
+    if (vars.FindSlot(t.name + u"[", true, 0) > 0)
+      ScriptError(ToUtf8(shown) + "は配列変数として宣言されています。");
+    ++vars.slotCount;
+    vars.Slot(vars.slotCount) = std::move(v);
+    vars.DeclareName(t.name);
+    return;
+  }
+  if (!allowReserved && t.name.size() >= 2 && t.name[0] == u'$' && t.name[1] == u'@')
+    ScriptError("予約された変数に値を代入することはできません。");
+  vars.Slot(slot) = std::move(v);
+}
+
+// ---------------------------------------------------------------- loading
+
+namespace {
+
+struct ByteReader {
+  const uint8_t* data;
+  size_t size;
+  size_t pos = 0;
+  uint8_t mask = 0;
+  bool exhausted = false;
+
+  // The end of the file reads as a NUL byte, which is not masked.
+  unsigned Next() {
+    if (pos >= size) {
+      exhausted = true;
+      return 0;
+    }
+    return data[pos++] ^ mask;
+  }
+  void Drop() {
+    if (pos >= size) exhausted = true;
+    else ++pos;
+  }
+};
+
+}  // namespace
+
+void Interpreter::LoadScript() {
+  std::string real = MapPath(scriptPath);
+  std::string bytes;
+  {
+    errno = 0;
+    std::FILE* f = std::fopen(real.c_str(), "rb");
+    if (!f) RunTimeFailure(errno == ENOENT || errno == ENOTDIR || real.empty() ? 53 : 75);
+    char buf[65536];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) bytes.append(buf, n);
+    bool bad = std::ferror(f);
+    std::fclose(f);
+    if (bad) RunTimeFailure(57);
+  }
+
+  size_t cut = scriptPath.find_last_of(u"\\/");
+  scriptFolder = cut == Text::npos ? programFolder : scriptPath.substr(0, cut + 1);
+  AssignVariable(u"$@form=\"" + scriptFolder + u"\"", true);
+
+  // The statements being replaced may be the one running (/link): keep its text.
+  running_ = nullptr;
+  statements.clear();
+  labels.clear();
+  labelIndex.clear();
+  lineNumber = 1;
+  statementCounter = 0;
+
+  ByteReader r{reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()};
+  if (scrambledMode) {
+    if (bytes.size() < 6 || bytes.compare(0, 6, kScrambleHeader) != 0) throw ScrambledHeaderEx{};
+    r.mask = bytes.size() > 6 ? uint8_t(uint8_t(bytes[6]) ^ kScrambleConstant) : kScrambleConstant;
+    r.pos = 8;
+  }
+
+  for (;;) {
+    Text t;
+    bool endsLine = false;
+    bool protect = false;
+    for (;;) {
+      unsigned b = r.Next();
+      if (IsLeadByte(b)) {
+        unsigned c = r.Next();
+        t.push_back(Char((b << 8) | c));
+        continue;
+      }
+      if (b == 0x0D) {
+        r.Drop();  // the byte after a CR is dropped unread
+        ++lineNumber;
+        endsLine = true;
+        break;
+      }
+      if (b == ':' || b == ',') {
+        if (protect) {
+          t.push_back(Char(b));
+          continue;
+        }
+        break;
+      }
+      if (b == 0) {
+        t.push_back(0);
+        endsLine = true;
+        break;
+      }
+      if (b == '{') {
+        t.push_back(u'{');
+        break;
+      }
+      if (b == '\t') {
+        t.push_back(u' ');
+      } else if (b == ';') {
+        protect = true;
+        t.push_back(u';');
+      } else if (b == '"') {
+        protect = !protect;
+        t.push_back(u'"');
+      } else {
+        t.push_back(Char(b));
+      }
+    }
+    size_t semi = t.find(u';');
+    if (semi != Text::npos) t.resize(semi);
+    if (statementCounter >= kMaxStatements)
+      ScriptError("スクリプトの記述量が多すぎます。\rスクリプトを分割するか、記述量を減らして下さい。");
+    ++statementCounter;
+    bool endMark = IsEndMark(t);
+    size_t k = t.find_first_not_of(u' ');
+    if (k != Text::npos && t[k] == u'*') {
+      if (labels.size() >= size_t(kMaxLabels))
+        ScriptError("ラベルの数が多すぎます。\r1つのスクリプトファイルで使用できるラベルは 1000個までです。");
+      Label l{t.substr(k), statementCounter, lineNumber};
+      labelIndex.emplace(l.name, int(labels.size()));
+      labels.push_back(std::move(l));
+    }
+    Statement st;
+    st.text = std::move(t);
+    st.endsLine = endsLine;
+    statements.push_back(std::move(st));
+    if (endMark || r.exhausted) break;
+  }
+  lineNumber = 1;
+  statementCounter = 0;
+}
+
+// ---------------------------------------------------------------- running
+
+void Interpreter::MainLoop(CommandSet& commands) {
+  for (;;) {
+    const Statement& st = FetchStatement();
+    if (IsEndMark(st.text)) break;
+    if (!st.cache) {
+      auto c = std::make_unique<StatementCache>();
+      size_t k = st.text.find_first_not_of(u' ');
+      if (k == Text::npos) k = st.text.size();
+      c->skip = uint32_t(k);
+      TextView s = TextView(st.text).substr(k);
+      if (SqueezeSpaces(s) == u"}else{") {
+        c->kind = StatementCache::Else;
+      } else if (!s.empty() && s[0] == u'/') {
+        c->kind = StatementCache::Command;
+        size_t blank = s.find(u' ');
+        c->wordAsWritten = Text(s.substr(0, blank));
+        if (blank != TextView::npos) c->argument = Text(s.substr(blank + 1));
+        c->word = LowerCase(c->wordAsWritten);
+        c->command = commands.Find(c->word);
+      } else if (!s.empty() && s[0] == u'$') {
+        c->kind = StatementCache::Assign;
+        c->assign = CompileAssign(s);
+      }
+      st.cache = std::move(c);
+    }
+    StatementCache& c = *st.cache;
+    currentStatement.assign(st.text, c.skip, Text::npos);
+    running_ = &st;
+    switch (c.kind) {
+      case StatementCache::Nothing: break;
+      case StatementCache::Else:
+        elseDepth = blockDepth + 1;
+        SkipElseBlock();
+        break;
+      case StatementCache::Command:
+        currentCommand = c.word;
+        if (c.command < 0) ScriptError(ToUtf8(c.wordAsWritten) + " という命令は存在しません。");
+        commands.Run(c.command, c.argument);
+        break;
+      case StatementCache::Assign:
+        currentCommand = CalculationWord();
+        RunAssign(*c.assign, false);
+        break;
+    }
+    running_ = nullptr;
+  }
+  running_ = nullptr;
+}
+
+void Interpreter::JumpToLabel(TextView label) {
+  Text name = SqueezeSpaces(label);
+  if (!name.empty() && name.back() == u'}') name.pop_back();
+  if (name.empty() || name[0] != u'*') name.insert(name.begin(), u'*');
+  auto it = labelIndex.find(name);
+  if (it == labelIndex.end()) ScriptError(ToUtf8(name) + "というラベルは存在しません");
+  const Label& l = labels[it->second];
+  lineNumber = l.line;
+  statementCounter = l.statement;
+}
+
+void Interpreter::SkipFalseBlock() {
+  blockDepth = 0;
+  for (;;) {
+    const Statement& st = FetchStatement();
+    if (IsEndMark(st.text)) ScriptError("[ } ]が存在しません。");
+    const Text& s = st.Squeezed();
+    bool closes = !s.empty() && s.back() == u'}';
+    // The stop test uses the depth before this statement is counted.
+    if (blockDepth == 0 && (closes || s.find(u"}else{") != Text::npos)) return;
+    if (s.size() >= 3 && s.compare(0, 3, u"/if") == 0) ++blockDepth;
+    if (closes) --blockDepth;
+  }
+}
+
+void Interpreter::SkipElseBlock() {
+  for (;;) {
+    const Statement& st = FetchStatement();
+    if (IsEndMark(st.text)) ScriptError("[ } ]が存在しません。");
+    const Text& s = st.Squeezed();
+    if (s.find(u'{') != Text::npos) ++elseDepth;
+    if (s.find(u'}') != Text::npos) --elseDepth;
+    if (elseDepth == blockDepth) return;
+  }
+}
+
+void Interpreter::ResetForNewScript() {
+  loopDepth = subroutineDepth = linkDepth = 0;
+  returnStack.fill({});
+  loopStack.fill({});
+  linkStack.fill({});
+  blockDepth = elseDepth = 0;
+  vars.ResetToSpecials();
+}
+
+}  // namespace qlumen

@@ -1,0 +1,72 @@
+// Path mapping for the file names scripts use.
+#include "core/paths.hpp"
+
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <vector>
+
+namespace qlumen {
+
+namespace {
+
+bool Exists(const std::string& p) {
+  struct stat st;
+  return ::stat(p.c_str(), &st) == 0;
+}
+
+bool SameIgnoringCase(const std::string& a, const std::string& b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    char x = a[i], y = b[i];
+    if (x >= 'A' && x <= 'Z') x = char(x + 32);
+    if (y >= 'A' && y <= 'Z') y = char(y + 32);
+    if (x != y) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::string MapPath(const Text& scriptName) {
+  std::string p = ToUtf8(scriptName);
+  for (char& c : p) {
+    if (c == '\\') c = '/';
+  }
+  if (p.empty() || Exists(p)) return p;
+  // Walk the components, matching each without regard to case when needed.
+  std::vector<std::string> parts;
+  size_t start = 0;
+  bool absolute = p[0] == '/';
+  while (start <= p.size()) {
+    size_t slash = p.find('/', start);
+    if (slash == std::string::npos) slash = p.size();
+    if (slash > start) parts.push_back(p.substr(start, slash - start));
+    start = slash + 1;
+  }
+  std::string cur = absolute ? "/" : "";
+  for (size_t i = 0; i < parts.size(); ++i) {
+    const std::string& part = parts[i];
+    std::string candidate = cur + part;
+    if (!Exists(candidate) && part != "." && part != "..") {
+      DIR* d = ::opendir(cur.empty() ? "." : cur.c_str());
+      if (d) {
+        while (dirent* ent = ::readdir(d)) {
+          if (SameIgnoringCase(ent->d_name, part)) {
+            candidate = cur + ent->d_name;
+            break;
+          }
+        }
+        ::closedir(d);
+      }
+    }
+    cur = candidate;
+    if (i + 1 < parts.size()) cur += "/";
+  }
+  if (!p.empty() && p.back() == '/' && (cur.empty() || cur.back() != '/')) cur += "/";
+  return cur;
+}
+
+Text ScriptName(const std::string& realPath) { return FromUtf8(realPath); }
+
+}  // namespace qlumen

@@ -1,0 +1,182 @@
+// CP932 characters: decoding script bytes, and the one place where text
+// meets UTF-8 (fonts, dialogs, the terminal, file names).
+#include "core/text.hpp"
+
+#include <iconv.h>
+
+#include <cerrno>
+#include <algorithm>
+#include <cstring>
+
+namespace qlumen {
+
+Text TextFromBytes(std::string_view bytes) {
+  Text out;
+  out.reserve(bytes.size());
+  for (size_t i = 0; i < bytes.size(); ++i) {
+    unsigned b = static_cast<unsigned char>(bytes[i]);
+    if (IsLeadByte(b)) {
+      unsigned c = i + 1 < bytes.size() ? static_cast<unsigned char>(bytes[++i]) : 0;
+      out.push_back(Char((b << 8) | c));
+    } else {
+      out.push_back(Char(b));
+    }
+  }
+  return out;
+}
+
+std::string BytesFromText(TextView text) {
+  std::string out;
+  out.reserve(text.size());
+  for (Char c : text) {
+    if (c > 0xFF) {
+      out.push_back(char(c >> 8));
+      out.push_back(char(c & 0xFF));
+    } else {
+      out.push_back(char(c));
+    }
+  }
+  return out;
+}
+
+namespace {
+
+// Converts with iconv; an input sequence that cannot be converted is replaced
+// by `replacement` and skipped, so the conversion never aborts.
+std::string Convert(const char* to, const char* from, std::string_view in, std::string_view replacement,
+                    size_t unitSize) {
+  iconv_t cd = iconv_open(to, from);
+  if (cd == (iconv_t)-1) return std::string(in);
+  std::string out;
+  out.resize(in.size() * 4 + 16);
+  char* inp = const_cast<char*>(in.data());
+  size_t inLeft = in.size();
+  char* outp = out.data();
+  size_t outLeft = out.size();
+  while (inLeft > 0) {
+    size_t r = iconv(cd, &inp, &inLeft, &outp, &outLeft);
+    if (r != (size_t)-1) break;
+    if (errno == E2BIG) {
+      size_t used = outp - out.data();
+      out.resize(out.size() * 2);
+      outp = out.data() + used;
+      outLeft = out.size() - used;
+      continue;
+    }
+    // EILSEQ or EINVAL: replace one unit and go on.
+    if (outLeft < replacement.size() + 8) {
+      size_t used = outp - out.data();
+      out.resize(out.size() * 2 + replacement.size());
+      outp = out.data() + used;
+      outLeft = out.size() - used;
+    }
+    std::memcpy(outp, replacement.data(), replacement.size());
+    outp += replacement.size();
+    outLeft -= replacement.size();
+    size_t skip = std::min(inLeft, unitSize);
+    inp += skip;
+    inLeft -= skip;
+    iconv(cd, nullptr, nullptr, nullptr, nullptr);
+  }
+  out.resize(outp - out.data());
+  iconv_close(cd);
+  return out;
+}
+
+}  // namespace
+
+std::string ToUtf8(TextView text) {
+  bool ascii = true;
+  for (Char c : text) {
+    if (c >= 0x80) { ascii = false; break; }
+  }
+  std::string out;
+  if (ascii) {
+    out.reserve(text.size());
+    for (Char c : text) out.push_back(char(c));
+    return out;
+  }
+  // Convert character by character so an undefined double-byte code costs one
+  // replacement and never shifts the characters after it.
+  for (size_t i = 0; i < text.size();) {
+    size_t j = i;
+    while (j < text.size() && text[j] < 0x80) ++j;
+    for (; i < j; ++i) out.push_back(char(text[i]));
+    if (i >= text.size()) break;
+    j = i;
+    while (j < text.size() && text[j] >= 0x80) ++j;
+    std::string run;
+    for (size_t k = i; k < j; ++k) {
+      Char c = text[k];
+      std::string bytes = c > 0xFF ? std::string{char(c >> 8), char(c & 0xFF)} : std::string(1, char(c));
+      std::string u = Convert("UTF-8", "CP932", bytes, "\xEF\xBF\xBD", bytes.size());
+      out += u;
+    }
+    i = j;
+  }
+  return out;
+}
+
+Text FromUtf8(std::string_view utf8) {
+  bool ascii = true;
+  for (char c : utf8) {
+    if (static_cast<unsigned char>(c) >= 0x80) { ascii = false; break; }
+  }
+  if (ascii) {
+    Text out;
+    out.reserve(utf8.size());
+    for (char c : utf8) out.push_back(Char(static_cast<unsigned char>(c)));
+    return out;
+  }
+  // Invalid or unmappable UTF-8 sequences become "?"; skip a whole code point.
+  std::string bytes;
+  size_t i = 0;
+  while (i < utf8.size()) {
+    unsigned char b = utf8[i];
+    size_t len = b < 0x80 ? 1 : (b >> 5) == 6 ? 2 : (b >> 4) == 14 ? 3 : (b >> 3) == 30 ? 4 : 1;
+    if (i + len > utf8.size()) len = utf8.size() - i;
+    std::string_view cp = utf8.substr(i, len);
+    if (len == 1 && b < 0x80) {
+      bytes.push_back(char(b));
+    } else {
+      bytes += Convert("CP932", "UTF-8", cp, "?", len);
+    }
+    i += len;
+  }
+  return TextFromBytes(bytes);
+}
+
+Text T(std::string_view ascii) {
+  Text out;
+  out.reserve(ascii.size());
+  for (char c : ascii) out.push_back(Char(static_cast<unsigned char>(c)));
+  return out;
+}
+
+Text LowerCase(TextView text) {
+  Text out(text);
+  for (Char& c : out) c = LowerChar(c);
+  return out;
+}
+
+Text UpperCase(TextView text) {
+  Text out(text);
+  for (Char& c : out) {
+    if (c >= u'a' && c <= u'z') c = Char(c - 32);
+  }
+  return out;
+}
+
+Text SqueezeSpaces(TextView text) {
+  Text out;
+  out.reserve(text.size());
+  bool inside = false;
+  for (Char c : text) {
+    if (c == u'"') inside = !inside;
+    else if (c == u' ' && !inside) continue;
+    out.push_back(c);
+  }
+  return out;
+}
+
+}  // namespace qlumen

@@ -1,0 +1,75 @@
+// The variable store. The hash index maps every name (and, for arrays, the
+// part of the entry's name from its "$") to the first entry that has it, which
+// is the entry a search from entry 1 would find.
+#include "core/variables.hpp"
+
+#include "core/failure.hpp"
+
+namespace qlumen {
+
+namespace {
+const char* const kSpecialNames[6] = {"$@rval", "$@gval", "$@bval", "$@form", "$@stat", "$@temp"};
+}
+
+VariableStore::VariableStore() : slots_(kMaxSlots + 1) { names_.reserve(64); }
+
+void VariableStore::CreateSpecials() {
+  names_.clear();
+  index_.clear();
+  ++generation;
+  for (int k = 1; k <= 6; ++k) {
+    slotCount = k;
+    DeclareName(T(kSpecialNames[k - 1]));
+    slots_[k] = (k == 4 || k == 6) ? Value::Str(Text()) : Value::Num(0);
+  }
+}
+
+void VariableStore::ResetToSpecials() {
+  names_.resize(6);
+  slotCount = 6;
+  index_.clear();
+  for (int i = 0; i < 6; ++i) index_.emplace(names_[i].name, i);
+  for (size_t k = 7; k < slots_.size(); ++k) slots_[k] = Value();
+  ++generation;
+}
+
+void VariableStore::DeclareName(const Text& name) {
+  if (names_.size() >= size_t(kMaxNames)) ScriptError("変数用領域が不足しています");
+  NameEntry e;
+  e.name = name;
+  e.slot = slotCount;
+  size_t dollar = name.find(u'$');
+  if (name.find(u'[') != Text::npos) {
+    e.count = int32_t(LeadingNumber(TextView(name).substr(0, dollar == Text::npos ? 0 : dollar)));
+  }
+  int idx = int(names_.size());
+  names_.push_back(std::move(e));
+  const Text& stored = names_.back().name;
+  index_.emplace(stored, idx);
+  if (dollar != Text::npos && dollar > 0) index_.emplace(stored.substr(dollar), idx);
+}
+
+int VariableStore::FindEntry(TextView reference) const {
+  auto it = index_.find(Text(reference));
+  return it == index_.end() ? -1 : it->second;
+}
+
+int32_t VariableStore::FindSlot(TextView prefixOrName, bool hasSubscript, int64_t subscript) const {
+  int idx = FindEntry(prefixOrName);
+  if (idx < 0) return 0;
+  const NameEntry& e = names_[idx];
+  if (e.name.find(u'[') == Text::npos) return e.slot;
+  // An array: elements 0 .. count-1. A negative subscript never reaches
+  // the slots in front of the array.
+  if (subscript < 0 || e.count <= subscript) return 0;
+  return e.slot + int32_t(subscript);
+}
+
+int32_t VariableStore::FindSlotOfReference(TextView reference) const {
+  size_t open = reference.find(u'[');
+  if (open == TextView::npos) return FindSlot(reference, false, 0);
+  int32_t sub = Round32(LeadingNumber(reference.substr(open + 1)));
+  return FindSlot(reference.substr(0, open + 1), true, sub);
+}
+
+}  // namespace qlumen

@@ -1,0 +1,211 @@
+// The headless platform.
+#include "platform/headless/headless.hpp"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <fstream>
+#include <sstream>
+
+namespace qlumen {
+
+namespace {
+
+// Writes a box's text with CR and CR LF shown as line breaks.
+void WriteText(const std::string& text) {
+  std::string out;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\r') {
+      out.push_back('\n');
+      if (i + 1 < text.size() && text[i + 1] == '\n') ++i;
+    } else {
+      out.push_back(text[i]);
+    }
+  }
+  std::fprintf(stderr, "%s\n", out.c_str());
+}
+
+bool ReadLines(const std::string& path, std::vector<std::string>& lines) {
+  std::ifstream f(path, std::ios::binary);
+  if (!f) return false;
+  std::string line;
+  while (std::getline(f, line)) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    lines.push_back(line);
+  }
+  return true;
+}
+
+}  // namespace
+
+HeadlessPlatform::HeadlessPlatform(const HeadlessOptions& o) : musicLength_(o.musicLengthMs) {
+  std::vector<std::string> lines;
+  if (!o.eventsPath.empty()) {
+    if (!ReadLines(o.eventsPath, lines)) std::fprintf(stderr, "qlumen: cannot read %s\n", o.eventsPath.c_str());
+    for (const std::string& line : lines) {
+      std::istringstream in(line);
+      long t;
+      std::string kind;
+      if (!(in >> t >> kind) || t < 0) continue;
+      Event e{uint32_t(t), Event::KeyDown, 0, 0};
+      if (kind == "keydown" || kind == "keyup") {
+        e.kind = kind == "keydown" ? Event::KeyDown : Event::KeyUp;
+        if (!(in >> e.a) || e.a < 0 || e.a > 255) continue;
+      } else if (kind == "mouse") {
+        e.kind = Event::Mouse;
+        if (!(in >> e.a >> e.b)) continue;
+      } else {
+        continue;
+      }
+      events_.push_back(e);
+    }
+    std::stable_sort(events_.begin(), events_.end(),
+                     [](const Event& x, const Event& y) { return x.time < y.time; });
+  }
+  if (!o.answersPath.empty()) {
+    lines.clear();
+    if (!ReadLines(o.answersPath, lines)) std::fprintf(stderr, "qlumen: cannot read %s\n", o.answersPath.c_str());
+    for (auto& l : lines) answers_.push_back(l);
+  }
+  if (!o.soundLogPath.empty()) soundLog_ = std::fopen(o.soundLogPath.c_str(), "w");
+}
+
+HeadlessPlatform::~HeadlessPlatform() {
+  if (soundLog_) std::fclose(soundLog_);
+}
+
+void HeadlessPlatform::ProcessEvents() {
+  while (!events_.empty() && events_.front().time <= now_) {
+    Event e = events_.front();
+    events_.pop_front();
+    switch (e.kind) {
+      case Event::KeyDown:
+        down_[e.a] = true;
+        latched_[e.a] = true;
+        break;
+      case Event::KeyUp: down_[e.a] = false; break;
+      case Event::Mouse:
+        if (sink_) sink_->OnMouseMove(e.a, e.b);
+        break;
+    }
+  }
+  if (timerEnabled_ && int32_t(now_ - nextTimer_) >= 0) {
+    nextTimer_ += 1000;
+    if (int32_t(now_ - nextTimer_) >= 0) nextTimer_ = now_ + 1000;
+    if (sink_) sink_->OnMusicTimer();
+  }
+}
+
+bool HeadlessPlatform::IsKeyPressed(int vk) {
+  if (vk < 0 || vk > 255) return false;
+  bool pressed = down_[vk] || latched_[vk];
+  latched_[vk] = false;
+  return pressed;
+}
+
+std::string HeadlessPlatform::NextAnswer(const char* const* kinds, std::string& rest) {
+  if (answers_.empty()) return "";
+  const std::string& line = answers_.front();
+  std::string word = line.substr(0, line.find(' '));
+  for (const char* const* k = kinds; *k; ++k) {
+    if (word == *k) {
+      rest = line.size() > word.size() ? line.substr(word.size() + 1) : "";
+      answers_.pop_front();
+      return word;
+    }
+  }
+  return "";
+}
+
+int HeadlessPlatform::MessageBox(const std::string& text, const std::string& title, Buttons buttons, Icon) {
+  static const char* const kinds[] = {"ok", "yes", "no", nullptr};
+  std::string rest;
+  std::string a = NextAnswer(kinds, rest);
+  int code;
+  if (buttons == Buttons::Ok) code = kAnswerOk;
+  else code = a == "no" ? kAnswerNo : kAnswerYes;
+  WriteText(title);
+  WriteText(text);
+  std::fprintf(stderr, "-> %s\n", code == kAnswerOk ? "OK" : code == kAnswerYes ? "Yes" : "No");
+  return code;
+}
+
+std::string HeadlessPlatform::InputBox(const std::string& prompt, const std::string& title,
+                                       const std::string& defaultText) {
+  static const char* const kinds[] = {"text", "cancel", nullptr};
+  std::string rest;
+  std::string a = NextAnswer(kinds, rest);
+  std::string result = a == "text" ? rest : "";
+  WriteText(title);
+  WriteText(prompt);
+  std::fprintf(stderr, "[%s]\n-> %s\n", defaultText.c_str(), a == "text" ? ("\"" + rest + "\"").c_str() : "Cancel");
+  return result;
+}
+
+std::string HeadlessPlatform::FileDialog(const char* kind, const std::string& filter,
+                                         const std::string& folder, const std::string& title) {
+  static const char* const kinds[] = {"path", "cancel", nullptr};
+  std::string rest;
+  std::string a = NextAnswer(kinds, rest);
+  WriteText(title);
+  std::fprintf(stderr, "%s\n%s\n-> %s\n", filter.c_str(), folder.c_str(), a == "path" ? rest.c_str() : "Cancel");
+  return a == "path" ? rest : "";
+}
+
+std::string HeadlessPlatform::OpenFileDialog(const std::string& filter, const std::string& folder,
+                                             const std::string& title) {
+  return FileDialog("open", filter, folder, title);
+}
+
+std::string HeadlessPlatform::SaveFileDialog(const std::string& filter, const std::string& folder,
+                                             const std::string& title) {
+  return FileDialog("save", filter, folder, title);
+}
+
+void HeadlessPlatform::Log(const std::string& line) {
+  if (soundLog_) {
+    std::fprintf(soundLog_, "%u %s\n", now_, line.c_str());
+    std::fflush(soundLog_);
+  }
+}
+
+void HeadlessPlatform::MusicStop() {
+  Log("stop");
+  musicPlaying_ = false;
+}
+
+void HeadlessPlatform::MusicClose() {
+  Log("close");
+  musicOpen_ = false;
+  musicPlaying_ = false;
+}
+
+void HeadlessPlatform::MusicOpen(const std::string& path) {
+  struct stat st;
+  bool ok = !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+  Log("open " + path + (ok ? "" : " (missing)"));
+  musicOpen_ = ok;
+  musicPlaying_ = false;
+}
+
+void HeadlessPlatform::MusicPlayFromStart() {
+  if (!musicOpen_) return;
+  Log("play");
+  musicPlaying_ = true;
+  musicStart_ = now_;
+}
+
+MusicStatus HeadlessPlatform::MusicState() {
+  if (!musicOpen_) return MusicStatus::NoDevice;
+  if (musicPlaying_ && now_ - musicStart_ < musicLength_) return MusicStatus::Playing;
+  return MusicStatus::Stopped;
+}
+
+void HeadlessPlatform::SetMusicTimer(bool enabled) {
+  if (enabled && !timerEnabled_) nextTimer_ = now_ + 1000;
+  timerEnabled_ = enabled;
+}
+
+void HeadlessPlatform::PlayWave(const std::string& path) { Log("wave " + path); }
+
+}  // namespace qlumen

@@ -1,0 +1,83 @@
+// A platform without a window: a virtual millisecond clock that moves only
+// when the script waits, timed input from a file, dialog answers from a file,
+// boxes written to standard error, and a music device that only keeps time.
+// The same script and inputs always give the same run.
+#pragma once
+#include <cstdio>
+#include <deque>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/platform.hpp"
+
+namespace qlumen {
+
+struct HeadlessOptions {
+  std::string eventsPath;    // "T keydown VK", "T keyup VK", "T mouse X Y" per line
+  std::string answersPath;   // "ok", "yes", "no", "text T", "cancel", "path P" per line
+  std::string soundLogPath;  // each music step and wave, with its virtual time
+  uint32_t musicLengthMs = 3000;
+};
+
+class HeadlessPlatform : public Platform {
+ public:
+  explicit HeadlessPlatform(const HeadlessOptions& options);
+  ~HeadlessPlatform() override;
+
+  void SetEventSink(EventSink* sink) override { sink_ = sink; }
+  uint32_t TickCount() override { return now_; }
+  void ProcessEvents() override;
+  void WaitStep() override { ++now_; }
+  void Present(const uint32_t*, int, int) override { ++presents_; }
+  void SetScreenSize(int w, int h) override { width_ = w; height_ = h; }
+  void SetCaption(const std::string& caption) override { caption_ = caption; }
+  bool IsKeyPressed(int vk) override;
+  int MessageBox(const std::string& text, const std::string& title, Buttons buttons, Icon icon) override;
+  std::string InputBox(const std::string& prompt, const std::string& title,
+                       const std::string& defaultText) override;
+  std::string OpenFileDialog(const std::string& filter, const std::string& folder,
+                             const std::string& title) override;
+  std::string SaveFileDialog(const std::string& filter, const std::string& folder,
+                             const std::string& title) override;
+  void MusicStop() override;
+  void MusicClose() override;
+  void MusicOpen(const std::string& path) override;
+  void MusicPlayFromStart() override;
+  MusicStatus MusicState() override;
+  void SetMusicTimer(bool enabled) override;
+  void PlayWave(const std::string& path) override;
+  void Idle() override {}
+
+  const std::string& Caption() const { return caption_; }
+
+ private:
+  struct Event {
+    uint32_t time;
+    enum { KeyDown, KeyUp, Mouse } kind;
+    int a, b;
+  };
+  std::string NextAnswer(const char* const* kinds, std::string& rest);
+  std::string FileDialog(const char* kind, const std::string& filter, const std::string& folder,
+                         const std::string& title);
+  void Log(const std::string& line);
+
+  EventSink* sink_ = nullptr;
+  uint32_t now_ = 0;
+  long presents_ = 0;
+  int width_ = 400, height_ = 300;
+  std::string caption_;
+  std::deque<Event> events_;
+  std::deque<std::string> answers_;
+  bool down_[256] = {};
+  bool latched_[256] = {};
+  bool timerEnabled_ = false;
+  uint32_t nextTimer_ = 0;
+  bool musicOpen_ = false;
+  bool musicPlaying_ = false;
+  uint32_t musicStart_ = 0;
+  uint32_t musicLength_;
+  std::FILE* soundLog_ = nullptr;
+};
+
+}  // namespace qlumen

@@ -1,0 +1,93 @@
+#!/usr/bin/env python3
+"""Runs one script fixture headless and checks it against NAME.expect.
+
+The fixture NAME.qsf is kept in UTF-8 with LF line ends; it is converted to
+CP932 with CR LF (the form scripts have) in a fresh temporary folder, which is
+the current folder of the run. NAME.expect lines:
+  exit: N              expected exit status (default 0)
+  args: ...            extra options ({dir} = temporary folder, {src} = fixture folder)
+  var: $x=VALUE        a line that must appear in the variable dump
+  novar: $x            no variable of that name may appear
+  stderr-has: TEXT     standard error must contain TEXT
+  file: NAME HEX       a file in the temporary folder must hold exactly these bytes
+  copy: NAME           copy NAME from the fixture folder into the temporary folder
+  scramble: yes        run the script scrambled (.qsx) through qlumen-scramble
+  raw: yes             run the fixture bytes unchanged
+  stderr:              every following line is the exact expected standard error
+"""
+import os, shutil, subprocess, sys, tempfile
+
+def main():
+    qlumen, scrambler, expect_path = sys.argv[1:4]
+    src = os.path.dirname(expect_path)
+    base = expect_path[:-len(".expect")]
+    name = os.path.basename(base)
+    with open(expect_path, encoding="utf-8") as f:
+        lines = f.read().split("\n")
+    exp = {"exit": "0", "args": "", "scramble": "no", "raw": "no"}
+    vars_, novars, has, files, copies, stderr_exact = [], [], [], [], [], None
+    for i, line in enumerate(lines):
+        if line.startswith("stderr:") and line.strip() == "stderr:":
+            stderr_exact = "\n".join(lines[i + 1:]).rstrip("\n") + "\n"
+            break
+        if not line.strip() or line.startswith("#"):
+            continue
+        key, _, value = line.partition(": ")
+        if key == "var": vars_.append(value)
+        elif key == "novar": novars.append(value)
+        elif key == "stderr-has": has.append(value)
+        elif key == "file": files.append(value)
+        elif key == "copy": copies.append(value)
+        else: exp[key] = value
+    tmp = tempfile.mkdtemp(prefix="qlumen-fixture-")
+    try:
+        for c in copies:
+            shutil.copy(os.path.join(src, c), os.path.join(tmp, os.path.basename(c)))
+        with open(base + ".qsf", "rb") as f:
+            data = f.read()
+        if exp["raw"] != "yes":
+            data = data.decode("utf-8").replace("\r\n", "\n").replace("\n", "\r\n").encode("cp932")
+        script = os.path.join(tmp, name + ".qsf")
+        with open(script, "wb") as f:
+            f.write(data)
+        if exp["scramble"] == "yes":
+            scrambled = os.path.join(tmp, name + ".qsx")
+            subprocess.run([scrambler, script, scrambled], check=True)
+            script = scrambled
+        args = [a.replace("{dir}", tmp).replace("{src}", src) for a in exp["args"].split()]
+        cmd = [qlumen, "--headless", "--dump-vars", "-"] + args + [script]
+        p = subprocess.run(cmd, cwd=tmp, capture_output=True, timeout=120)
+        out = p.stdout.decode("utf-8", "replace")
+        err = p.stderr.decode("utf-8", "replace").replace(tmp, "{dir}")
+        dump = set(out.splitlines())
+        failures = []
+        if str(p.returncode) != exp["exit"]:
+            failures.append("exit status %d, expected %s" % (p.returncode, exp["exit"]))
+        for v in vars_:
+            if v not in dump:
+                failures.append("missing in dump: " + v)
+        for v in novars:
+            if any(l.startswith(v + "=") or l.startswith(v + "[") for l in dump):
+                failures.append("unexpected variable: " + v)
+        for h in has:
+            if h not in err:
+                failures.append("stderr lacks: " + h)
+        for spec in files:
+            fname, _, hexbytes = spec.partition(" ")
+            path = os.path.join(tmp, fname)
+            got = open(path, "rb").read().hex().upper() if os.path.exists(path) else "(missing)"
+            if got != hexbytes.replace(" ", "").upper():
+                failures.append("file %s holds %s, expected %s" % (fname, got, hexbytes))
+        if stderr_exact is not None and err != stderr_exact:
+            failures.append("stderr differs:\n--- got\n%s--- expected\n%s" % (err, stderr_exact))
+        if failures:
+            print("FIXTURE " + base)
+            print("\n".join(failures))
+            print("--- stdout\n" + out + "--- stderr\n" + err)
+            return 1
+        return 0
+    finally:
+        shutil.rmtree(tmp, ignore_errors=True)
+
+if __name__ == "__main__":
+    sys.exit(main())

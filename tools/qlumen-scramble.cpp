@@ -1,0 +1,63 @@
+// qlumen-scramble IN OUT      writes IN as a scrambled script (.qsx)
+// qlumen-scramble --unscramble IN OUT   writes the plain text back
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <random>
+#include <string>
+
+#include "core/interpreter.hpp"
+
+namespace {
+
+bool ReadAll(const char* path, std::string& out) {
+  std::ifstream f(path, std::ios::binary);
+  if (!f) return false;
+  out.assign(std::istreambuf_iterator<char>(f), {});
+  return true;
+}
+
+bool WriteAll(const char* path, const std::string& data) {
+  std::ofstream f(path, std::ios::binary);
+  f.write(data.data(), std::streamsize(data.size()));
+  return bool(f);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  bool unscramble = argc == 4 && std::strcmp(argv[1], "--unscramble") == 0;
+  if (argc != 3 && !unscramble) {
+    std::fprintf(stderr, "usage: qlumen-scramble IN OUT\n       qlumen-scramble --unscramble IN OUT\n");
+    return 64;
+  }
+  const char* in = argv[unscramble ? 2 : 1];
+  const char* out = argv[unscramble ? 3 : 2];
+  std::string data;
+  if (!ReadAll(in, data)) {
+    std::fprintf(stderr, "qlumen-scramble: cannot read %s\n", in);
+    return 1;
+  }
+  std::string result;
+  if (unscramble) {
+    if (data.size() < 8 || data.compare(0, 6, qlumen::kScrambleHeader) != 0) {
+      std::fprintf(stderr, "qlumen-scramble: %s is not a scrambled script\n", in);
+      return 1;
+    }
+    uint8_t mask = uint8_t(data[6]) ^ qlumen::kScrambleConstant;
+    for (size_t i = 8; i < data.size(); ++i) result.push_back(char(uint8_t(data[i]) ^ mask));
+  } else {
+    std::random_device rd;
+    uint8_t mask = uint8_t(rd() | 1);  // never 0: the text must not stay readable
+    result = qlumen::kScrambleHeader;
+    result.push_back(char(mask ^ qlumen::kScrambleConstant));
+    result.push_back(char(rd() & 0xFF));
+    for (char c : data) result.push_back(char(uint8_t(c) ^ mask));
+  }
+  if (!WriteAll(out, result)) {
+    std::fprintf(stderr, "qlumen-scramble: cannot write %s\n", out);
+    return 1;
+  }
+  return 0;
+}
