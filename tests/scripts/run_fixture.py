@@ -35,7 +35,7 @@ def main():
         key, _, value = line.partition(": ")
         if key == "var": vars_.append(value)
         elif key == "novar": novars.append(value)
-        elif key == "stderr-has": has.append(value)
+        elif key == "stderr-has": has.append(value.replace("\\n", "\n"))
         elif key == "file": files.append(value)
         elif key == "copy": copies.append(value)
         else: exp[key] = value

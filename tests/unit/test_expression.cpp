@@ -1,0 +1,57 @@
+// Expressions evaluated strictly left to right.
+#include <gtest/gtest.h>
+
+#include "core/failure.hpp"
+#include "core/interpreter.hpp"
+
+using namespace qlumen;
+
+namespace {
+
+std::string Eval(Interpreter& in, const char* utf8) {
+  Value v = in.EvaluateExpression(FromUtf8(utf8));
+  return v.isText ? "\"" + ToUtf8(v.text) + "\"" : NumberAscii(v.number);
+}
+
+}  // namespace
+
+TEST(Expression, Operators) {
+  Interpreter in;
+  in.vars.CreateSpecials();
+  in.AssignVariable(u"$A=5", false);
+  in.AssignVariable(u"$t=\"ab\"", false);
+  struct Case { const char* expr; const char* result; };
+  const Case cases[] = {
+      {"2+3*4", "20"}, {"10-2-3", "5"}, {"7/2", "3"}, {"10/4*4", "8"}, {"-7/2", "-4"},
+      {"-7%3", "2"}, {"7%2.5", "2"}, {"5*-3", "-3"}, {"2^10", "1024"}, {"2^0", "1"},
+      {"2^0.4", "1"}, {"2^-1", "0"}, {"1.5^2", "3"}, {"5&3", "1"}, {"5|3", "7"}, {"5~3", "6"},
+      {"2.5&3", "2"}, {"\"a\"+1", "\"a1\""}, {"1+\"a\"", "\"1a\""}, {"1+2", "3"},
+      {"$t+1", "\"ab1\""}, {"\"abc\"-1", "-1"}, {"", "0"}, {"abc", "0"}, {"$a+1", "6"},
+      {"\"a}b\"", "\"a\""}, {"$a)", "0"}, {"\"a+b\"", "\"a+b\""}, {" 1 + 2 ", "3"},
+      {"0.1+0.2-0", "0.3"}, {"1/3", "0"}, {"10*0.25", "2.5"}, {"\"x\" + \" y\"", "\"x y\""},
+      {"$a+1}junk", "6"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Eval(in, c.expr), c.result) << c.expr;
+  Value sum = in.EvaluateExpression(u"0.1+0.2");
+  EXPECT_NE(sum.number, 0.3);
+}
+
+TEST(Expression, Failures) {
+  Interpreter in;
+  in.vars.CreateSpecials();
+  struct Case { const char* expr; int failure; };  // 0: the division script error
+  const Case cases[] = {{"2^31", 6}, {"7%-3", 0}, {"1/0", 0}, {"$p[1", 5}, {"2^40000", 6}};
+  for (const Case& c : cases) {
+    try {
+      in.EvaluateExpression(FromUtf8(c.expr));
+      ADD_FAILURE() << c.expr;
+    } catch (const ScriptErrorEx& e) {
+      EXPECT_EQ(c.failure, 0) << c.expr;
+      EXPECT_EQ(e.message, "0で除算しようとしました。");
+    } catch (const RunTimeFailureEx& f) {
+      EXPECT_EQ(f.number, c.failure) << c.expr;
+    }
+  }
+  EXPECT_THROW(in.EvaluateExpression(Text(32767, u'a')), RunTimeFailureEx);
+  EXPECT_NO_THROW(in.EvaluateExpression(Text(32766, u'a')));
+}
