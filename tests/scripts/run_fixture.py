@@ -11,11 +11,18 @@ the current folder of the run. NAME.expect lines:
   stderr-has: TEXT     standard error must contain TEXT
   file: NAME HEX       a file in the temporary folder must hold exactly these bytes
   copy: NAME           copy NAME from the fixture folder into the temporary folder
+  script: NAME [AS]    convert NAME from the fixture folder as the script is
+                       converted and put it in the temporary folder (as AS)
   scramble: yes        run the script scrambled (.qsx) through qlumen-scramble
   raw: yes             run the fixture bytes unchanged
   stderr:              every following line is the exact expected standard error
 """
 import os, shutil, subprocess, sys, tempfile
+
+def _dest(tmp, names):
+    path = os.path.join(tmp, names[-1])
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    return path
 
 def main():
     qlumen, scrambler, expect_path = sys.argv[1:4]
@@ -25,7 +32,7 @@ def main():
     with open(expect_path, encoding="utf-8") as f:
         lines = f.read().split("\n")
     exp = {"exit": "0", "args": "", "scramble": "no", "raw": "no"}
-    vars_, novars, has, files, copies, stderr_exact = [], [], [], [], [], None
+    vars_, novars, has, files, copies, scripts, stderr_exact = [], [], [], [], [], [], None
     for i, line in enumerate(lines):
         if line.startswith("stderr:") and line.strip() == "stderr:":
             stderr_exact = "\n".join(lines[i + 1:]).rstrip("\n") + "\n"
@@ -38,11 +45,17 @@ def main():
         elif key == "stderr-has": has.append(value.replace("\\n", "\n"))
         elif key == "file": files.append(value)
         elif key == "copy": copies.append(value)
+        elif key == "script": scripts.append(value.split())
         else: exp[key] = value
     tmp = tempfile.mkdtemp(prefix="qlumen-fixture-")
     try:
         for c in copies:
             shutil.copy(os.path.join(src, c), os.path.join(tmp, os.path.basename(c)))
+        for names in scripts:
+            with open(os.path.join(src, names[0]), encoding="utf-8") as f:
+                text = f.read().replace("\r\n", "\n").replace("\n", "\r\n")
+            with open(_dest(tmp, names), "wb") as f:
+                f.write(text.encode("cp932"))
         with open(base + ".qsf", "rb") as f:
             data = f.read()
         if exp["raw"] != "yes":
