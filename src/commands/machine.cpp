@@ -77,6 +77,8 @@ void Machine::OnMouseMove(double x, double y) {
   if (ry >= -32768 && ry <= 32767) mouseY = int(ry);
 }
 
+// Bgm_Check: a piece that has played to its end starts again in mode 0.
+// With nothing open (a missing file, or after /music with an empty path) it does nothing.
 void Machine::OnMusicTimer() {
   if (!bgmTimerEnabled) return;
   MusicStatus s = platform.MusicState();
@@ -85,9 +87,10 @@ void Machine::OnMusicTimer() {
   platform.MusicPlayFromStart();
 }
 
+// The window was closed: the music stops, then the program ends (the timer
+// is left as it is; the end of the program ends it).
 void Machine::OnClose() {
-  platform.MusicStop();
-  platform.MusicClose();
+  PlayMidi(Text());
   throw ProgramEnd{0};
 }
 

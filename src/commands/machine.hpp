@@ -44,6 +44,9 @@ class Machine : public EventSink {
   // Music: restart mode (0 loop, 1 once) and whether the timer runs.
   int bgmMode = 0;
   bool bgmTimerEnabled = false;
+  // Stops and closes the music device; a non-empty path (as the script wrote
+  // it) is then opened and played from its start. Failures play nothing.
+  void PlayMidi(const Text& path);
 
   // The one data file: 0 none, 1 reading, 2 writing.
   int dataFileState = 0;

@@ -1,9 +1,44 @@
-// Placeholder handlers: this area's commands are not available yet.
+// Music and sound effects: /music plays one MIDI piece, once or looped by the
+// music timer (Machine::OnMusicTimer); /se starts a wave file.
 #include "commands/handlers.hpp"
+#include "core/paths.hpp"
 
 namespace qlumen {
 
-void CmdMusic(Machine&, const Text&) { RunTimeFailure(5, "この命令はまだ使えません。"); }
-void CmdSe(Machine&, const Text&) { RunTimeFailure(5, "この命令はまだ使えません。"); }
+void Machine::PlayMidi(const Text& path) {
+  platform.MusicStop();
+  platform.MusicClose();
+  if (path.empty()) return;
+  // No folder is put in front: a relative name is taken from the current folder.
+  platform.MusicOpen(MapPath(path));
+  platform.MusicPlayFromStart();
+}
+
+// /music path, mode: 0 loops, 1 plays once; any mode outside 0 and 1 plays once.
+// An empty path stops the music and the timer but keeps the mode.
+void CmdMusic(Machine& m, const Text& arg) {
+  Args a(m, arg);
+  Text path = a.TextArg();
+  int32_t mode = a.Number16();  // taken even when the path is empty
+  if (mode < 0 || mode > 1) mode = 1;
+  if (!path.empty()) {
+    m.bgmMode = mode;
+    m.bgmTimerEnabled = true;
+    m.platform.SetMusicTimer(true);
+    m.PlayMidi(path);
+  } else {
+    m.bgmTimerEnabled = false;
+    m.platform.SetMusicTimer(false);
+    m.PlayMidi(path);
+  }
+}
+
+// /se path: plays the wave file once in the background; a file that cannot be
+// played is silent.
+void CmdSe(Machine& m, const Text& arg) {
+  Args a(m, arg);
+  Text path = a.TextArg();
+  m.platform.PlayWave(MapPath(path));
+}
 
 }  // namespace qlumen

@@ -189,7 +189,10 @@ void HeadlessPlatform::MusicOpen(const std::string& path) {
 }
 
 void HeadlessPlatform::MusicPlayFromStart() {
-  if (!musicOpen_) return;
+  if (!musicOpen_) {
+    Log("play (no device)");
+    return;
+  }
   Log("play");
   musicPlaying_ = true;
   musicStart_ = now_;
