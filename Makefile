@@ -23,6 +23,11 @@ test-asan: setup
 	@cmake --build build-asan -j $(JOBS)
 	cd build-asan && ASAN_OPTIONS=detect_leaks=1 ctest --output-on-failure -j $(JOBS) -LE nosanitize
 
+# Coverage-guided fuzzing of the script runner and the picture readers.
+FUZZ_SECONDS ?= 60
+fuzz: setup
+	@bash fuzz/run.sh $(FUZZ_SECONDS)
+
 bench: build
 	@bash scripts/setup --bench
 	@bash bench/run.sh $(BUILD)

@@ -1,0 +1,15 @@
+// Decodes arbitrary bytes as a picture file: every reader (PNG, bitmap, GIF,
+// JPEG, icon, metafiles) must refuse bad data without reading outside it.
+#include <cstdint>
+
+#include "core/failure.hpp"
+#include "graphics/picture_io.hpp"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  try {
+    qlumen::Image image = qlumen::DecodePicture(data, size);
+    (void)image;
+  } catch (const qlumen::RunTimeFailureEx&) {
+  }
+  return 0;
+}

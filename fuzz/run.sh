@@ -1,0 +1,22 @@
+#!/usr/bin/env bash
+# Builds the fuzz targets with clang (AddressSanitizer, UndefinedBehaviorSanitizer)
+# and runs each for SECONDS (default 60), seeded from the test fixtures.
+# Crashing inputs are left in build-fuzz/crashes/.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+seconds=${1:-60}
+build=build-fuzz
+CC=clang CXX=clang++ cmake -S . -B $build -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DQLUMEN_FUZZ=ON -DQLUMEN_DESKTOP=OFF >/dev/null
+cmake --build $build -j "$(nproc)" --target fuzz_script fuzz_picture
+mkdir -p $build/corpus/script $build/corpus/picture $build/crashes
+cp tests/scripts/*/*.qsf $build/corpus/script/ 2>/dev/null || true
+find tests/fixtures/pictures -type f ! -name '*.py' -exec cp {} $build/corpus/picture/ \;
+status=0
+for t in script picture; do
+  echo "fuzz_$t: $seconds s"
+  ASAN_OPTIONS=detect_leaks=0 ./$build/fuzz/fuzz_$t -max_total_time="$seconds" -timeout=10 \
+    -rss_limit_mb=2048 -close_fd_mask=3 -artifact_prefix=$build/crashes/ \
+    $build/corpus/$t || status=1
+done
+exit $status
