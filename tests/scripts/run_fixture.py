@@ -15,6 +15,8 @@ the current folder of the run. NAME.expect lines:
                        converted and put it in the temporary folder (as AS)
   scramble: yes        run the script scrambled (.qsx) through qlumen-scramble
   raw: yes             run the fixture bytes unchanged
+  soundlog: T STEP     a line of the headless sound log (--sound-log); when any
+                       is given, the log must hold exactly these lines in order
   stderr:              every following line is the exact expected standard error
 """
 import os, shutil, subprocess, sys, tempfile
@@ -33,6 +35,7 @@ def main():
         lines = f.read().split("\n")
     exp = {"exit": "0", "args": "", "scramble": "no", "raw": "no"}
     vars_, novars, has, files, copies, scripts, stderr_exact = [], [], [], [], [], [], None
+    soundlog = []
     for i, line in enumerate(lines):
         if line.startswith("stderr:") and line.strip() == "stderr:":
             stderr_exact = "\n".join(lines[i + 1:]).rstrip("\n") + "\n"
@@ -46,6 +49,7 @@ def main():
         elif key == "file": files.append(value)
         elif key == "copy": copies.append(value)
         elif key == "script": scripts.append(value.split())
+        elif key == "soundlog": soundlog.append(value)
         else: exp[key] = value
     tmp = tempfile.mkdtemp(prefix="qlumen-fixture-")
     try:
@@ -68,6 +72,9 @@ def main():
             subprocess.run([scrambler, script, scrambled], check=True)
             script = scrambled
         args = [a.replace("{dir}", tmp).replace("{src}", src) for a in exp["args"].split()]
+        logpath = os.path.join(tmp, "sound.log")
+        if soundlog:
+            args += ["--sound-log", logpath]
         cmd = [qlumen, "--headless", "--dump-vars", "-"] + args + [script]
         p = subprocess.run(cmd, cwd=tmp, capture_output=True, timeout=120)
         out = p.stdout.decode("utf-8", "replace")
@@ -91,6 +98,14 @@ def main():
             got = open(path, "rb").read().hex().upper() if os.path.exists(path) else "(missing)"
             if got != hexbytes.replace(" ", "").upper():
                 failures.append("file %s holds %s, expected %s" % (fname, got, hexbytes))
+        if soundlog:
+            got = ["(no log)"]
+            if os.path.exists(logpath):
+                with open(logpath, encoding="utf-8") as f:
+                    got = f.read().replace(tmp, "{dir}").splitlines()
+            if got != soundlog:
+                failures.append("sound log differs:\n--- got\n%s\n--- expected\n%s"
+                                % ("\n".join(got), "\n".join(soundlog)))
         if stderr_exact is not None and err != stderr_exact:
             failures.append("stderr differs:\n--- got\n%s--- expected\n%s" % (err, stderr_exact))
         if failures:
