@@ -1,7 +1,7 @@
 // Runs arbitrary bytes as a script on the headless platform: the loader,
 // expressions, assignments, blocks and every command that neither loops,
 // waits nor writes files. Inputs that could jump backwards, wait or touch
-// the file system are passed over, so every run ends and stays in its folder.
+// the file system are passed over, so every run ends and writes nothing.
 #include <unistd.h>
 
 #include <algorithm>
@@ -36,7 +36,6 @@ std::string ScriptFile() {
   static std::string path = [] {
     char dir[] = "/tmp/qlumen-fuzz-XXXXXX";
     if (!mkdtemp(dir)) std::abort();
-    if (chdir(dir) != 0) std::abort();
     return std::string(dir) + "/fuzz.qsf";
   }();
   return path;

@@ -5,7 +5,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-60}
-build=build-fuzz
+build="$PWD/build-fuzz"
 CC=clang CXX=clang++ cmake -S . -B $build -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DQLUMEN_FUZZ=ON -DQLUMEN_DESKTOP=OFF >/dev/null
 cmake --build $build -j "$(nproc)" --target fuzz_script fuzz_picture
@@ -15,7 +15,7 @@ find tests/fixtures/pictures -type f ! -name '*.py' -exec cp {} $build/corpus/pi
 status=0
 for t in script picture; do
   echo "fuzz_$t: $seconds s"
-  ASAN_OPTIONS=detect_leaks=0 ./$build/fuzz/fuzz_$t -max_total_time="$seconds" -timeout=10 \
+  ASAN_OPTIONS=detect_leaks=0 $build/fuzz/fuzz_$t -max_total_time="$seconds" -timeout=10 \
     -rss_limit_mb=2048 -close_fd_mask=3 -artifact_prefix=$build/crashes/ \
     $build/corpus/$t || status=1
 done

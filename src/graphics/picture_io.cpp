@@ -274,13 +274,13 @@ Image DecodeIconOrCursor(const uint8_t* d, size_t n) {
   const uint16_t count = Le16(d + 4);
   if (count == 0 || 6 + size_t(count) * 16 > n) BadPicture();
   int best = -1;
-  int bestBits = -1;
+  int64_t bestBits = -1;
   for (int i = 0; i < count; ++i) {
     const uint8_t* e = d + 6 + size_t(i) * 16;
     uint32_t size = Le32(e + 8), offset = Le32(e + 12);
     if (offset >= n || size > n - offset || size < 16) continue;
     const uint8_t* img = d + offset;
-    int bits;
+    int64_t bits;
     if (IsPng(img, size)) {
       if (size < 26) continue;
       static const int kChannels[7] = {1, 0, 3, 1, 2, 0, 4};
@@ -289,7 +289,7 @@ Image DecodeIconOrCursor(const uint8_t* d, size_t n) {
       bits = colourType == 3 ? depth : depth * kChannels[colourType];
     } else {
       if (size < 40 || Le32(img) < 40) continue;
-      bits = Le16(img + 12) * Le16(img + 14);
+      bits = int64_t(Le16(img + 12)) * Le16(img + 14);
     }
     if (bits > bestBits) {
       bestBits = bits;
