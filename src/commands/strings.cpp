@@ -100,24 +100,20 @@ void CmdAsc(Machine& m, const Text& arg) {
 }
 
 // The character of a CP932 code: 0-255 single-byte, a two-byte code either as
-// 256-65535 or in the negative form /asc gives.
+// 256-65535 or in the negative form /asc gives. A two-byte code whose bytes
+// cannot form one double-byte character is no character (failure 5).
 void CmdChr(Machine& m, const Text& arg) {
   Args a(m, arg);
   Text name = a.Raw();
   int32_t code = a.Whole32();
   if (code < -32768 || code > 65535) RunTimeFailure(5);
-  Text c;
-  if (code >= 0 && code <= 255) {
-    c.push_back(Char(code));
-  } else {
-    unsigned u = unsigned(code) & 0xFFFF;
-    // Decoding the two bytes keeps the text well formed when the first byte
-    // does not start a double-byte character.
-    char bytes[2] = {char(u >> 8), char(u & 0xFF)};
-    c = TextFromBytes(std::string_view(bytes, 2));
+  unsigned u = unsigned(code) & 0xFFFF;
+  if (u > 0xFF) {
+    unsigned lead = u >> 8, trail = u & 0xFF;
+    if (!IsLeadByte(lead) || trail < 0x40 || trail == 0x7F) RunTimeFailure(5);
   }
   CheckName(name);
-  m.StoreText(name, c);
+  m.StoreText(name, Text(1, Char(u)));
 }
 
 void CmdLcase(Machine& m, const Text& arg) {
