@@ -1,0 +1,8 @@
+n = 0
+function add()
+  n = n + 1
+end
+for i = 1, 500000 do
+  add()
+end
+print("n=" .. n)

@@ -1,0 +1,7 @@
+n = 0
+def add():
+    global n
+    n = n + 1
+for i in range(1, 500001):
+    add()
+print("n=%d" % n)

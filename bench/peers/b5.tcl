@@ -1,0 +1,9 @@
+set n 0
+proc add {} {
+    global n
+    set n [expr {$n + 1}]
+}
+for {set i 1} {$i <= 500000} {incr i} {
+    add
+}
+puts "n=$n"

@@ -1,0 +1,21 @@
+#!/usr/bin/env bash
+# Runs the benchmark suite: bench/run.sh [BUILD_DIR]  (default: build)
+# Needs lua5.4, python3, tclsh and gcc (`bash scripts/setup --bench`).
+# RUNS=n sets the timed runs per command (default 5); ONLY=B1,B6 picks benchmarks.
+set -euo pipefail
+here="$(cd "$(dirname "$0")" && pwd)"
+build="$(cd "${1:-build}" && pwd)"
+[ -x "$build/qlumen" ] || { echo "bench: $build/qlumen not built" >&2; exit 1; }
+for tool in lua5.4 python3 tclsh gcc; do
+  command -v "$tool" >/dev/null || { echo "bench: $tool missing (bash scripts/setup --bench)" >&2; exit 1; }
+done
+cmake --build "$build" --target bench_frame_blits >/dev/null
+
+work="$(mktemp -d "${TMPDIR:-/tmp}/qlumen-bench.XXXXXX")"
+trap 'rm -rf "$work"' EXIT
+# The C peers, at the optimisation level of our own build.
+gcc -O2 -o "$work/copy" "$here/peers/copy.c"
+gcc -O2 -o "$work/mcopy" "$here/peers/mcopy.c"
+
+python3 "$here/harness.py" --qlumen "$build/qlumen" --blits "$build/bench/bench_frame_blits" \
+  --work "$work" --runs "${RUNS:-5}" --only "${ONLY:-}"
