@@ -6,6 +6,8 @@
 #include <SDL_mixer.h>
 #include <unistd.h>
 
+#include <cstdio>
+
 #include "platform/desktop/midi_length.hpp"
 
 namespace qlumen {
@@ -47,6 +49,10 @@ bool Sound::OpenDevice() {
     return false;
   }
   std::string font = soundfont_;
+  if (!font.empty() && access(font.c_str(), R_OK) != 0) {
+    std::fprintf(stderr, "qlumen: cannot read the soundfont %s; using the installed one\n", font.c_str());
+    font.clear();
+  }
   if (font.empty()) {
     for (const char* candidate : kDefaultSoundfonts) {
       if (access(candidate, R_OK) == 0) {
