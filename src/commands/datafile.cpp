@@ -1,11 +1,166 @@
-// Placeholder handlers: this area's commands are not available yet.
+// The one data file: /open, /read, /write and /close. A file holds one item
+// per line as /write makes it: a text between double quotes or a number in
+// its text form, each line ended by CR LF, in CP932. /read also takes items
+// separated by commas.
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+
 #include "commands/handlers.hpp"
+#include "core/paths.hpp"
 
 namespace qlumen {
 
-void CmdOpen(Machine&, const Text&) { RunTimeFailure(5, "この命令はまだ使えません。"); }
-void CmdRead(Machine&, const Text&) { RunTimeFailure(5, "この命令はまだ使えません。"); }
-void CmdWrite(Machine&, const Text&) { RunTimeFailure(5, "この命令はまだ使えません。"); }
-void CmdClose(Machine&, const Text&) { RunTimeFailure(5, "この命令はまだ使えません。"); }
+namespace {
+
+bool IsDirectory(const std::string& path) {
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// The folder part of a real path ("." when it has none).
+std::string FolderOf(const std::string& path) {
+  size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// The run-time failure that an fopen error stands for.
+[[noreturn]] void OpenFailure(int err, const std::string& path, bool reading) {
+  if (err == ENOENT || err == ENOTDIR) {
+    // A missing file in an existing folder is "file not found"; a missing folder is "path not found".
+    if (reading && IsDirectory(FolderOf(path))) RunTimeFailure(53);
+    RunTimeFailure(76);
+  }
+  if (err == ENOSPC) RunTimeFailure(61);
+  RunTimeFailure(75);
+}
+
+void OpenDataFile(Machine& m, const Text& pathText, int mode) {
+  std::string path = MapPath(pathText);
+  if (path.empty() || IsDirectory(path)) RunTimeFailure(75);
+  std::FILE* f = std::fopen(path.c_str(), mode == 0 ? "rb" : "wb");
+  if (!f) OpenFailure(errno, path, mode == 0);
+  m.dataFile = f;
+  m.dataFileState = mode + 1;
+}
+
+bool IsBlank(int c) { return c == ' ' || c == '\t'; }
+
+// Consumes a line end at the read position: CR, LF or CR LF.
+bool TakeLineEnd(std::FILE* f, int c) {
+  if (c == '\n') return true;
+  if (c != '\r') return false;
+  int next = std::getc(f);
+  if (next != '\n' && next != EOF) std::ungetc(next, f);
+  return true;
+}
+
+// True when the whole item is a number: digits with an optional sign,
+// decimal point and exponent.
+bool IsNumberItem(const std::string& s) {
+  size_t i = 0, n = s.size();
+  if (i < n && (s[i] == '+' || s[i] == '-')) ++i;
+  size_t digits = 0;
+  while (i < n && s[i] >= '0' && s[i] <= '9') ++i, ++digits;
+  if (i < n && s[i] == '.') {
+    ++i;
+    while (i < n && s[i] >= '0' && s[i] <= '9') ++i, ++digits;
+  }
+  if (digits == 0) return false;
+  if (i < n && (s[i] == 'e' || s[i] == 'E')) {
+    ++i;
+    if (i < n && (s[i] == '+' || s[i] == '-')) ++i;
+    size_t expDigits = 0;
+    while (i < n && s[i] >= '0' && s[i] <= '9') ++i, ++expDigits;
+    if (expDigits == 0) return false;
+  }
+  return i == n;
+}
+
+// Reads the next item: blanks before it are skipped; a quoted item runs to
+// the next double quote and keeps commas and blanks; an item ends at a comma
+// or a line end, which is consumed with it. Anything between a closing quote
+// and the end of its item is dropped.
+Value ReadItem(std::FILE* f) {
+  int c = std::getc(f);
+  while (IsBlank(c)) c = std::getc(f);
+  std::string bytes;
+  bool quoted = c == '"';
+  if (quoted) {
+    for (c = std::getc(f); c != '"' && c != EOF; c = std::getc(f)) bytes.push_back(char(c));
+    if (c == '"') c = std::getc(f);
+    while (c != ',' && c != EOF && !TakeLineEnd(f, c)) c = std::getc(f);
+  } else {
+    while (c != ',' && c != EOF && !TakeLineEnd(f, c)) {
+      bytes.push_back(char(c));
+      c = std::getc(f);
+    }
+    while (!bytes.empty() && IsBlank(bytes.back())) bytes.pop_back();
+  }
+  if (std::ferror(f)) RunTimeFailure(57);
+  if (quoted) return Value::Str(TextFromBytes(bytes));
+  if (bytes.empty()) return Value::Num(0);
+  if (!IsNumberItem(bytes)) return Value::Str(TextFromBytes(bytes));
+  double n = std::strtod(bytes.c_str(), nullptr);
+  if (!std::isfinite(n)) RunTimeFailure(6);
+  return Value::Num(n + 0.0);
+}
+
+}  // namespace
+
+// Every failure inside /open, in its arguments or in the opening, becomes a
+// script error, so a missing data file never brings back the script selection.
+void CmdOpen(Machine& m, const Text& arg) {
+  Text path;
+  try {
+    Args a(m, arg);
+    a.Raw();  // the path is evaluated only after the mode and state checks
+    int32_t mode = a.Number16();
+    if (mode < 0 || mode > 1) ScriptError("読み書きのモードは0か1を指定してください。");
+    if (m.dataFileState != 0)
+      ScriptError("ファイルはすでに開いています。一度閉じてから/open文を指定してください。");
+    path = TextForm(m.in.EvaluateArgument(arg));
+    OpenDataFile(m, path, mode);
+  } catch (const RunTimeFailureEx& f) {
+    if (f.number == 53) ScriptError(ToUtf8(path) + "というファイルは存在しません。");
+    ScriptError(f.description);
+  }
+}
+
+void CmdRead(Machine& m, const Text& arg) {
+  if (m.dataFileState != 1) ScriptError("どの外部ファイルからデータを読み込むか指定されていません。");
+  CheckName(arg);
+  int c = std::getc(m.dataFile);
+  if (c == EOF) {
+    if (std::ferror(m.dataFile)) RunTimeFailure(57);
+    ScriptError("これ以上データがありません。");
+  }
+  std::ungetc(c, m.dataFile);
+  Value item = ReadItem(m.dataFile);
+  if (item.isText) m.StoreText(arg, item.text);
+  else m.StoreNumber(arg, item.number);
+}
+
+// The argument is a whole expression that must begin with "$" as written.
+// Each line is flushed at once, so whatever ends the program, every line
+// written is in the file.
+void CmdWrite(Machine& m, const Text& arg) {
+  Value v = m.in.EvaluateArgument(arg);
+  if (m.dataFileState != 2) ScriptError("どの外部ファイルにデータを書き込むか指定されていません。");
+  CheckName(arg);
+  std::string line = v.isText ? "\"" + BytesFromText(v.text) + "\"" : NumberAscii(v.number);
+  line += "\r\n";
+  if (std::fwrite(line.data(), 1, line.size(), m.dataFile) != line.size() ||
+      std::fflush(m.dataFile) != 0)
+    RunTimeFailure(errno == ENOSPC ? 61 : 57);
+}
+
+void CmdClose(Machine& m, const Text&) {
+  if (m.dataFileState == 0) ScriptError("外部ファイルは開いていません。");
+  m.CloseDataFile();
+}
 
 }  // namespace qlumen

@@ -3,6 +3,7 @@
 #include "commands/machine.hpp"
 
 #include <chrono>
+#include <cstdlib>
 
 #include "commands/handlers.hpp"
 #include "core/failure.hpp"
@@ -62,8 +63,37 @@ void Machine::CloseDataFile() {
   dataFileState = 0;
 }
 
+namespace {
+
+// A number written so that the assignment reads it back as the same number:
+// the exponent form (1E+20, 1E-05) would be split at its sign by the
+// expression rules, so it is written out in plain decimal digits.
+Text StorableNumber(double value) {
+  std::string s = NumberAscii(value);
+  size_t e = s.find('E');
+  if (e == std::string::npos) return Text(s.begin(), s.end());
+  bool negative = s[0] == '-';
+  std::string mantissa = s.substr(negative ? 1 : 0, e - (negative ? 1 : 0));
+  long exponent = std::strtol(s.c_str() + e + 1, nullptr, 10);
+  size_t point = mantissa.find('.');
+  if (point == std::string::npos) point = mantissa.size();
+  else mantissa.erase(point, 1);
+  long shifted = long(point) + exponent;  // digits before the point afterwards
+  std::string out = negative ? "-" : "";
+  if (shifted <= 0) {
+    out += "0." + std::string(size_t(-shifted), '0') + mantissa;
+  } else if (size_t(shifted) >= mantissa.size()) {
+    out += mantissa + std::string(size_t(shifted) - mantissa.size(), '0');
+  } else {
+    out += mantissa.substr(0, size_t(shifted)) + "." + mantissa.substr(size_t(shifted));
+  }
+  return Text(out.begin(), out.end());
+}
+
+}  // namespace
+
 void Machine::StoreNumber(const Text& name, double value, bool allowReserved) {
-  in.AssignVariable(name + u"=" + NumberText(value), allowReserved);
+  in.AssignVariable(name + u"=" + StorableNumber(value), allowReserved);
 }
 
 void Machine::StoreText(const Text& name, const Text& value, bool allowReserved) {
