@@ -98,6 +98,17 @@ void HeadlessPlatform::ProcessEvents() {
 
 bool HeadlessPlatform::IsKeyPressed(int vk) {
   if (vk < 0 || vk > 255) return false;
+  // Key states are asked of the keyboard at the moment of the query, not
+  // delivered with the window's events: due key events count even before a yield.
+  for (auto it = events_.begin(); it != events_.end() && it->time <= now_;) {
+    if (it->kind == Event::Mouse) {
+      ++it;
+      continue;
+    }
+    down_[it->a] = it->kind == Event::KeyDown;
+    if (it->kind == Event::KeyDown) latched_[it->a] = true;
+    it = events_.erase(it);
+  }
   bool pressed = down_[vk] || latched_[vk];
   latched_[vk] = false;
   return pressed;
