@@ -385,6 +385,44 @@ const char* WmfFontFile() {
   return nullptr;
 }
 
+// libwmf sizes its tables from the file's own header, so a damaged file can
+// ask for gigabytes. Its allocations go through this budget and fail (which
+// libwmf reports as an error) once a metafile has taken 256 MiB.
+struct WmfBudget {
+  static constexpr size_t kLimit = size_t(256) << 20;
+  static constexpr size_t kHeader = 16;  // keeps the block's size, and alignment
+  size_t used = 0;
+};
+
+void* WmfRealloc(void* context, void* mem, size_t size) {
+  auto* budget = static_cast<WmfBudget*>(context);
+  size_t old = 0;
+  char* base = nullptr;
+  if (mem) {
+    base = static_cast<char*>(mem) - WmfBudget::kHeader;
+    std::memcpy(&old, base, sizeof old);
+  }
+  if (size > WmfBudget::kLimit || size - std::min(size, old) > WmfBudget::kLimit - budget->used)
+    return nullptr;
+  char* p = static_cast<char*>(std::realloc(base, size + WmfBudget::kHeader));
+  if (!p) return nullptr;
+  budget->used = budget->used - old + size;
+  std::memcpy(p, &size, sizeof size);
+  return p + WmfBudget::kHeader;
+}
+
+void* WmfMalloc(void* context, size_t size) { return WmfRealloc(context, nullptr, size); }
+
+void WmfFree(void* context, void* mem) {
+  if (!mem) return;
+  auto* budget = static_cast<WmfBudget*>(context);
+  char* base = static_cast<char*>(mem) - WmfBudget::kHeader;
+  size_t size;
+  std::memcpy(&size, base, sizeof size);
+  budget->used -= size;
+  std::free(base);
+}
+
 Image DecodeWmf(const uint8_t* d, size_t n) {
   const char* fontFile = WmfFontFile();
   if (!fontFile) BadPicture();
@@ -399,10 +437,16 @@ Image DecodeWmf(const uint8_t* d, size_t n) {
 
   wmfAPI* api = nullptr;
   wmfAPI_Options options{};
+  WmfBudget budget;
+  options.context = &budget;
+  options.malloc = WmfMalloc;
+  options.realloc = WmfRealloc;
+  options.free = WmfFree;
   options.function = wmf_svg_function;
   options.font.ps = psMap.data();
   unsigned long flags =
-      WMF_OPT_FUNCTION | WMF_OPT_FONTMAP | WMF_OPT_IGNORE_NONFATAL | WMF_OPT_NO_ERROR | WMF_OPT_NO_DEBUG;
+      WMF_OPT_ALLOC | WMF_OPT_FUNCTION | WMF_OPT_FONTMAP | WMF_OPT_IGNORE_NONFATAL |
+      WMF_OPT_NO_ERROR | WMF_OPT_NO_DEBUG;
   if (wmf_api_create(&api, flags, &options) != wmf_E_None) {
     if (api) wmf_api_destroy(api);
     BadPicture();
