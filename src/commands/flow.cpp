@@ -158,30 +158,51 @@ void CmdIf(Machine& m, const Text& arg) {
 
 // ------------------------------------------------------------ loops
 
+namespace {
+// What /repeat keeps about its statement: the loop variable's assignment.
+struct LoopTarget {
+  explicit LoopTarget(std::shared_ptr<const CompiledAssign> a) : assign(std::move(a)) {}
+  std::shared_ptr<const CompiledAssign> assign;
+};
+}  // namespace
+
 void CmdRepeat(Machine& m, const Text& arg) {
   Interpreter& in = m.in;
+  // The loop variable's assignment is analysed once per statement.
+  std::shared_ptr<const CompiledAssign> assign;
+  StatementCache* cache = in.RunningCache();
+  if (cache && &cache->argument == &arg) {
+    if (!cache->commandData) cache->commandData = std::make_shared<LoopTarget>(Interpreter::CompileTarget(arg));
+    assign = std::static_pointer_cast<LoopTarget>(cache->commandData)->assign;
+  } else {
+    assign = Interpreter::CompileTarget(arg);
+  }
   Args a(m, arg);
   Text name = a.Raw();
   int32_t start = a.Number32();
   int32_t end = a.Number32();
   if (name.empty() || name[0] != u'$') ScriptError("変数を指定して下さい。");
   if (in.loopDepth >= kLoopStackSize) ScriptError("ループの構造が深すぎます。\rループの構造は最大10階層です。");
-  in.loopStack[in.loopDepth++] = {in.statementCounter, in.lineNumber, name, end};
-  in.AssignVariable(name + u"=" + IntText(start), false);
+  in.loopStack[in.loopDepth++] = {in.statementCounter, in.lineNumber, name, end, assign};
+  if (assign) in.AssignValue(*assign, Value::Num(start), false);
+  else in.AssignVariable(name + u"=" + IntText(start), false);
 }
 
 void CmdLoop(Machine& m, const Text&) {
   Interpreter& in = m.in;
   if (in.loopDepth == 0) ScriptError("ループが指定されていません。");
   LoopEntry& top = in.loopStack[in.loopDepth - 1];
-  int32_t n = Whole32(in.ReadVariable(LowerCase(SqueezeSpaces(top.name))));
+  // The variable is read and written under the name AssignVariable stores it by.
+  int32_t n = Whole32(top.assign ? in.ReadTarget(*top.assign)
+                                 : in.ReadVariable(LowerCase(SqueezeSpaces(top.name))));
   if (n >= top.endValue) {
     top = {};
     --in.loopDepth;
     return;
   }
   in.lineNumber = top.line;
-  in.AssignVariable(top.name + u"=" + IntText(int64_t(n) + 1), false);
+  if (top.assign) in.AssignValue(*top.assign, Value::Num(double(int64_t(n) + 1)), false);
+  else in.AssignVariable(top.name + u"=" + IntText(int64_t(n) + 1), false);
   in.statementCounter = top.statement;
 }
 

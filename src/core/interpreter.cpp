@@ -113,10 +113,76 @@ Value Interpreter::ReadVariable(TextView reference) {
   return ReadReference(*this, *ref);
 }
 
+namespace {
+
+// The value of an assignment's value text when it is one of the two forms that
+// commands write (a whole number in decimal, or a text between double quotes
+// with no double quote or "}" inside), exactly as EvaluateExpression would give
+// it. False for anything else, which then takes the general path.
+bool SimpleValue(TextView v, Value& out) {
+  const size_t n = v.size();
+  if (n == 0 || n >= 32767) return false;
+  if (v[0] == u'"') {
+    if (n < 2 || v[n - 1] != u'"') return false;
+    for (size_t i = 1; i + 1 < n; ++i) {
+      if (v[i] == u'"' || v[i] == u'}') return false;
+    }
+    out = Value::Str(Text(v.substr(1, n - 2)));
+    return true;
+  }
+  size_t i = v[0] == u'-' ? 1 : 0;
+  if (i == n || n - i > 15) return false;
+  double whole = 0;
+  for (; i < n; ++i) {
+    if (v[i] < u'0' || v[i] > u'9') return false;
+    whole = whole * 10 + (v[i] - u'0');
+  }
+  // "-digits" is the empty operand 0 minus the digits: never a negative zero.
+  out = Value::Num(v[0] == u'-' ? 0.0 - whole : whole);
+  return true;
+}
+
+constexpr size_t kMaxCachedTargets = 4096;
+
+}  // namespace
+
 void Interpreter::AssignVariable(TextView text, bool allowReserved) {
+  // Commands store their results as "name=digits" or "name=\"text\"": their
+  // targets are analysed once and their values read directly.
+  size_t eq = text.find(u'=');
+  Value v;
+  if (eq != TextView::npos && eq < 32767 && SimpleValue(text.substr(eq + 1), v)) {
+    TextView target = text.substr(0, eq);
+    auto it = assignTargets_.find(target);
+    if (it == assignTargets_.end()) {
+      if (assignTargets_.size() >= kMaxCachedTargets) assignTargets_.clear();
+      it = assignTargets_.emplace(Text(target), CompileAssign(Text(target) + u"=")).first;
+    }
+    AssignValue(*it->second, std::move(v), allowReserved);
+    return;
+  }
   auto a = CompileAssign(text);
   RunAssign(*a, allowReserved);
 }
+
+std::shared_ptr<const CompiledAssign> Interpreter::CompileTarget(TextView target) {
+  if (target.find(u'=') != TextView::npos || target.size() >= 32767) return nullptr;
+  return std::shared_ptr<const CompiledAssign>(CompileAssign(Text(target) + u"="));
+}
+
+void Interpreter::AssignValue(const CompiledAssign& a, Value value, bool allowReserved) {
+  if (a.noEquals) RunTimeFailure(5);
+  if (a.targetTooLong) RunTimeFailure(6);
+  const VariableRef& t = *a.target;
+  Value subscript;
+  if (t.hasSubscript) {
+    if (t.missingClose) RunTimeFailure(5);
+    subscript = Evaluate(*this, *t.subscript);
+  }
+  StoreAt(a, subscript, std::move(value), allowReserved);
+}
+
+Value Interpreter::ReadTarget(const CompiledAssign& a) { return ReadReference(*this, *a.target); }
 
 void Interpreter::RunAssign(const CompiledAssign& a, bool allowReserved) {
   if (a.noEquals) RunTimeFailure(5);
@@ -127,8 +193,11 @@ void Interpreter::RunAssign(const CompiledAssign& a, bool allowReserved) {
     if (t.missingClose) RunTimeFailure(5);
     subscript = Evaluate(*this, *t.subscript);
   }
-  Value v = Evaluate(*this, *a.value);
+  StoreAt(a, subscript, Evaluate(*this, *a.value), allowReserved);
+}
 
+void Interpreter::StoreAt(const CompiledAssign& a, const Value& subscript, Value v, bool allowReserved) {
+  const VariableRef& t = *a.target;
   int32_t slot = 0;
   if (t.hasSubscript) {
     slot = vars.FindSlot(t.prefix, true, Round32(ToNumber(subscript)));

@@ -65,7 +65,14 @@ struct Label {
 };
 
 struct ReturnEntry { int32_t statement = 0, line = 0; };
-struct LoopEntry { int32_t statement = 0, line = 0; Text name; int32_t endValue = 0; };
+struct LoopEntry {
+  int32_t statement = 0, line = 0;
+  Text name;
+  int32_t endValue = 0;
+  // The loop variable's assignment, analysed once by /repeat (null when the
+  // name needs the general path, such as a name holding "=").
+  std::shared_ptr<const CompiledAssign> assign;
+};
 struct LinkEntry { int32_t statement = 0, line = 0; Text path; };
 
 // Finds a command word (lower case) and runs a command; provided by the command layer.
@@ -138,9 +145,24 @@ class Interpreter {
   StatementCache* RunningCache() const { return running_ ? running_->cache.get() : nullptr; }
   // Runs a compiled assignment.
   void RunAssign(const CompiledAssign& a, bool allowReserved);
+  // Analyses "target=..." once, for a command that stores into the same target
+  // many times; null when the text holds no "=" or its target is too long.
+  static std::shared_ptr<const CompiledAssign> CompileTarget(TextView target);
+  // Stores `value` as AssignVariable(target + "=" + a text that evaluates to
+  // `value`) would: the target's subscript is evaluated, then every check runs.
+  void AssignValue(const CompiledAssign& a, Value value, bool allowReserved);
+  // Reads the target of a compiled assignment as ReadVariable(target) would.
+  Value ReadTarget(const CompiledAssign& a);
 
  private:
   const Statement* running_ = nullptr;  // the statement MainLoop is executing
+  // Targets of the assignment texts that commands build, analysed once.
+  struct TextHash {
+    using is_transparent = void;
+    size_t operator()(TextView t) const { return std::hash<TextView>{}(t); }
+  };
+  std::unordered_map<Text, std::unique_ptr<CompiledAssign>, TextHash, std::equal_to<>> assignTargets_;
+  void StoreAt(const CompiledAssign& a, const Value& subscript, Value v, bool allowReserved);
   friend struct ArgumentAccess;
 };
 
