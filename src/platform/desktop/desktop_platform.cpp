@@ -6,6 +6,7 @@
 #include <glib/gstdio.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <memory>
 #include <cmath>
@@ -131,6 +132,10 @@ class DesktopPlatform final : public Platform {
 DesktopPlatform::DesktopPlatform(const DesktopOptions& options)
     : options_(options), sound_(std::make_unique<Sound>(options.soundfont)) {
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");
+  // Ctrl+C and SIGTERM end the program at once, even while a script loops
+  // without yielding; SDL would otherwise hold them back as a close request
+  // that only the next yield sees.
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   // A dialog takes the focus; a fullscreen game must not minimise for it.
   SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
   if (SDL_Init(SDL_INIT_VIDEO) != 0) {
@@ -290,6 +295,9 @@ void DesktopPlatform::ReleaseAllKeys() {
   uint32_t now = SDL_GetTicks();
   for (int vk = 1; vk < 256; ++vk) SetKey(vk, false, now);
   pressedVk_.fill(0);
+  // Their key-ups went to another window: the next press of such a key is an
+  // ordinary one.
+  hotkeyHeld_.fill(false);
 }
 
 void DesktopPlatform::HandleKey(const SDL_KeyboardEvent& k) {
@@ -310,6 +318,10 @@ void DesktopPlatform::HandleKey(const SDL_KeyboardEvent& k) {
   int vk = down ? n.vk : pressedVk_[code];
   if (vk == 0) return;
   pressedVk_[code] = down ? uint8_t(vk) : 0;
+  // Two physical keys can share a number (both Enter keys): it stays down
+  // until the last of them is released.
+  if (!down && std::find(pressedVk_.begin(), pressedVk_.end(), uint8_t(vk)) != pressedVk_.end())
+    return;
   SetKey(vk, down, k.timestamp);
   if (n.shared) {
     // 16, 17 and 18 are down while either of their left and right keys is.

@@ -105,8 +105,9 @@ void AddFilters(GtkFileChooser* chooser, const std::string& filter) {
     gtk_file_filter_set_name(f, parts[i].c_str());
     gtk_file_filter_add_custom(f, GTK_FILE_FILTER_DISPLAY_NAME, MatchPatterns, list,
                                [](gpointer p) { delete static_cast<PatternList*>(p); });
-    // The first pair is the one shown first.
     gtk_file_chooser_add_filter(chooser, f);
+    // The first pair is the one selected when the dialog opens.
+    if (i == 0) gtk_file_chooser_set_filter(chooser, f);
   }
 }
 
