@@ -72,6 +72,12 @@ void CmdMouse(Machine& m, const Text& arg);
 void CmdChkrect(Machine& m, const Text& arg);
 
 // dialogs.cpp
+struct DialogStyle {
+  Buttons buttons = Buttons::Ok;
+  Icon icon = Icon::None;
+};
+// The buttons and icon of a /dialog type.
+DialogStyle DialogStyleOf(int32_t type);
 void CmdDialog(Machine& m, const Text& arg);
 void CmdInput(Machine& m, const Text& arg);
 void CmdTitle(Machine& m, const Text& arg);
