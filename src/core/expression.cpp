@@ -25,9 +25,11 @@ Operand CompileOperand(TextView text) {
   } else if (!text.empty() && text[0] == u'"') {
     op.kind = Operand::Literal;
     op.literal = QuotedLiteral(text);
+    op.value = Value::Str(op.literal);
   } else {
     try {
       op.number = LeadingNumber(text);
+      op.value = Value::Num(op.number);
     } catch (const RunTimeFailureEx&) {
       op.kind = Operand::Overflow;
     }
@@ -35,15 +37,12 @@ Operand CompileOperand(TextView text) {
   return op;
 }
 
-Value OperandValue(Interpreter& in, const Operand& op) {
-  switch (op.kind) {
-    case Operand::Number: return Value::Num(op.number);
-    case Operand::Literal: return Value::Str(op.literal);
-    case Operand::Variable: return ReadReference(in, *op.variable);
-    case Operand::Overflow: break;
-  }
-  RunTimeFailure(6);
+const Value& OperandRef(Interpreter& in, const Operand& op) {
+  if (op.kind == Operand::Variable) return ReadReferenceRef(in, *op.variable);
+  if (op.kind == Operand::Overflow) RunTimeFailure(6);
+  return op.value;
 }
+
 
 }  // namespace
 
@@ -129,16 +128,36 @@ Value ApplyOperator(Char op, const Value& a, const Value& b) {
 
 Value Evaluate(Interpreter& in, const CompiledExpr& e) {
   if (e.tooLong) RunTimeFailure(6);
-  Value acc = OperandValue(in, e.operands[0]);
+  Value acc;
+  {
+    const Value& first = OperandRef(in, e.operands[0]);
+    if (first.isText) acc = first;
+    else acc.number = first.number;
+  }
   for (size_t i = 0; i < e.operators.size(); ++i) {
-    const Operand& next = e.operands[i + 1];
-    Char op = e.operators[i];
-    if (op == u'+' && !acc.isText && next.kind == Operand::Number) {
-      acc.number = Finite(acc.number + next.number);  // the common "+ constant" step
-      continue;
-    }
-    Value b = OperandValue(in, next);
-    if (op == u'+' && acc.isText) {
+    const Value& b = OperandRef(in, e.operands[i + 1]);
+    const Char op = e.operators[i];
+    if (!acc.isText && !b.isText) {
+      // Two numbers: the arithmetic of ApplyOperator, done in place.
+      switch (op) {
+        case u'+': acc.number = Finite(acc.number + b.number); continue;
+        case u'-': acc.number = Finite(NumberOf(acc.number) - NumberOf(b.number)); continue;
+        case u'*': acc.number = Finite(NumberOf(acc.number) * NumberOf(b.number)); continue;
+        case u'/': {
+          double x = NumberOf(acc.number), y = NumberOf(b.number);
+          if (y == 0) ScriptError("0で除算しようとしました。");
+          acc.number = Finite(std::floor(x / y));
+          continue;
+        }
+        case u'%': {
+          double x = NumberOf(acc.number), y = NumberOf(b.number);
+          if (y == 0) ScriptError("0で除算しようとしました。");
+          acc.number = Finite(x - std::floor(x / y) * y);
+          continue;
+        }
+        default: break;
+      }
+    } else if (op == u'+' && acc.isText) {
       if (b.isText) acc.text += b.text;
       else acc.text += NumberText(b.number);
       continue;
@@ -148,7 +167,8 @@ Value Evaluate(Interpreter& in, const CompiledExpr& e) {
   return acc;
 }
 
-Value ReadReference(Interpreter& in, const VariableRef& ref) {
+const Value& ReadReferenceRef(Interpreter& in, const VariableRef& ref) {
+  static const Value kZero = Value::Num(0);
   VariableStore& vars = in.vars;
   if (!ref.hasSubscript) {
     if (ref.cachedGeneration == vars.generation) return vars.Slot(vars.Names()[ref.cachedEntry].slot);
@@ -159,7 +179,7 @@ Value ReadReference(Interpreter& in, const VariableRef& ref) {
       return vars.Slot(vars.Names()[idx].slot);
     }
     if (ref.special) ScriptError(ToUtf8(ref.name) + "は、存在しない特殊変数です。");
-    return Value::Num(0);
+    return kZero;
   }
   if (ref.missingClose) RunTimeFailure(5);
   int32_t sub = Whole32(Evaluate(in, *ref.subscript));
@@ -181,5 +201,7 @@ Value ReadReference(Interpreter& in, const VariableRef& ref) {
   ScriptError(ToUtf8(ref.prefix + IntText(sub) + ref.suffix) +
               "は、配列が宣言されていないか、添え字が大きすぎます。");
 }
+
+Value ReadReference(Interpreter& in, const VariableRef& ref) { return ReadReferenceRef(in, ref); }
 
 }  // namespace qlumen

@@ -31,6 +31,7 @@ struct Operand {
   Kind kind = Number;
   double number = 0;
   Text literal;
+  Value value;  // a Number or Literal operand's value, made once
   std::unique_ptr<VariableRef> variable;
 };
 
@@ -52,6 +53,9 @@ std::unique_ptr<VariableRef> CompileReference(TextView lowerReference);
 Value Evaluate(Interpreter& in, const CompiledExpr& e);
 // Reads a compiled variable reference, with every check of reading a variable.
 Value ReadReference(Interpreter& in, const VariableRef& ref);
+// The same, as a reference to the variable's slot (or to a shared 0) that stays
+// valid until the next assignment.
+const Value& ReadReferenceRef(Interpreter& in, const VariableRef& ref);
 // Combines two values with one operator.
 Value ApplyOperator(Char op, const Value& a, const Value& b);
 

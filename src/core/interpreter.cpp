@@ -41,11 +41,6 @@ Interpreter::~Interpreter() = default;
 
 namespace {
 
-const Statement& EmptyStatement() {
-  static Statement empty;
-  return empty;
-}
-
 const Text& CalculationWord() {
   static const Text word = FromUtf8("演算");
   return word;
@@ -70,19 +65,14 @@ std::unique_ptr<CompiledAssign> CompileAssign(TextView text) {
 
 }  // namespace
 
-const Statement& Interpreter::FetchStatement() {
-  if (statementCounter >= kMaxStatements) RunTimeFailure(9);
-  ++statementCounter;
-  const Statement& st =
-      size_t(statementCounter) <= statements.size() ? statements[statementCounter - 1] : EmptyStatement();
-  if (st.endsLine) ++lineNumber;
-  return st;
-}
+const Statement kEmptyStatement;
+
+void Interpreter::FetchBeyondEnd() { RunTimeFailure(9); }
 
 const Statement& Interpreter::CurrentEntry() const {
   if (statementCounter >= 1 && size_t(statementCounter) <= statements.size())
     return statements[statementCounter - 1];
-  return EmptyStatement();
+  return kEmptyStatement;
 }
 
 int32_t Interpreter::ErrorLine() const {
@@ -228,7 +218,9 @@ void Interpreter::StoreAt(const CompiledAssign& a, const Value& subscript, Value
   }
   if (!allowReserved && t.name.size() >= 2 && t.name[0] == u'$' && t.name[1] == u'@')
     ScriptError("予約された変数に値を代入することはできません。");
-  vars.Slot(slot) = std::move(v);
+  Value& dst = vars.Slot(slot);
+  if (!v.isText && !dst.isText) dst.number = v.number;  // number over number: no text to move
+  else dst = std::move(v);
 }
 
 // ---------------------------------------------------------------- loading
@@ -279,6 +271,8 @@ void Interpreter::LoadScript() {
 
   // The statements being replaced may be the one running (/link): keep its text.
   running_ = nullptr;
+  currentStatement.Keep();
+  currentCommand.Keep();
   statements.clear();
   labels.clear();
   labelIndex.clear();
@@ -389,7 +383,7 @@ void Interpreter::MainLoop(CommandSet& commands) {
       st.cache = std::move(c);
     }
     StatementCache& c = *st.cache;
-    currentStatement.assign(st.text, c.skip, Text::npos);
+    currentStatement.Point(st.text, c.skip);
     running_ = &st;
     switch (c.kind) {
       case StatementCache::Nothing: break;
@@ -398,12 +392,12 @@ void Interpreter::MainLoop(CommandSet& commands) {
         SkipElseBlock();
         break;
       case StatementCache::Command:
-        currentCommand = c.word;
+        currentCommand.Point(c.word);
         if (c.command < 0) ScriptError(ToUtf8(c.wordAsWritten) + " という命令は存在しません。");
         commands.Run(c.command, c.argument);
         break;
       case StatementCache::Assign:
-        currentCommand = CalculationWord();
+        currentCommand.Point(CalculationWord());
         RunAssign(*c.assign, false);
         break;
     }

@@ -58,6 +58,8 @@ struct Statement {
   Statement& operator=(Statement&&) noexcept;
 };
 
+extern const Statement kEmptyStatement;  // the entries after the script
+
 struct Label {
   Text name;
   int32_t statement = 0;
@@ -83,6 +85,32 @@ class CommandSet {
   virtual void Run(int index, const Text& argument) = 0;
 };
 
+// A text that MainLoop shows without copying it for every statement: a view
+// of a statement's text (or of a fixed word), or a text of its own once the
+// statements it points into are about to be replaced.
+class CurrentText {
+ public:
+  void Point(const Text& text, size_t from = 0) { source_ = &text; from_ = from; }
+  void Keep() {
+    if (!source_) return;
+    own_.assign(*source_, from_, Text::npos);
+    source_ = nullptr;
+  }
+  CurrentText& operator=(TextView text) {
+    own_.assign(text);
+    source_ = nullptr;
+    return *this;
+  }
+  TextView View() const { return source_ ? TextView(*source_).substr(from_) : TextView(own_); }
+  operator TextView() const { return View(); }
+  bool empty() const { return View().empty(); }
+
+ private:
+  const Text* source_ = nullptr;
+  size_t from_ = 0;
+  Text own_;
+};
+
 class Interpreter {
  public:
   Interpreter();
@@ -94,8 +122,8 @@ class Interpreter {
   std::unordered_map<Text, int> labelIndex;  // first label of each name
   int32_t statementCounter = 0;
   int32_t lineNumber = 1;
-  Text currentStatement;
-  Text currentCommand;
+  CurrentText currentStatement;  // written by MainLoop only
+  CurrentText currentCommand;    // written by MainLoop only
   Text scriptPath;
   bool scrambledMode = false;
   Text scriptFolder;
@@ -113,7 +141,14 @@ class Interpreter {
 
   // --- operations ---
   // Advances StatementCounter and returns that entry (failure 9 past the last entry).
-  const Statement& FetchStatement();
+  const Statement& FetchStatement() {
+    if (statementCounter >= kMaxStatements) FetchBeyondEnd();
+    ++statementCounter;
+    const Statement& st = size_t(statementCounter) <= statements.size() ? statements[statementCounter - 1]
+                                                                         : kEmptyStatement;
+    if (st.endsLine) ++lineNumber;
+    return st;
+  }
   const Statement& CurrentEntry() const;  // the entry StatementCounter points at
   static bool IsEndMark(const Text& t) { return t.size() == 1 && t[0] == 0; }
 
@@ -156,6 +191,7 @@ class Interpreter {
 
  private:
   const Statement* running_ = nullptr;  // the statement MainLoop is executing
+  [[noreturn]] static void FetchBeyondEnd();
   // Targets of the assignment texts that commands build, analysed once.
   struct TextHash {
     using is_transparent = void;

@@ -203,22 +203,20 @@ double LeadingNumber(TextView text) {
   return out;
 }
 
-double ToNumber(const Value& v) {
-  if (v.isText) return LeadingNumber(v.text);
-  double n = v.number;
+double NumberOfSlow(double n) {
   if (std::fabs(n) < 1e15 && n == std::trunc(n)) return n + 0.0;
   char buf[64];
   FormatNumber(n, buf);
   return std::strtod(buf, nullptr);
 }
 
-int32_t Round16(double n) {
+int32_t Round16Slow(double n) {
   double r = std::nearbyint(n);
   if (!(r >= -32768.0 && r <= 32767.0)) RunTimeFailure(6);
   return int32_t(r);
 }
 
-int32_t Round32(double n) {
+int32_t Round32Slow(double n) {
   double r = std::nearbyint(n);
   if (!(r >= -2147483648.0 && r <= 2147483647.0)) RunTimeFailure(6);
   return int32_t(r);

@@ -21,11 +21,26 @@ std::string NumberAscii(double n);
 Text TextForm(const Value& v);
 // Leading-number parse: blanks, tabs and LFs left out; "&H" hex; longest number prefix; else 0.
 double LeadingNumber(TextView text);
+// number of a number: its text form read back. A whole number below 10^15 is
+// its own text form's value; other numbers go through their 15-digit form.
+double NumberOfSlow(double n);
+inline double NumberOf(double n) {
+  if (n > -1e15 && n < 1e15 && double(int64_t(n)) == n) return n + 0.0;  // no negative zero
+  return NumberOfSlow(n);
+}
 // number: the leading-number parse of the value's text form.
-double ToNumber(const Value& v);
+inline double ToNumber(const Value& v) { return v.isText ? LeadingNumber(v.text) : NumberOf(v.number); }
 // Round half to even, then range check (failure 6).
-int32_t Round16(double n);
-int32_t Round32(double n);
+int32_t Round16Slow(double n);
+int32_t Round32Slow(double n);
+inline int32_t Round16(double n) {
+  if (n >= -32768.0 && n <= 32767.0 && double(int32_t(n)) == n) return int32_t(n);
+  return Round16Slow(n);
+}
+inline int32_t Round32(double n) {
+  if (n >= -2147483648.0 && n <= 2147483647.0 && double(int32_t(n)) == n) return int32_t(n);
+  return Round32Slow(n);
+}
 int32_t Number16(const Value& v);
 int32_t Number32(const Value& v);
 // whole32: a number rounds; a text must be wholly a number (failure 13), then rounds.
