@@ -35,6 +35,34 @@ Span ClipSpan(int s, int d, int extent, int srcSize, int dstSize) {
 
 bool Overlaps(const Image& a, const Image& b) { return &a == &b; }
 
+// Four pixels at a time in one vector register (the compiler does not
+// vectorise these loops by itself at our optimisation level), then the rest.
+using Pixels4 = uint32_t __attribute__((vector_size(16)));
+
+inline Pixels4 Load4(const uint32_t* p) {
+  Pixels4 v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+inline void Store4(uint32_t* p, Pixels4 v) { std::memcpy(p, &v, sizeof v); }
+
+// to = (to | mask) & picture; `to` never overlaps the other two rows.
+inline void MaskRow(uint32_t* to, const uint32_t* mask, const uint32_t* picture, size_t n) {
+  size_t j = 0;
+  for (; j + 4 <= n; j += 4) Store4(to + j, (Load4(to + j) | Load4(mask + j)) & Load4(picture + j));
+  for (; j < n; ++j) to[j] = (to[j] | mask[j]) & picture[j];
+}
+inline void OrRow(uint32_t* to, const uint32_t* from, size_t n) {
+  size_t j = 0;
+  for (; j + 4 <= n; j += 4) Store4(to + j, Load4(to + j) | Load4(from + j));
+  for (; j < n; ++j) to[j] |= from[j];
+}
+inline void AndRow(uint32_t* to, const uint32_t* from, size_t n) {
+  size_t j = 0;
+  for (; j + 4 <= n; j += 4) Store4(to + j, Load4(to + j) & Load4(from + j));
+  for (; j < n; ++j) to[j] &= from[j];
+}
+
 // Applies one raster operation from a source rectangle of equal size.
 void RasterArea(const Image& source, int sx, int sy, int width, int height, Image& dest, int dx,
                 int dy, RasterOp op) {
@@ -63,11 +91,8 @@ void RasterArea(const Image& source, int sx, int sy, int width, int height, Imag
   for (int i = ys.first; i < ys.last; ++i) {
     const uint32_t* from = src->Row(ys.srcStart + i) + xs.srcStart + xs.first;
     uint32_t* to = dest.Row(ys.dstStart + i) + xs.dstStart + xs.first;
-    if (op == RasterOp::Or) {
-      for (size_t j = 0; j < count; ++j) to[j] |= from[j];
-    } else {
-      for (size_t j = 0; j < count; ++j) to[j] &= from[j];
-    }
+    if (op == RasterOp::Or) OrRow(to, from, count);
+    else AndRow(to, from, count);
   }
 }
 
@@ -138,7 +163,7 @@ void MaskedCopyArea(const Image& picture, const Image& mask, int sx, int sy, int
     const uint32_t* p = picture.Row(ys.srcStart + i) + xs.srcStart + xs.first;
     const uint32_t* mk = mask.Row(ys.srcStart + i) + xs.srcStart + xs.first;
     uint32_t* to = dest.Row(ys.dstStart + i) + xs.dstStart + xs.first;
-    for (size_t j = 0; j < count; ++j) to[j] = (to[j] | mk[j]) & p[j];
+    MaskRow(to, mk, p, count);
   }
 }
 
