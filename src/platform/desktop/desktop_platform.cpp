@@ -89,7 +89,8 @@ class DesktopPlatform final : public Platform {
   int PictureWidth() const;
   int PictureHeight() const;
   int LargestFittingScale();
-  void FitWindow();
+  // keepOnScreen: move the window back inside the screen when it grew past an edge.
+  void FitWindow(bool keepOnScreen = false);
   void ToggleFullscreen();
   void SaveScreenshot();
   void ShowCaption(const std::string& text);
@@ -372,7 +373,7 @@ bool DesktopPlatform::HandleHotkey(const SDL_KeyboardEvent& k) {
   if (alt && code >= SDL_SCANCODE_1 && code <= SDL_SCANCODE_4) {
     if (!k.repeat) {
       scale_ = code - SDL_SCANCODE_1 + 1;
-      FitWindow();
+      FitWindow(true);
     }
     return true;
   }
@@ -477,11 +478,22 @@ int DesktopPlatform::LargestFittingScale() {
   return s;
 }
 
-void DesktopPlatform::FitWindow() {
+void DesktopPlatform::FitWindow(bool keepOnScreen) {
   scale_ = std::max(1, std::min(scale_, LargestFittingScale()));
   if (!fullscreen_) {
     // Resizing keeps the window's top-left corner where it is.
-    SDL_SetWindowSize(window_, pageWidth_ * scale_, pageHeight_ * scale_);
+    int w = pageWidth_ * scale_, h = pageHeight_ * scale_;
+    SDL_SetWindowSize(window_, w, h);
+    SDL_Rect usable;
+    int x, y;
+    SDL_GetWindowPosition(window_, &x, &y);
+    if (keepOnScreen && SDL_GetDisplayUsableBounds(std::max(0, SDL_GetWindowDisplayIndex(window_)),
+                                                   &usable) == 0) {
+      // A window enlarged by the user moves back from the screen's edges.
+      int nx = std::max(usable.x, std::min(x, usable.x + usable.w - w));
+      int ny = std::max(usable.y, std::min(y, usable.y + usable.h - h));
+      if (nx != x || ny != y) SDL_SetWindowPosition(window_, nx, ny);
+    }
   }
   Draw();
 }

@@ -1,0 +1,134 @@
+# Shared helpers of the desktop smoke tests: a private X server, scripts in
+# their real form (CP932, CR LF), the program started in the background, and
+# waiting for windows, focus and the program's end with timeouts.
+# Sourced by each test_*.sh with the path of qlumen as "$1".
+set -u
+
+QLUMEN=$(realpath "${1:?usage: bash test_NAME.sh path/to/qlumen}")
+HERE=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+CAPTION="Q-Lumen Ver0.99-X"
+WORK=$(mktemp -d "${TMPDIR:-/tmp}/qlumen-desktop.XXXXXX")
+XVFB_PID=""
+QLUMEN_PID=""
+
+fail() {
+  echo "FAIL: $*" >&2
+  if [ -s "$WORK/stderr.txt" ]; then
+    echo "--- program's standard error:" >&2
+    cat "$WORK/stderr.txt" >&2
+  fi
+  exit 1
+}
+
+cleanup() {
+  [ -n "$QLUMEN_PID" ] && kill -9 "$QLUMEN_PID" 2>/dev/null
+  [ -n "$XVFB_PID" ] && kill "$XVFB_PID" 2>/dev/null
+  wait 2>/dev/null
+  [ -n "${KEEP:-}" ] || rm -rf "$WORK"
+}
+trap cleanup EXIT
+
+for tool in Xvfb xdotool import compare python3; do
+  command -v "$tool" >/dev/null || fail "$tool is not installed (scripts/setup installs it)"
+done
+
+# A server of our own on a free display number, chosen by the server itself.
+start_x() {
+  Xvfb -displayfd 3 -screen 0 2048x1536x24 -dpi 96 -nolisten tcp 3>"$WORK/display" 2>"$WORK/xvfb.txt" &
+  XVFB_PID=$!
+  for _ in $(seq 100); do
+    [ -s "$WORK/display" ] && break
+    sleep 0.1
+  done
+  [ -s "$WORK/display" ] || fail "Xvfb did not start: $(cat "$WORK/xvfb.txt")"
+  export DISPLAY=":$(head -n1 "$WORK/display")"
+  export SDL_AUDIODRIVER=${SDL_AUDIODRIVER:-dummy}
+  export GSETTINGS_BACKEND=memory
+  # Dialogs must not find a desktop session's settings or accessibility bus.
+  export NO_AT_BRIDGE=1
+  unset WAYLAND_DISPLAY
+}
+
+# script NAME: standard input (UTF-8, LF) becomes $WORK/NAME in CP932 with CR LF.
+script() {
+  python3 -c 'import sys; sys.stdout.buffer.write(sys.stdin.read().replace("\n", "\r\n").encode("cp932"))' \
+    >"$WORK/$1"
+}
+
+# run_qlumen ARGS...: starts the program in $WORK, its variables dumped to
+# $WORK/vars.txt when it ends.
+run_qlumen() {
+  (cd "$WORK" && exec "$QLUMEN" --dump-vars "$WORK/vars.txt" "$@" 2>"$WORK/stderr.txt") &
+  QLUMEN_PID=$!
+}
+
+# wait_window [NAME]: WID := the window whose caption is NAME.
+wait_window() {
+  local name=${1:-$CAPTION}
+  WID=$(timeout 20 xdotool search --sync --onlyvisible --name "^${name}\$" 2>/dev/null | head -n1)
+  [ -n "$WID" ] || fail "no window \"$name\" appeared"
+}
+
+# wait_focus_other ID: waits until a window other than ID has the keyboard
+# focus (a dialog that took it); DID := that window.
+wait_focus_other() {
+  for _ in $(seq 200); do
+    DID=$(xdotool getwindowfocus 2>/dev/null)
+    if [ -n "$DID" ] && [ "$DID" != "$1" ] && [ "$DID" -gt 1 ]; then
+      return
+    fi
+    sleep 0.1
+  done
+  fail "no dialog took the keyboard focus"
+}
+
+# wait_focus ID: waits until ID has the keyboard focus.
+wait_focus() {
+  for _ in $(seq 100); do
+    [ "$(xdotool getwindowfocus 2>/dev/null)" = "$1" ] && return
+    sleep 0.1
+  done
+  fail "window $1 did not get the keyboard focus back"
+}
+
+# wait_exit [SECONDS]: waits for the program to end; STATUS := its exit status.
+wait_exit() {
+  local limit=${1:-20}
+  for _ in $(seq $((limit * 10))); do
+    if ! kill -0 "$QLUMEN_PID" 2>/dev/null; then
+      wait "$QLUMEN_PID"
+      STATUS=$?
+      QLUMEN_PID=""
+      return
+    fi
+    sleep 0.1
+  done
+  fail "the program did not end within $limit s"
+}
+
+# close_window ID: asks the window to close, as a window manager's close
+# button does (WM_DELETE_WINDOW), so the program's close handling runs.
+close_window() {
+  python3 "$HERE/close_window.py" "$1" || fail "could not send the close request"
+}
+
+# var NAME: the value of $NAME in the variable dump ("" quotes kept).
+var() {
+  sed -n "s/^\\\$$1=//p" "$WORK/vars.txt"
+}
+
+expect_var() {
+  local got
+  got=$(var "$1")
+  [ "$got" = "$2" ] || fail "\$$1 is '$got', expected '$2'"
+}
+
+# pixel_diff A B: the number of pixels in which two pictures differ.
+pixel_diff() {
+  compare -metric AE "$1" "$2" null: 2>&1 >/dev/null
+}
+
+# grab ID FILE: the window's content as a PNG.
+grab() {
+  timeout 20 import -window "$1" "png:$2" 2>/dev/null || fail "could not read window $1"
+}
