@@ -73,6 +73,13 @@ void RasterArea(const Image& source, int sx, int sy, int width, int height, Imag
   if (op == RasterOp::Copy) {
     // Same image, destination below the source: go bottom up so that every row
     // is read before it is overwritten; memmove handles overlap within a row.
+    if (xs.first == 0 && xs.srcStart == 0 && xs.dstStart == 0 && int(count) == source.width &&
+        int(count) == dest.width) {
+      // Whole rows of both images: one contiguous block (memmove reads it all first).
+      std::memmove(dest.Row(ys.dstStart + ys.first), source.Row(ys.srcStart + ys.first),
+                   count * size_t(ys.last - ys.first) * sizeof(uint32_t));
+      return;
+    }
     const bool upwards = Overlaps(source, dest) && ys.dstStart > ys.srcStart;
     for (int k = 0; k < ys.last - ys.first; ++k) {
       int i = upwards ? ys.last - 1 - k : ys.first + k;
