@@ -34,6 +34,7 @@ std::string FolderOf(const std::string& path) {
     if (reading && IsDirectory(FolderOf(path))) RunTimeFailure(53);
     RunTimeFailure(76);
   }
+  if (err == EACCES || err == EPERM || err == EROFS || err == ETXTBSY) RunTimeFailure(70);
   if (err == ENOSPC) RunTimeFailure(61);
   RunTimeFailure(75);
 }
