@@ -24,12 +24,10 @@ Operand CompileOperand(TextView text) {
     op.variable = CompileReference(LowerCase(text));
   } else if (!text.empty() && text[0] == u'"') {
     op.kind = Operand::Literal;
-    op.literal = QuotedLiteral(text);
-    op.value = Value::Str(op.literal);
+    op.value = Value::Str(QuotedLiteral(text));
   } else {
     try {
-      op.number = LeadingNumber(text);
-      op.value = Value::Num(op.number);
+      op.value = Value::Num(LeadingNumber(text));
     } catch (const RunTimeFailureEx&) {
       op.kind = Operand::Overflow;
     }

@@ -29,8 +29,6 @@ struct VariableRef {
 struct Operand {
   enum Kind : uint8_t { Number, Literal, Variable, Overflow };
   Kind kind = Number;
-  double number = 0;
-  Text literal;
   Value value;  // a Number or Literal operand's value, made once
   std::unique_ptr<VariableRef> variable;
 };
