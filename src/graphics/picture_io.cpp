@@ -1,5 +1,5 @@
-// Picture files: PNG through libspng; bitmaps, GIF, JPEG, icons and cursors
-// through SDL_image; Windows metafiles through libwmf's SVG output and
+// Picture files: PNG through libspng; GIF through our own reader (gif.cpp);
+// bitmaps, JPEG, icons and cursors through SDL_image; Windows metafiles through libwmf's SVG output and
 // enhanced metafiles through libemf2svg, both rasterised with librsvg.
 // The bitmap writer is our own: the format is a fixed header and rows.
 #include "graphics/picture_io.hpp"
@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "core/failure.hpp"
+#include "graphics/gif.hpp"
 
 // The metafile libraries are linked whenever their headers are installed.
 #if __has_include(<libwmf/svg.h>)
@@ -38,10 +39,6 @@ namespace qlumen {
 namespace {
 
 [[noreturn]] void BadPicture() { RunTimeFailure(kFailureBadPicture); }
-
-bool SizeAllowed(int64_t w, int64_t h) {
-  return w > 0 && h > 0 && w <= kMaxPictureSide && h <= kMaxPictureSide && w * h <= kMaxPicturePixels;
-}
 
 uint16_t Le16(const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); }
 uint32_t Le32(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
@@ -118,7 +115,7 @@ std::optional<Image> DecodeWithSpng(spng_ctx* ctx) {
   if (spng_set_chunk_limits(ctx, size_t(16) << 20, size_t(64) << 20) != 0) return std::nullopt;
   spng_ihdr ihdr;
   if (spng_get_ihdr(ctx, &ihdr) != 0) return std::nullopt;
-  if (!SizeAllowed(ihdr.width, ihdr.height)) return std::nullopt;
+  if (!PictureSizeAllowed(ihdr.width, ihdr.height)) return std::nullopt;
   size_t size = 0;
   if (spng_decoded_image_size(ctx, SPNG_FMT_RGBA8, &size) != 0) return std::nullopt;
   std::vector<uint8_t> rgba(size);
@@ -184,7 +181,7 @@ Image DecodeWithSdl(const uint8_t* data, size_t size, const char* type) {
   if (!rw) BadPicture();
   SurfacePtr loaded(IMG_LoadTyped_RW(rw, 1, type));
   if (!loaded) BadPicture();
-  if (!SizeAllowed(loaded->w, loaded->h)) BadPicture();
+  if (!PictureSizeAllowed(loaded->w, loaded->h)) BadPicture();
   SurfacePtr argb(SDL_ConvertSurfaceFormat(loaded.get(), SDL_PIXELFORMAT_ARGB8888, 0));
   if (!argb) BadPicture();
   Image image(argb->w, argb->h, kWindowBackground);
@@ -215,25 +212,7 @@ void CheckBmpSize(const uint8_t* d, size_t n) {
     h = int32_t(Le32(d + 22));
   }
   if (h < 0) h = -h;
-  if (!SizeAllowed(w, h)) BadPicture();
-}
-
-// GIF: the logical screen and the first frame must both be of allowed size.
-void CheckGifSize(const uint8_t* d, size_t n) {
-  if (n < 13 || !SizeAllowed(Le16(d + 6), Le16(d + 8))) BadPicture();
-  size_t at = 13;
-  if (d[10] & 0x80) at += size_t(3) << ((d[10] & 7) + 1);
-  while (at < n) {
-    if (d[at] == 0x2C) {
-      if (at + 9 > n || !SizeAllowed(Le16(d + at + 5), Le16(d + at + 7))) BadPicture();
-      return;
-    }
-    if (d[at] != 0x21 || at + 2 > n) BadPicture();
-    at += 2;  // introducer and label, then data sub-blocks up to an empty one
-    while (at < n && d[at] != 0) at += size_t(d[at]) + 1;
-    ++at;
-  }
-  BadPicture();
+  if (!PictureSizeAllowed(w, h)) BadPicture();
 }
 
 // JPEG: the size in the first start-of-frame marker.
@@ -253,7 +232,7 @@ void CheckJpegSize(const uint8_t* d, size_t n) {
     size_t length = Be16(d + at + 2);
     bool frame = marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
     if (frame) {
-      if (at + 9 > n || !SizeAllowed(Be16(d + at + 7), Be16(d + at + 5))) BadPicture();
+      if (at + 9 > n || !PictureSizeAllowed(Be16(d + at + 7), Be16(d + at + 5))) BadPicture();
       return;
     }
     if (length < 2) BadPicture();
@@ -307,7 +286,7 @@ Image DecodeIconOrCursor(const uint8_t* d, size_t n) {
   }
   int64_t w = int32_t(Le32(img + 4)), h = int32_t(Le32(img + 8));
   if (h < 0) h = -h;
-  if (!SizeAllowed(w, h / 2 > 0 ? h / 2 : h)) BadPicture();
+  if (!PictureSizeAllowed(w, h / 2 > 0 ? h / 2 : h)) BadPicture();
   std::vector<uint8_t> single(22 + size_t(size));
   std::memcpy(single.data(), d, 6);
   Put16(single, 4, 1);
@@ -325,7 +304,7 @@ struct GFree {
 
 // Rasterises an SVG document at 96 dpi into a w x h picture over the background.
 Image RasteriseSvg(const std::string& svg, int w, int h) {
-  if (!SizeAllowed(w, h)) BadPicture();
+  if (!PictureSizeAllowed(w, h)) BadPicture();
   GError* error = nullptr;
   std::unique_ptr<RsvgHandle, GFree> handle(
       rsvg_handle_new_from_data(reinterpret_cast<const guint8*>(svg.data()), svg.size(), &error));
@@ -477,7 +456,7 @@ Image DecodeWmf(const uint8_t* d, size_t n) {
   if (ok) {
     w = std::max(1, int(pw + 0.5));
     h = std::max(1, int(ph + 0.5));
-    ok = SizeAllowed(w, h);
+    ok = PictureSizeAllowed(w, h);
   }
   if (ok) {
     wmf_svg_t* ddata = WMF_SVG_GetData(api);
@@ -527,7 +506,7 @@ Image DecodeEmf(const uint8_t* d, size_t n) {
   int64_t left = int32_t(Le32(d + 8)), top = int32_t(Le32(d + 12));
   int64_t right = int32_t(Le32(d + 16)), bottom = int32_t(Le32(d + 20));
   int64_t w = right - left + 1, h = bottom - top + 1;
-  if (!SizeAllowed(w, h)) BadPicture();
+  if (!PictureSizeAllowed(w, h)) BadPicture();
   generatorOptions options{};
   options.nameSpace = const_cast<char*>("svg");
   options.svgDelimiter = true;
@@ -642,10 +621,7 @@ Image DecodePicture(const uint8_t* d, size_t n) {
     CheckBmpSize(d, n);
     return DecodeWithSdl(d, n, "BMP");
   }
-  if (n >= 6 && std::memcmp(d, "GIF8", 4) == 0) {
-    CheckGifSize(d, n);
-    return DecodeWithSdl(d, n, "GIF");
-  }
+  if (n >= 6 && std::memcmp(d, "GIF8", 4) == 0) return DecodeGif(d, n);
   if (n >= 3 && d[0] == 0xFF && d[1] == 0xD8 && d[2] == 0xFF) {
     CheckJpegSize(d, n);
     return DecodeWithSdl(d, n, "JPG");

@@ -18,6 +18,12 @@ namespace qlumen {
 constexpr int kMaxPictureSide = 16384;
 constexpr int64_t kMaxPicturePixels = (int64_t(256) << 20) / 4;  // 256 MiB of 32-bit pixels
 
+// Whether a picture of w x h pixels may be read: both sides at least 1 and
+// within the limits above.
+inline bool PictureSizeAllowed(int64_t w, int64_t h) {
+  return w > 0 && h > 0 && w <= kMaxPictureSide && h <= kMaxPictureSide && w * h <= kMaxPicturePixels;
+}
+
 // Failure numbers raised by the picture readers and the bitmap writer.
 constexpr int kFailureFileNotFound = 53;   // the file does not exist
 constexpr int kFailureDeviceIo = 57;       // writing the file failed part way

@@ -177,6 +177,237 @@ TEST(PictureRead, OversizedPicturesAreRefused) {
   EXPECT_EQ(FailureOf([&] { DecodePicture(gif.data(), gif.size()); }), 481);
 }
 
+// ---------------------------------------------------------------- GIF
+
+using Bytes = std::vector<uint8_t>;
+
+Bytes operator+(Bytes a, const Bytes& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
+Bytes ColourTable(const std::vector<uint32_t>& colours) {
+  Bytes t;
+  for (uint32_t c : colours) t.insert(t.end(), {uint8_t(RedOf(c)), uint8_t(GreenOf(c)), uint8_t(BlueOf(c))});
+  return t;
+}
+
+// The size bits of a colour table flag byte: 2 << bits entries.
+uint8_t TableBits(size_t entries) {
+  uint8_t bits = 0;
+  while ((size_t(2) << bits) < entries) ++bits;
+  return bits;
+}
+
+// Header and logical screen; `global` (2, 4, ... 256 colours) or none.
+Bytes GifScreen(int w, int h, const std::vector<uint32_t>& global) {
+  Bytes b = {'G', 'I', 'F', '8', '9', 'a', uint8_t(w), uint8_t(w >> 8), uint8_t(h), uint8_t(h >> 8),
+             uint8_t(global.empty() ? 0 : 0xF0 | TableBits(global.size())), 0, 0};
+  return b + ColourTable(global);
+}
+
+// A graphic control extension with the transparent flag on or off.
+Bytes GifTransparency(int index, bool on = true) {
+  return {0x21, 0xF9, 4, uint8_t(on ? 1 : 0), 0, 0, uint8_t(index), 0};
+}
+
+// Packs LZW codes, each {code, bits}, from the lowest bit up.
+Bytes LzwCodes(const std::vector<std::pair<int, int>>& codes) {
+  Bytes out;
+  uint32_t buffer = 0;
+  int count = 0;
+  for (auto [code, bits] : codes) {
+    buffer |= uint32_t(code) << count;
+    count += bits;
+    for (; count >= 8; count -= 8, buffer >>= 8) out.push_back(uint8_t(buffer));
+  }
+  if (count > 0) out.push_back(uint8_t(buffer));
+  return out;
+}
+
+// Pixel values (0-3) as 3-bit codes of minimum code size 2: a clear code
+// before every two, so the table never grows past 3-bit codes; then the end.
+Bytes LzwLiterals(const std::vector<int>& pixels) {
+  std::vector<std::pair<int, int>> codes;
+  for (size_t i = 0; i < pixels.size(); ++i) {
+    if (i % 2 == 0) codes.push_back({4, 3});
+    codes.push_back({pixels[i], 3});
+  }
+  codes.push_back({5, 3});
+  return LzwCodes(codes);
+}
+
+// Image descriptor, local table, minimum code size 2 and the data in
+// sub-blocks of up to 255 bytes, then the trailer.
+Bytes GifImage(int width, int height, const Bytes& lzw, const std::vector<uint32_t>& local = {},
+               bool interlaced = false, int left = 0, int top = 0) {
+  uint8_t flags = uint8_t((local.empty() ? 0 : 0x80 | TableBits(local.size())) | (interlaced ? 0x40 : 0));
+  Bytes b = {0x2C, uint8_t(left), uint8_t(left >> 8), uint8_t(top), uint8_t(top >> 8),
+             uint8_t(width), uint8_t(width >> 8), uint8_t(height), uint8_t(height >> 8), flags};
+  b = b + ColourTable(local);
+  b.push_back(2);
+  for (size_t at = 0; at < lzw.size(); at += 255) {
+    size_t n = std::min<size_t>(255, lzw.size() - at);
+    b.push_back(uint8_t(n));
+    b.insert(b.end(), lzw.begin() + long(at), lzw.begin() + long(at + n));
+  }
+  b.push_back(0);
+  b.push_back(0x3B);
+  return b;
+}
+
+Image Decode(const Bytes& file) { return DecodePicture(file.data(), file.size()); }
+std::vector<uint32_t> PixelsOf(const Bytes& file) { return Decode(file).pixels; }
+
+constexpr uint32_t kRed = 0xFF0000, kGreen = 0x00FF00, kBlue = 0x0000FF, kWhite = 0xFFFFFF, kBlack = 0;
+const std::vector<uint32_t> kFour = {kBlack, kRed, kGreen, kBlue};
+
+// An outside encoder's GIFs of 256 colours, one interlaced, whose LZW data
+// fills the code table and clears it mid-stream, read as the same PNG.
+TEST(GifRead, MatchesThePngOfTheSamePicture) {
+  std::optional<Image> png = LoadPngPicture((kFixtures / "noise.png").string());
+  ASSERT_TRUE(png.has_value());
+  for (const char* file : {"noise.gif", "noise_interlaced.gif"}) {
+    SCOPED_TRACE(file);
+    Image gif = LoadPicture((kFixtures / file).string());
+    EXPECT_EQ(gif.width, 80);
+    EXPECT_EQ(gif.height, 60);
+    EXPECT_TRUE(gif.pixels == png->pixels);
+  }
+}
+
+TEST(GifRead, ColourTablesAndTransparency) {
+  const Bytes pixels = LzwLiterals({0, 1, 2, 3});
+  struct Case {
+    const char* name;
+    Bytes file;
+    std::vector<uint32_t> want;
+  };
+  const Case cases[] = {
+      {"global table", GifScreen(4, 1, kFour) + GifImage(4, 1, pixels), {kBlack, kRed, kGreen, kBlue}},
+      {"local table wins",
+       GifScreen(4, 1, kFour) + GifImage(4, 1, pixels, {kBlue, kBlue, kRed, kRed}),
+       {kBlue, kBlue, kRed, kRed}},
+      // Without any table 0 is black and 1 white; beyond a table is white.
+      {"no table", GifScreen(4, 1, {}) + GifImage(4, 1, pixels), {kBlack, kWhite, kWhite, kWhite}},
+      {"beyond a short table", GifScreen(4, 1, {kRed, kGreen}) + GifImage(4, 1, pixels),
+       {kRed, kGreen, kWhite, kWhite}},
+      {"transparent index", GifScreen(4, 1, kFour) + GifTransparency(1) + GifImage(4, 1, pixels),
+       {kBlack, kWhite, kGreen, kBlue}},
+      {"transparency flag off", GifScreen(4, 1, kFour) + GifTransparency(1, false) + GifImage(4, 1, pixels),
+       {kBlack, kRed, kGreen, kBlue}},
+      {"last control extension counts",
+       GifScreen(4, 1, kFour) + GifTransparency(1) + GifTransparency(3) + GifImage(4, 1, pixels),
+       {kBlack, kRed, kGreen, kWhite}},
+      // Other extensions and stray bytes before the frame are passed over.
+      {"comment and stray bytes",
+       GifScreen(4, 1, kFour) + Bytes{0x21, 0xFE, 3, 'a', 'b', 'c', 0, 0x00, 0x55} + GifImage(4, 1, pixels),
+       {kBlack, kRed, kGreen, kBlue}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(PixelsOf(c.file), c.want);
+  }
+}
+
+TEST(GifRead, FrameGeometry) {
+  // The picture is the first frame at its own size: its place on the
+  // logical screen is not used, and it may be larger than the screen.
+  Image offset = Decode(GifScreen(10, 10, kFour) + GifImage(2, 1, LzwLiterals({1, 2}), {}, false, 5, 7));
+  EXPECT_EQ(offset.width, 2);
+  EXPECT_EQ(offset.height, 1);
+  EXPECT_EQ(offset.pixels, (std::vector<uint32_t>{kRed, kGreen}));
+  Bytes larger = GifScreen(1, 1, kFour) + GifImage(2, 2, LzwLiterals({1, 2, 3, 0}));
+  EXPECT_EQ(PixelsOf(larger), (std::vector<uint32_t>{kRed, kGreen, kBlue, kBlack}));
+  // Only the first of two frames.
+  Bytes two = GifScreen(2, 1, kFour) + GifImage(2, 1, LzwLiterals({1, 1}));
+  two.pop_back();
+  two = two + GifImage(2, 1, LzwLiterals({2, 2}));
+  EXPECT_EQ(PixelsOf(two), (std::vector<uint32_t>{kRed, kRed}));
+  // Interlaced rows are stored 0, 8 | 4 | 2, 6 | 1, 3, 5, 7, 9.
+  std::vector<int> stored;
+  for (int y : {0, 8, 4, 2, 6, 1, 3, 5, 7, 9}) stored.push_back(y % 4);
+  Bytes interlaced = GifScreen(1, 10, kFour) + GifImage(1, 10, LzwLiterals(stored), {}, true);
+  std::vector<uint32_t> want;
+  for (int y = 0; y < 10; ++y) want.push_back(kFour[size_t(y % 4)]);
+  EXPECT_EQ(PixelsOf(interlaced), want);
+}
+
+// LZW streams written code by code (minimum code size 2: clear 4, end 5,
+// first free code 6; codes grow to 4 bits once code 7 is taken).
+TEST(GifRead, LzwCodes) {
+  struct Case {
+    const char* name;
+    std::vector<std::pair<int, int>> codes;
+    std::vector<int> want;  // pixel values of a 6 x 1 frame
+  };
+  const Case cases[] = {
+      // 6 = 1 1 (the code being defined), 7 = 1 1 1; then 4-bit codes.
+      {"code one past the table", {{4, 3}, {1, 3}, {6, 3}, {7, 3}, {5, 4}}, {1, 1, 1, 1, 1, 1}},
+      // 6 = 1 2, 7 = 2 3; 6 again gives 1 2.
+      {"table entries", {{4, 3}, {1, 3}, {2, 3}, {3, 3}, {6, 4}, {5, 4}}, {1, 2, 3, 1, 2, 0}},
+      {"no clear at the start", {{3, 3}, {2, 3}, {5, 3}}, {3, 2, 0, 0, 0, 0}},
+      {"clear resets the code size",
+       {{4, 3}, {1, 3}, {1, 3}, {1, 3}, {4, 4}, {2, 3}, {3, 3}, {5, 3}},
+       {1, 1, 1, 2, 3, 0}},
+      // Decoding stops at a code beyond the table; what follows is not read.
+      {"code beyond the table", {{4, 3}, {2, 3}, {7, 3}, {1, 3}, {5, 3}}, {2, 0, 0, 0, 0, 0}},
+      {"first code not a pixel", {{4, 3}, {6, 3}, {1, 3}, {5, 3}}, {0, 0, 0, 0, 0, 0}},
+      {"end code first", {{4, 3}, {5, 3}, {1, 3}}, {0, 0, 0, 0, 0, 0}},
+      {"data cut short", {{4, 3}, {3, 3}}, {3, 0, 0, 0, 0, 0}},
+      {"more pixels than the frame",
+       {{4, 3}, {1, 3}, {2, 3}, {4, 3}, {3, 3}, {1, 3}, {4, 3}, {2, 3}, {3, 3}, {4, 3}, {1, 3}, {1, 3}, {5, 3}},
+       {1, 2, 3, 1, 2, 3}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<uint32_t> want;
+    for (int p : c.want) want.push_back(kFour[size_t(p)]);
+    EXPECT_EQ(PixelsOf(GifScreen(6, 1, kFour) + GifImage(6, 1, LzwCodes(c.codes))), want);
+  }
+  // The file ends after the image data's last sub-block, then inside it.
+  Bytes cut = GifScreen(6, 1, kFour) + GifImage(6, 1, LzwCodes({{4, 3}, {2, 3}, {2, 3}, {5, 3}}));
+  cut.resize(cut.size() - 2);
+  EXPECT_EQ(PixelsOf(cut), (std::vector<uint32_t>{kGreen, kGreen, kBlack, kBlack, kBlack, kBlack}));
+  cut.pop_back();
+  EXPECT_EQ(PixelsOf(cut), (std::vector<uint32_t>{kGreen, kBlack, kBlack, kBlack, kBlack, kBlack}));
+}
+
+TEST(GifRead, DamagedFilesAreRefused) {
+  const Bytes good = GifScreen(2, 1, kFour) + GifImage(2, 1, LzwLiterals({1, 2}));
+  const size_t descriptor = 13 + 12;  // header, screen and a table of four
+  auto cut = [&](size_t n) { return Bytes(good.begin(), good.begin() + long(n)); };
+  auto with = [&](size_t at, uint8_t v) {
+    Bytes b = good;
+    b[at] = v;
+    return b;
+  };
+  struct Case {
+    const char* name;
+    Bytes file;
+  };
+  const Case cases[] = {
+      {"header cut", cut(12)},
+      {"global table cut", cut(20)},
+      {"no frame", cut(descriptor) + Bytes{0x3B}},
+      {"no frame, no trailer", cut(descriptor) + Bytes{0x21, 0xF9, 4, 1}},
+      {"descriptor cut", cut(descriptor + 6)},
+      {"no code size", cut(descriptor + 10)},
+      {"code size 0", with(descriptor + 10, 0)},
+      {"code size 9", with(descriptor + 10, 9)},
+      {"local table cut", with(descriptor + 9, 0x87)},
+      {"frame 0 wide", with(descriptor + 5, 0)},
+      {"version GIF88a", with(4, '8')},
+      {"screen 0 high", with(8, 0)},
+      {"frame 65535 x 65535", GifScreen(2, 1, kFour) + GifImage(65535, 65535, LzwLiterals({1, 2}))},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(FailureOf([&] { DecodePicture(c.file.data(), c.file.size()); }), 481);
+  }
+  EXPECT_EQ(PixelsOf(good), (std::vector<uint32_t>{kRed, kGreen}));
+}
+
 Image Pattern(int w, int h) {
   Image image(w, h, 0);
   for (int y = 0; y < h; ++y)
