@@ -64,6 +64,7 @@ namespace {
 struct Comparison {
   bool emptyOperand = false;
   Text op;
+  enum Test : uint8_t { Equal, Differ, Less, Greater, AtLeast, AtMost, Unknown } test = Unknown;
   std::unique_ptr<CompiledExpr> left, right;
 };
 
@@ -83,6 +84,13 @@ Comparison CompileComparison(TextView s) {
     while (end < s.size() && (s[end] == u'=' || s[end] == u'<' || s[end] == u'>')) ++end;
   }
   c.op = Text(s.substr(pos, end - pos));
+  const Text& op = c.op;
+  if (op == u"=" || op == u"==") c.test = Comparison::Equal;
+  else if (op == u"<>" || op == u"!=") c.test = Comparison::Differ;
+  else if (op == u"<") c.test = Comparison::Less;
+  else if (op == u">") c.test = Comparison::Greater;
+  else if (op == u">=" || op == u"=>") c.test = Comparison::AtLeast;
+  else if (op == u"<=" || op == u"=<") c.test = Comparison::AtMost;
   TextView left = s.substr(0, pos), right = s.substr(end);
   if (left.empty() || right.empty()) {
     c.emptyOperand = true;
@@ -98,14 +106,16 @@ bool TestComparison(Interpreter& in, const Comparison& c) {
   Value l = Evaluate(in, *c.left);
   Value r = Evaluate(in, *c.right);
   int cmp = CompareValues(l, r);
-  const Text& op = c.op;
-  if (op == u"=" || op == u"==") return cmp == 0;
-  if (op == u"<>" || op == u"!=") return cmp != 0;
-  if (op == u"<") return cmp < 0;
-  if (op == u">") return cmp > 0;
-  if (op == u">=" || op == u"=>") return cmp >= 0;
-  if (op == u"<=" || op == u"=<") return cmp <= 0;
-  ScriptError("[" + ToUtf8(op) + "] 判断記号が不適切です。");
+  switch (c.test) {
+    case Comparison::Equal: return cmp == 0;
+    case Comparison::Differ: return cmp != 0;
+    case Comparison::Less: return cmp < 0;
+    case Comparison::Greater: return cmp > 0;
+    case Comparison::AtLeast: return cmp >= 0;
+    case Comparison::AtMost: return cmp <= 0;
+    case Comparison::Unknown: break;
+  }
+  ScriptError("[" + ToUtf8(c.op) + "] 判断記号が不適切です。");
 }
 
 std::shared_ptr<Condition> CompileCondition(const Text& arg) {
