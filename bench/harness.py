@@ -162,10 +162,10 @@ def main():
              script=crlf(W("b8_loading.qsf"), W("b8.qsf")), check=b8_names,
              peers=[("Lua 5.4", lua + [W("b8.lua")]), ("Python 3", py + [W("b8.py")])],
              target=lambda p: 3.0 if p == "Lua 5.4" else None),
-        dict(id="B9", name="game frame (per frame)", count=3000,
+        dict(id="B9", name="game frame (per frame)", count=10000,
              script=crlf(os.path.join(HERE, "b9_frame.qsf"), W("b9.qsf")),
              base=crlf(os.path.join(HERE, "b9_frame.qsf"), W("b9_1.qsf"), 1),
-             check=[], peers=[("its blits alone", [args.blits, "3000"], [args.blits, "1"])],
+             check=[], peers=[("its blits alone", [args.blits, "10000"], [args.blits, "1"])],
              target=lambda p: 1.5),
     ]
     only = set(filter(None, args.only.split(",")))
