@@ -1,9 +1,13 @@
 #!/usr/bin/env python3
 """Sends WM_DELETE_WINDOW to an X window, as a window manager's close button
-does. Usage: close_window.py WINDOW_ID (DISPLAY from the environment)."""
+does; xdotool only destroys windows. Usage: close_window.py WINDOW (DISPLAY
+from the environment)."""
 import ctypes
 import ctypes.util
 import sys
+
+c_display = ctypes.c_void_p
+c_window = ctypes.c_ulong
 
 
 class ClientMessage(ctypes.Structure):
@@ -11,8 +15,8 @@ class ClientMessage(ctypes.Structure):
         ("type", ctypes.c_int),
         ("serial", ctypes.c_ulong),
         ("send_event", ctypes.c_int),
-        ("display", ctypes.c_void_p),
-        ("window", ctypes.c_ulong),
+        ("display", c_display),
+        ("window", c_window),
         ("message_type", ctypes.c_ulong),
         ("format", ctypes.c_int),
         ("data", ctypes.c_long * 5),
@@ -24,20 +28,17 @@ class Event(ctypes.Union):
     _fields_ = [("xclient", ClientMessage), ("pad", ctypes.c_long * 24)]
 
 
-def main():
-    window = int(sys.argv[1], 0)
-    x = ctypes.CDLL(ctypes.util.find_library("X11") or "libX11.so.6")
-    x.XOpenDisplay.restype = ctypes.c_void_p
-    x.XOpenDisplay.argtypes = [ctypes.c_char_p]
-    x.XInternAtom.restype = ctypes.c_ulong
-    x.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
-    x.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long,
-                             ctypes.POINTER(Event)]
-    x.XFlush.argtypes = [ctypes.c_void_p]
-    x.XCloseDisplay.argtypes = [ctypes.c_void_p]
-    display = x.XOpenDisplay(None)
-    if not display:
-        sys.exit("cannot open the display")
+x = ctypes.CDLL(ctypes.util.find_library("X11") or "libX11.so.6")
+x.XOpenDisplay.restype = c_display
+x.XOpenDisplay.argtypes = [ctypes.c_char_p]
+x.XInternAtom.restype = ctypes.c_ulong
+x.XInternAtom.argtypes = [c_display, ctypes.c_char_p, ctypes.c_int]
+x.XSendEvent.argtypes = [c_display, c_window, ctypes.c_int, ctypes.c_long, ctypes.POINTER(Event)]
+x.XSync.argtypes = [c_display, ctypes.c_int]
+x.XCloseDisplay.argtypes = [c_display]
+
+
+def close(display, window):
     event = Event()
     event.xclient.type = 33  # ClientMessage
     event.xclient.window = window
@@ -47,7 +48,14 @@ def main():
     event.xclient.data[1] = 0  # CurrentTime
     if not x.XSendEvent(display, window, 0, 0, ctypes.byref(event)):
         sys.exit("XSendEvent failed")
-    x.XFlush(display)
+
+
+def main():
+    display = x.XOpenDisplay(None)
+    if not display:
+        sys.exit("cannot open the display")
+    close(display, int(sys.argv[1], 0))
+    x.XSync(display, 0)
     x.XCloseDisplay(display)
 
 

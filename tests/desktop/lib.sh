@@ -33,8 +33,10 @@ for tool in Xvfb xdotool import compare python3; do
 done
 
 # A server of our own on a free display number, chosen by the server itself.
+# -noreset: without it the server starts afresh (pointer in the middle again)
+# whenever its last client disconnects, as every xdotool call does.
 start_x() {
-  Xvfb -displayfd 3 -screen 0 2048x1536x24 -dpi 96 -nolisten tcp 3>"$WORK/display" 2>"$WORK/xvfb.txt" &
+  Xvfb -displayfd 3 -screen 0 2048x1536x24 -dpi 96 -noreset -nolisten tcp 3>"$WORK/display" 2>"$WORK/xvfb.txt" &
   XVFB_PID=$!
   for _ in $(seq 100); do
     [ -s "$WORK/display" ] && break

@@ -39,7 +39,7 @@ $seen=0
 *end
 EOF
 
-xdotool mousemove 0 0
+xdotool mousemove 5 5
 run_qlumen --screenshot "$WORK/page0.png" window.qsf
 wait_window drawn; id=$WID
 xdotool windowfocus --sync "$id" 2>/dev/null

@@ -1,0 +1,83 @@
+# Keys and mouse from the X server reach /inkey, /keyst and /mouse: a held
+# arrow key, a press and release inside one /delay (the latch), mouse moves
+# mapped back to page pixels at scale 1 and 2. The run is recorded with
+# --record and the record, replayed headless, gives the same results.
+source "$(dirname "$0")/lib.sh"
+start_x
+
+script input.qsf <<'EOF'
+/title "keys"
+*a
+/inkey $first
+/if $first=0{ /delay 5: /go *a}
+/keyst $held,37
+*b
+/keyst $t,37
+/if $t=1{ /delay 5: /go *b}
+/keyst $afterup,37
+/title "latch"
+/delay 2000
+/keyst $latched,39
+/keyst $again,39
+/title "mouse"
+*c
+/mouse $x,$y
+/if $x=0{ /delay 5: /go *c}
+/title "scaled"
+*d
+/mouse $x2,$y2
+/if $x2=$x{ /delay 5: /go *d}
+/chkrect $inside,77,33,1,1
+/exit
+EOF
+
+xdotool mousemove 5 5
+run_qlumen --record "$WORK/record.txt" input.qsf
+wait_window keys
+xdotool windowfocus --sync "$WID" 2>/dev/null
+
+xdotool keydown Left
+sleep 0.5
+xdotool keyup Left
+wait_window latch
+xdotool key Right
+wait_window mouse
+xdotool mousemove --window "$WID" 123 45
+wait_window scaled
+# At twice the size, window pixel (155, 67) lies on page pixel (77, 33).
+xdotool key alt+2
+for _ in $(seq 50); do
+  xdotool getwindowgeometry "$WID" | grep -q 'Geometry: 800x600' && break
+  sleep 0.1
+done
+xdotool mousemove --window "$WID" 155 67
+wait_exit
+[ "$STATUS" = 0 ] || fail "/exit ended with status $STATUS"
+
+check() {
+  expect_var first 37
+  expect_var held 1
+  expect_var afterup 0
+  expect_var latched 1
+  expect_var again 0
+  expect_var x 123
+  expect_var y 45
+  expect_var x2 77
+  expect_var y2 33
+  expect_var inside 1
+}
+check
+
+# The record is in the form --events reads; hotkeys are not in it.
+grep -q '^[0-9]* keydown 37$' "$WORK/record.txt" || fail "no keydown 37 recorded"
+grep -q '^[0-9]* keyup 39$' "$WORK/record.txt" || fail "no keyup 39 recorded"
+grep -q '^[0-9]* mouse 123 45$' "$WORK/record.txt" || fail "no mouse move recorded"
+grep -q '^[0-9]* keydown 50$' "$WORK/record.txt" && fail "the hotkey Alt+2 was recorded"
+bad=$(grep -v -E '^[0-9]+ (key(down|up) [0-9]+|mouse -?[0-9]+ -?[0-9]+)$' "$WORK/record.txt")
+[ -z "$bad" ] || fail "record lines not in the --events form: $bad"
+
+mv "$WORK/vars.txt" "$WORK/desktop-vars.txt"
+(cd "$WORK" && timeout 60 "$QLUMEN" --headless --events record.txt --dump-vars vars.txt input.qsf \
+  2>"$WORK/stderr.txt") || fail "the headless replay failed"
+check
+echo "ok"
