@@ -71,12 +71,12 @@ wait_window() {
   [ -n "$WID" ] || fail "no window \"$name\" appeared"
 }
 
-# wait_focus_other ID: waits until a window other than ID has the keyboard
-# focus (a dialog that took it); DID := that window.
+# wait_focus_other ID...: waits until a window other than the IDs has the
+# keyboard focus (a dialog that took it); DID := that window.
 wait_focus_other() {
   for _ in $(seq 200); do
     DID=$(xdotool getwindowfocus 2>/dev/null)
-    if [ -n "$DID" ] && [ "$DID" != "$1" ] && [ "$DID" -gt 1 ]; then
+    if [ -n "$DID" ] && [ "$DID" -gt 1 ] && ! [[ " $* " == *" $DID "* ]]; then
       return
     fi
     sleep 0.1
