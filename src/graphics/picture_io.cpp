@@ -352,15 +352,21 @@ bool IsEmf(const uint8_t* d, size_t n) { return n >= 88 && Le32(d) == 1 && Le32(
 // libwmf measures text with font files of its own choosing and gives up when
 // it finds none; every name it asks for maps to one installed outline font.
 // The SVG it writes names the face, and librsvg renders text through
-// fontconfig, so only metrics come from this file.
-const char* WmfFontFile() {
-  static const char* const kCandidates[] = {
-      "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",
-      "/usr/share/fonts/opentype/ipafont-gothic/ipag.ttf",
-      "/usr/share/fonts/truetype/fonts-japanese-gothic.ttf",
+// fontconfig, so only metrics come from this file. libwmf looks a mapped
+// file up in its font folders, so the folder and the name are kept apart.
+struct WmfFont {
+  const char* folder;
+  const char* file;
+};
+
+const WmfFont* FindWmfFont() {
+  static const WmfFont kCandidates[] = {
+      {"/usr/share/fonts/truetype/dejavu", "DejaVuSans.ttf"},
+      {"/usr/share/fonts/opentype/ipafont-gothic", "ipag.ttf"},
+      {"/usr/share/fonts/truetype", "fonts-japanese-gothic.ttf"},
   };
-  for (const char* path : kCandidates)
-    if (access(path, R_OK) == 0) return path;
+  for (const WmfFont& font : kCandidates)
+    if (access((std::string(font.folder) + "/" + font.file).c_str(), R_OK) == 0) return &font;
   return nullptr;
 }
 
@@ -403,15 +409,24 @@ void WmfFree(void* context, void* mem) {
 }
 
 Image DecodeWmf(const uint8_t* d, size_t n) {
-  const char* fontFile = WmfFontFile();
-  if (!fontFile) BadPicture();
+  const WmfFont* font = FindWmfFont();
+  if (!font) BadPicture();
   static const char* const kPsNames[] = {
       "Times-Roman", "Times-Italic", "Times-Bold", "Times-BoldItalic", "Helvetica", "Helvetica-Oblique",
       "Helvetica-Bold", "Helvetica-BoldOblique", "Courier", "Courier-Oblique", "Courier-Bold",
       "Courier-BoldOblique", "Symbol", "ZapfDingbats"};
+  // libwmf keeps its loaded faces by file path and cannot find a second name
+  // whose path is already kept, so each name gets its own spelling of the
+  // path: "f", "./f", "././f" and so on.
+  std::vector<std::string> files;
+  for (size_t i = 0; i < std::size(kPsNames); ++i) {
+    std::string file;
+    for (size_t j = 0; j < i; ++j) file += "./";
+    files.push_back(file + font->file);
+  }
   std::vector<wmfMapping> psMap;
-  for (const char* name : kPsNames)
-    psMap.push_back(wmfMapping{const_cast<char*>(name), const_cast<char*>(fontFile), FT_ENCODING_NONE});
+  for (size_t i = 0; i < std::size(kPsNames); ++i)
+    psMap.push_back(wmfMapping{const_cast<char*>(kPsNames[i]), files[i].data(), FT_ENCODING_NONE});
   psMap.push_back(wmfMapping{nullptr, nullptr, FT_ENCODING_NONE});
 
   wmfAPI* api = nullptr;
@@ -423,8 +438,10 @@ Image DecodeWmf(const uint8_t* d, size_t n) {
   options.free = WmfFree;
   options.function = wmf_svg_function;
   options.font.ps = psMap.data();
+  char* fontDirs[] = {const_cast<char*>(font->folder), nullptr};
+  options.fontdirs = fontDirs;
   unsigned long flags =
-      WMF_OPT_ALLOC | WMF_OPT_FUNCTION | WMF_OPT_FONTMAP | WMF_OPT_IGNORE_NONFATAL |
+      WMF_OPT_ALLOC | WMF_OPT_FUNCTION | WMF_OPT_FONTMAP | WMF_OPT_FONTDIRS | WMF_OPT_IGNORE_NONFATAL |
       WMF_OPT_NO_ERROR | WMF_OPT_NO_DEBUG;
   if (wmf_api_create(&api, flags, &options) != wmf_E_None) {
     if (api) wmf_api_destroy(api);

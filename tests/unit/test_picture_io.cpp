@@ -114,6 +114,22 @@ TEST(PictureRead, EveryFixtureLoadsWithItsSizeAndColours) {
   }
 }
 
+// Text in a Windows metafile is measured with font files that libwmf loads
+// itself: two faces (Arial, bold italic Times) each draw "Ab" left of the
+// red half.
+TEST(PictureRead, MetafileTextLoadsItsFonts) {
+  Image image = LoadPicture((kFixtures / "text.wmf").string());
+  ASSERT_EQ(image.width, 96);
+  ASSERT_EQ(image.height, 48);
+  EXPECT_EQ(image.Row(47)[95], 0xFF0000u);
+  for (auto [top, bottom] : {std::pair{6, 22}, std::pair{26, 42}}) {
+    int dark = 0;
+    for (int y = top; y < bottom; ++y)
+      for (int x = 0; x < 48; ++x) dark += Near(image.Row(y)[x], 0, 100);
+    EXPECT_GT(dark, 5) << "rows " << top << "-" << bottom;
+  }
+}
+
 TEST(PictureRead, ContentDecidesTheFormatNotTheName) {
   TempDir dir;
   // A PNG named .bmp reads through the content-sniffing reader.
