@@ -12,6 +12,7 @@ cmake --build $build -j "$(nproc)" --target fuzz_script fuzz_picture
 mkdir -p $build/corpus/script $build/corpus/picture $build/crashes
 cp tests/scripts/*/*.qsf $build/corpus/script/ 2>/dev/null || true
 find tests/fixtures/pictures -type f ! -name '*.py' -exec cp {} $build/corpus/picture/ \;
+python3 fuzz/make_seeds.py $build/corpus/picture
 status=0
 for t in script picture; do
   echo "fuzz_$t: $seconds s"
