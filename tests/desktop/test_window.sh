@@ -1,7 +1,7 @@
 # The window: caption, size and place; its client area shows page 0 pixel for
 # pixel, also after /screen, scaled by Alt+2, after being unmapped and mapped
 # again; F12 saves page 0 beside the script without the script seeing the key;
-# closing the window ends the program.
+# closing the window ends the program, also in the middle of a /delay.
 source "$(dirname "$0")/lib.sh"
 start_x
 
@@ -120,4 +120,18 @@ n=$(pixel_diff "$WORK/double.png" "$WORK/page0x2.png")
 convert "$WORK/page0.png" -crop 400x300+0+0 +repage "$WORK/page0-start.png"
 n=$(pixel_diff "$WORK/start.png" "$WORK/page0-start.png")
 [ "$n" = 0 ] || fail "at the start, window and page 0 differ in $n pixels"
+
+# Closing the window during a long /delay ends the program within the wait.
+script wait.qsf <<'EOF2'
+/title "waiting"
+/delay 60000
+$after=1
+EOF2
+run_qlumen wait.qsf
+wait_window waiting
+sleep 0.3
+close_window "$WID"
+wait_exit 10
+[ "$STATUS" = 0 ] || fail "closing the window during /delay ended with status $STATUS"
+[ -z "$(var after)" ] || fail "the script went on after the window was closed"
 echo "ok"
