@@ -88,7 +88,7 @@ int main(int argc, char** argv) {
   RunOptions run;
   HeadlessOptions headless;
   std::string script, soundfont, record;
-  bool noHotkeys = false;
+  [[maybe_unused]] bool noHotkeys = false;
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
     auto value = [&](const char* name) -> std::string {

@@ -1,4 +1,6 @@
 // Splitting a script file into statements and labels.
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -14,13 +16,18 @@ namespace {
 struct Loaded {
   Interpreter in;
   explicit Loaded(const std::string& bytes, bool scrambled = false) {
-    std::string path = testing::TempDir() + "/loader_case.qsf";
+    // ctest runs the cases in parallel processes: one file per process.
+    std::string path = testing::TempDir() + "/loader_case_" + std::to_string(::getpid()) + ".qsf";
     std::FILE* f = std::fopen(path.c_str(), "wb");
     std::fwrite(bytes.data(), 1, bytes.size(), f);
     std::fclose(f);
     in.vars.CreateSpecials();
     in.scriptPath = T(path);
     in.scrambledMode = scrambled;
+    struct Remove {
+      std::string path;
+      ~Remove() { std::remove(path.c_str()); }
+    } remove{path};
     in.LoadScript();
   }
   std::string Text8(int i) const { return ToUtf8(in.statements[i].text); }
