@@ -48,6 +48,9 @@ start_x() {
   export GSETTINGS_BACKEND=memory
   # Dialogs must not find a desktop session's settings or accessibility bus.
   export NO_AT_BRIDGE=1
+  # In a sanitizer build, memory errors still fail the run; what the GL
+  # driver, D-Bus and GTK keep until the process ends is not ours to free.
+  export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
   unset WAYLAND_DISPLAY
 }
 
@@ -101,6 +104,7 @@ wait_exit() {
       wait "$QLUMEN_PID"
       STATUS=$?
       QLUMEN_PID=""
+      ! grep -q 'ERROR: .*Sanitizer' "$WORK/stderr.txt" || fail "the sanitizer found an error"
       return
     fi
     sleep 0.1
