@@ -87,6 +87,17 @@ wait_focus_other() {
   fail "no dialog took the keyboard focus"
 }
 
+# give_focus ID: gives ID the keyboard focus and waits until it has it (a busy
+# machine may drop the first request).
+give_focus() {
+  for _ in $(seq 50); do
+    timeout 2 xdotool windowfocus "$1" 2>/dev/null
+    [ "$(xdotool getwindowfocus 2>/dev/null)" = "$1" ] && return
+    sleep 0.2
+  done
+  fail "window $1 did not take the keyboard focus"
+}
+
 # wait_focus ID: waits until ID has the keyboard focus.
 wait_focus() {
   for _ in $(seq 100); do

@@ -34,7 +34,7 @@ EOF
 xdotool mousemove 5 5
 run_qlumen --record "$WORK/record.txt" input.qsf
 wait_window keys
-xdotool windowfocus --sync "$WID" 2>/dev/null
+give_focus "$WID"
 
 xdotool keydown Left
 sleep 0.5

@@ -42,7 +42,7 @@ EOF
 xdotool mousemove 5 5
 run_qlumen --screenshot "$WORK/page0.png" window.qsf
 wait_window drawn; id=$WID
-xdotool windowfocus --sync "$id" 2>/dev/null
+give_focus "$id"
 
 # Centred on the 2048 x 1536 screen, the client area exactly 400 x 300.
 geometry=$(xdotool getwindowgeometry "$id" | tr -d ' ' | tr '\n' ' ')
@@ -84,7 +84,7 @@ xdotool key alt+1
 sleep 0.3
 xdotool windowunmap --sync "$id"
 xdotool windowmap --sync "$id"
-xdotool windowfocus --sync "$id" 2>/dev/null
+give_focus "$id"
 sleep 0.5
 grab "$id" "$WORK/remapped.png"
 
