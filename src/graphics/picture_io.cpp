@@ -518,6 +518,102 @@ void SetRootSize(std::string& svg, int w, int h) {
   }
 }
 
+// libemf2svg checks only that each record lies inside the file, and trusts
+// the counts and offsets within a record. The records whose arrays, strings
+// or embedded bitmaps it reads through such fields are checked here: each
+// of those must lie inside its own record.
+bool EmfRecordSafe(const uint8_t* r, uint32_t type, uint32_t size) {
+  auto field = [&](size_t at) { return uint64_t(Le32(r + at)); };
+  // An empty array may have any offset.
+  auto within = [&](uint64_t offset, uint64_t length) {
+    return length == 0 || (offset <= size && length <= size - offset);
+  };
+  // (offset, size) fields of embedded bitmap headers and bits.
+  auto bitmaps = [&](std::initializer_list<size_t> pairs) {
+    for (size_t at : pairs)
+      if (!within(field(at), field(at + 4))) return false;
+    return true;
+  };
+  auto regionData = [&](size_t lengthAt, size_t dataAt) {
+    const uint64_t length = field(lengthAt);
+    if (!within(dataAt, length)) return false;
+    return length == 0 || (length >= 32 && dataAt + 12 <= size && field(dataAt + 8) * 16 <= length - 32);
+  };
+  // The smallest size a record of `type` needs before its variable part.
+  auto atLeast = [&](uint32_t fixed) { return size >= fixed; };
+  switch (type) {
+    case 1: {  // header: description and pixel format
+      if (!atLeast(88) || !within(field(64), field(60) * 2)) return false;
+      return size < 100 || within(field(92), field(88));
+    }
+    case 2: case 3: case 4: case 5: case 6:  // poly-Bezier, polygon, polyline (32-bit points)
+      return atLeast(28) && within(28, field(24) * 8);
+    case 85: case 86: case 87: case 88: case 89:  // the same with 16-bit points
+      return atLeast(28) && within(28, field(24) * 4);
+    case 7: case 8: case 90: case 91: {  // poly-polyline and poly-polygon
+      if (!atLeast(32)) return false;
+      const uint64_t polygons = field(24), points = field(28);
+      const uint64_t pointSize = type < 90 ? 8 : 4;
+      if (!within(32, polygons * 4 + points * pointSize)) return false;
+      uint64_t total = 0;
+      for (uint64_t i = 0; i < polygons; ++i) total += field(32 + size_t(i) * 4);
+      return total <= points;
+    }
+    case 56: case 92:  // poly-draw: points, then one type byte each
+      return atLeast(28) && within(28, field(24) * (type == 56 ? 9 : 5));
+    case 49:  // create palette
+      return atLeast(16) && within(16, uint64_t(Le16(r + 14)) * 4);
+    case 50:  // set palette entries
+      return atLeast(20) && within(20, field(16) * 4);
+    case 70:  // comment (and the EMF+ records inside)
+      return atLeast(12) && within(12, field(8));
+    case 71: return atLeast(32) && regionData(24, 32);  // fill region
+    case 72: return atLeast(40) && regionData(24, 40);  // frame region
+    case 73: case 74: return atLeast(28) && regionData(24, 28);  // invert, paint region
+    case 75: return atLeast(16) && regionData(8, 16);   // select clip region
+    case 76: case 77: case 114: case 116:  // bit-block transfers
+      return atLeast(100) && bitmaps({84, 92});
+    case 78: return atLeast(128) && bitmaps({84, 92, 112, 120});  // mask blt
+    case 79: return atLeast(140) && bitmaps({96, 104, 124, 132});  // plg blt
+    case 80: return atLeast(76) && bitmaps({48, 56});  // set DI bits to device
+    case 81: return atLeast(80) && bitmaps({48, 56});  // stretch DI bits
+    case 82: return atLeast(104);  // create font: the whole logical font
+    case 83: case 84: {  // text out: the string and its advances
+      if (!atLeast(76)) return false;
+      const uint64_t chars = field(44);
+      const uint64_t advances = (field(52) & 0x2000) ? 8 : 4;
+      return within(field(48), chars * (type == 84 ? 2 : 1)) && within(field(72), chars * advances);
+    }
+    case 93: case 94: return atLeast(32) && bitmaps({16, 24});  // pattern brushes
+    case 95: return atLeast(52) && bitmaps({12, 20}) && within(52, field(48) * 4);  // extended pen
+    case 108: {  // small text out: optional clip rectangle, then 8- or 16-bit text
+      if (!atLeast(36)) return false;
+      const uint64_t options = field(20);
+      return within((options & 0x100) ? 36 : 52, field(16) * ((options & 0x200) ? 1 : 2));
+    }
+    case 118:  // gradient fill: vertices, then triangles or rectangles
+      return atLeast(36) && within(36, field(24) * 16 + field(28) * (field(32) == 2 ? 12 : 8));
+    default:
+      return true;
+  }
+}
+
+// The length of the records up to and including the end-of-file record, or 0
+// when the records do not chain exactly (each at least 8 bytes, a multiple
+// of 4 and inside the file, the first the header) or one is not safe.
+size_t EmfSafeLength(const uint8_t* d, size_t n) {
+  size_t at = 0;
+  while (n - at >= 8) {
+    const uint32_t type = Le32(d + at), size = Le32(d + at + 4);
+    if (size < 8 || size % 4 != 0 || size > n - at) return 0;
+    if ((at == 0) != (type == 1)) return 0;
+    if (!EmfRecordSafe(d + at, type, size)) return 0;
+    at += size;
+    if (type == 14) return at;  // end of file
+  }
+  return 0;
+}
+
 Image DecodeEmf(const uint8_t* d, size_t n) {
   // rclBounds is inclusive, in device pixels.
   int64_t left = int32_t(Le32(d + 8)), top = int32_t(Le32(d + 12));
@@ -531,10 +627,15 @@ Image DecodeEmf(const uint8_t* d, size_t n) {
   // Left at 0, the size is the bounds at one unit per pixel.
   options.imgWidth = 0;
   options.imgHeight = 0;
-  std::vector<char> copy(d, d + n);
+  const size_t length = EmfSafeLength(d, n);
+  if (length == 0) BadPicture();
+  // Fixed-size fields of a record shorter than its type needs are read past
+  // its end; the zeros after the copy keep such reads inside the buffer.
+  std::vector<char> copy(length + 4096, 0);
+  std::memcpy(copy.data(), d, length);
   char* out = nullptr;
   size_t outLength = 0;
-  int ok = emf2svg(copy.data(), copy.size(), &out, &outLength, &options);
+  int ok = emf2svg(copy.data(), length, &out, &outLength, &options);
   std::string svg;
   if (out) {
     svg.assign(out, outLength);

@@ -424,6 +424,69 @@ TEST(GifRead, DamagedFilesAreRefused) {
   EXPECT_EQ(PixelsOf(good), (std::vector<uint32_t>{kRed, kGreen}));
 }
 
+// ---------------------------------------------------------------- metafile checks
+
+Bytes Le32s(std::initializer_list<uint32_t> values) {
+  Bytes b;
+  for (uint32_t v : values) b.insert(b.end(), {uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24)});
+  return b;
+}
+
+// The enhanced-metafile converter reads strings, arrays and bitmaps through
+// the counts and offsets in each record without checking them; files whose
+// records do not chain exactly or whose fields point outside their record are
+// refused before it sees them.
+TEST(PictureRead, EnhancedMetafileFieldsMustLieInsideTheirRecords) {
+  // rect.emf: header (88 bytes), brush (24), two selections (12 each),
+  // rectangle (24) at 136, end of file (20) at 160.
+  const Bytes emf = ReadBytes(kFixtures / "rect.emf");
+  ASSERT_EQ(emf.size(), 180u);
+  auto set32 = [](Bytes b, size_t at, uint32_t v) {
+    std::memcpy(&b[at], &v, 4);
+    return b;
+  };
+  // Puts `record` before the end-of-file record and fixes the total size.
+  auto withRecord = [&](const Bytes& record) {
+    Bytes b = Bytes(emf.begin(), emf.begin() + 160) + record + Bytes(emf.begin() + 160, emf.end());
+    return set32(b, 48, uint32_t(b.size()));
+  };
+  const Bytes polygon = Le32s({86, 32, 0, 0, 31, 15, 1, 0x00050005});
+  const Bytes stretch = Le32s({81, 80, 0, 0, 31, 15, 0, 0, 0, 0, 1, 1, 80, 40, 80, 4, 0, 0xCC0020, 1, 1});
+  struct Case {
+    const char* name;
+    Bytes file;
+  };
+  const Case refused[] = {
+      {"description outside the header", set32(set32(emf, 60, 10), 64, 80)},
+      {"record size not a multiple of 4", set32(emf, 92, 26)},
+      {"record beyond the file", set32(emf, 92, 1000)},
+      {"no end-of-file record", Bytes(emf.begin(), emf.begin() + 160)},
+      {"record shorter than its fields", set32(set32(emf, 136, 86), 140, 24)},
+      {"polygon of more points than its record", withRecord(set32(polygon, 24, 100))},
+      {"bitmap outside its record", withRecord(stretch)},
+      // Found by fuzzing: a description 98 characters long in an 88-byte header.
+      {"fuzzed header",
+       {0x01, 0x00, 0x00, 0x00, 0x58, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x1f,
+        0x00, 0x00, 0x00, 0x0f, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x4f, 0x00, 0x03,
+        0x00, 0x00, 0xa7, 0x01, 0x00, 0x00, 0x20, 0x45, 0x4d, 0x46, 0x00, 0x00, 0x01, 0x00, 0xb4, 0x00, 0x00,
+        0x00, 0x06, 0x00, 0x00, 0x22, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x62, 0x00, 0x00, 0x00,
+        0x4f, 0x00, 0x03, 0x00, 0x00, 0xa7, 0x01, 0x00, 0x00, 0x20, 0x00, 0xcb, 0xd7, 0xcd, 0x69, 0x9a, 0x00,
+        0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x27, 0x00, 0x00, 0x7e, 0x00, 0x18, 0xa0}},
+  };
+  for (const Case& c : refused) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(FailureOf([&] { Decode(c.file); }), 481);
+  }
+  // The same records with their fields inside them are drawn.
+  Bytes bitmap = set32(set32(set32(stretch, 4, 80 + 40 + 4), 56, 120), 60, 4);
+  bitmap = bitmap + Le32s({40, 1, 1, 0x00180001, 0, 4, 0, 0, 0, 0, 0x0000FF});
+  for (const Bytes& record : {polygon, bitmap}) {
+    Image image = Decode(withRecord(record));
+    EXPECT_EQ(image.width, 32);
+    EXPECT_EQ(image.Row(0)[31], 0x00FF00u);
+  }
+}
+
 Image Pattern(int w, int h) {
   Image image(w, h, 0);
   for (int y = 0; y < h; ++y)
