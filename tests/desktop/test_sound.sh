@@ -6,6 +6,9 @@
 # Usage: bash test_sound.sh QLUMEN
 set -euo pipefail
 qlumen=$(realpath "$1")
+# In the sanitizer build: the audio, GL and GTK libraries keep memory until
+# exit, which the leak checker would report; memory errors still fail the run.
+export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
 assets=$(cd "$(dirname "$0")/../fixtures/sound" && pwd)
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
