@@ -203,15 +203,15 @@ void CmdLoop(Machine& m, const Text&) {
   if (in.loopDepth == 0) ScriptError("ループが指定されていません。");
   LoopEntry& top = in.loopStack[in.loopDepth - 1];
   // The variable is read and written under the name AssignVariable stores it by.
-  int32_t n = Whole32(top.assign ? in.ReadTarget(*top.assign)
-                                 : in.ReadVariable(LowerCase(SqueezeSpaces(top.name))));
+  int32_t n = top.assign ? Whole32(in.ReadTarget(*top.assign))
+                         : Whole32(in.ReadVariable(LowerCase(SqueezeSpaces(top.name))));
   if (n >= top.endValue) {
     top = {};
     --in.loopDepth;
     return;
   }
   in.lineNumber = top.line;
-  if (top.assign) in.AssignValue(*top.assign, Value::Num(double(int64_t(n) + 1)), false);
+  if (top.assign) in.AssignNumber(*top.assign, double(int64_t(n) + 1), false);
   else in.AssignVariable(top.name + u"=" + IntText(int64_t(n) + 1), false);
   in.statementCounter = top.statement;
 }

@@ -12,7 +12,7 @@ namespace {
 
 constexpr size_t kMaxScanLength = 32767;
 
-double Finite(double v) {
+inline double Finite(double v) {
   if (!std::isfinite(v)) RunTimeFailure(6);
   return v;
 }
@@ -35,12 +35,25 @@ Operand CompileOperand(TextView text) {
   return op;
 }
 
-const Value& OperandRef(Interpreter& in, const Operand& op) {
-  if (op.kind == Operand::Variable) return ReadReferenceRef(in, *op.variable);
+// An operand's value without copying it. A variable found before is read
+// here; everything else (a first read, a subscript) through ReadReferenceRef.
+inline const Value& OperandRef(Interpreter& in, const Operand& op) {
+  if (op.kind == Operand::Variable) {
+    const VariableRef& r = *op.variable;
+    if (!r.hasSubscript && r.cachedGeneration == in.vars.generation && r.cachedCount < 0) return *r.cachedSlot;
+    return ReadReferenceRef(in, r);
+  }
   if (op.kind == Operand::Overflow) RunTimeFailure(6);
   return op.value;
 }
 
+// std::floor without a library call for the quotients a script meets.
+inline double Floor(double q) {
+  if (!(q > -4e15 && q < 4e15)) return std::floor(q);
+  double t = double(int64_t(q));
+  if (t == q) return q;  // keeps the sign of a zero
+  return t > q ? t - 1 : t;
+}
 
 }  // namespace
 
@@ -124,77 +137,113 @@ Value ApplyOperator(Char op, const Value& a, const Value& b) {
   return a;
 }
 
-Value Evaluate(Interpreter& in, const CompiledExpr& e) {
-  if (e.tooLong) RunTimeFailure(6);
-  Value acc;
-  {
-    const Value& first = OperandRef(in, e.operands[0]);
-    if (first.isText) acc = first;
-    else acc.number = first.number;
+namespace {
+
+[[noreturn, gnu::noinline]] void DivisionByZero() { ScriptError("0で除算しようとしました。"); }
+
+[[gnu::noinline]] double CombineOther(Char op, double x, double y) {
+  return ApplyOperator(op, Value::Num(x), Value::Num(y)).number;
+}
+
+// Two numbers combined by one operator: the arithmetic of ApplyOperator.
+[[gnu::always_inline]] inline double CombineNumbers(Char op, double x, double y) {
+  switch (op) {
+    case u'+': return Finite(x + y);
+    case u'-': return Finite(NumberOf(x) - NumberOf(y));
+    case u'*': return Finite(NumberOf(x) * NumberOf(y));
+    case u'/': {
+      x = NumberOf(x), y = NumberOf(y);
+      if (y == 0) DivisionByZero();
+      return Finite(Floor(x / y));
+    }
+    case u'%': {
+      x = NumberOf(x), y = NumberOf(y);
+      if (y == 0) DivisionByZero();
+      return Finite(x - Floor(x / y) * y);
+    }
+    default: return CombineOther(op, x, y);
   }
-  for (size_t i = 0; i < e.operators.size(); ++i) {
+}
+
+// Evaluation from operator i on, once a text has been met; acc holds the
+// result of the operators before i.
+[[gnu::noinline]] void EvaluateRest(Interpreter& in, const CompiledExpr& e, size_t i, Value& acc) {
+  for (; i < e.operators.size(); ++i) {
     const Value& b = OperandRef(in, e.operands[i + 1]);
     const Char op = e.operators[i];
     if (!acc.isText && !b.isText) {
-      // Two numbers: the arithmetic of ApplyOperator, done in place.
-      switch (op) {
-        case u'+': acc.number = Finite(acc.number + b.number); continue;
-        case u'-': acc.number = Finite(NumberOf(acc.number) - NumberOf(b.number)); continue;
-        case u'*': acc.number = Finite(NumberOf(acc.number) * NumberOf(b.number)); continue;
-        case u'/': {
-          double x = NumberOf(acc.number), y = NumberOf(b.number);
-          if (y == 0) ScriptError("0で除算しようとしました。");
-          acc.number = Finite(std::floor(x / y));
-          continue;
-        }
-        case u'%': {
-          double x = NumberOf(acc.number), y = NumberOf(b.number);
-          if (y == 0) ScriptError("0で除算しようとしました。");
-          acc.number = Finite(x - std::floor(x / y) * y);
-          continue;
-        }
-        default: break;
-      }
-    } else if (op == u'+' && acc.isText) {
+      acc.number = CombineNumbers(op, acc.number, b.number);
+      continue;
+    }
+    if (op == u'+' && acc.isText) {
       if (b.isText) acc.text += b.text;
       else acc.text += NumberText(b.number);
       continue;
     }
     acc = ApplyOperator(op, acc, b);
   }
+}
+
+}  // namespace
+
+Value Evaluate(Interpreter& in, const CompiledExpr& e) {
+  if (e.tooLong) RunTimeFailure(6);
+  Value acc;
+  const size_t count = e.operators.size();
+  const Operand* operands = e.operands.data();
+  const Char* operators = e.operators.data();
+  const Value& first = OperandRef(in, operands[0]);
+  if (first.isText) {
+    acc = first;
+    EvaluateRest(in, e, 0, acc);
+    return acc;
+  }
+  // While every operand is a number the running result stays a plain number.
+  double x = first.number;
+  for (size_t i = 0; i < count; ++i) {
+    const Value& b = OperandRef(in, operands[i + 1]);
+    if (b.isText) {  // read again by EvaluateRest: reading has no effect of its own
+      acc.number = x;
+      EvaluateRest(in, e, i, acc);
+      return acc;
+    }
+    x = CombineNumbers(operators[i], x, b.number);
+  }
+  acc.number = x;
   return acc;
 }
+
+namespace {
+
+// Finds a reference's entry and keeps it (see VariableRef); false when there is none.
+bool FindAndKeep(VariableStore& vars, const VariableRef& ref, TextView key) {
+  int idx = vars.FindEntry(key);
+  if (idx < 0) return false;
+  const NameEntry& e = vars.Names()[idx];
+  ref.cachedGeneration = vars.generation;
+  ref.cachedSlot = &vars.Slot(e.slot);
+  ref.cachedCount = e.name.find(u'[') == Text::npos ? -1 : e.count;
+  return true;
+}
+
+}  // namespace
 
 const Value& ReadReferenceRef(Interpreter& in, const VariableRef& ref) {
   static const Value kZero = Value::Num(0);
   VariableStore& vars = in.vars;
   if (!ref.hasSubscript) {
-    if (ref.cachedGeneration == vars.generation) return vars.Slot(vars.Names()[ref.cachedEntry].slot);
-    int idx = vars.FindEntry(ref.name);
-    if (idx >= 0 && vars.Names()[idx].name.find(u'[') == Text::npos) {
-      ref.cachedGeneration = vars.generation;
-      ref.cachedEntry = idx;
-      return vars.Slot(vars.Names()[idx].slot);
+    if (ref.cachedGeneration == vars.generation || FindAndKeep(vars, ref, ref.name)) {
+      // A plain name never finds an array's entry under its own name; the check stays for safety.
+      if (ref.cachedCount < 0) return *ref.cachedSlot;
     }
     if (ref.special) ScriptError(ToUtf8(ref.name) + "は、存在しない特殊変数です。");
     return kZero;
   }
   if (ref.missingClose) RunTimeFailure(5);
   int32_t sub = Whole32(Evaluate(in, *ref.subscript));
-  int idx;
-  if (ref.cachedGeneration == vars.generation) {
-    idx = ref.cachedEntry;
-  } else {
-    idx = vars.FindEntry(ref.prefix);
-    if (idx >= 0) {
-      ref.cachedGeneration = vars.generation;
-      ref.cachedEntry = idx;
-    }
-  }
-  if (idx >= 0) {
-    const NameEntry& e = vars.Names()[idx];
-    if (e.name.find(u'[') == Text::npos) return vars.Slot(e.slot);
-    if (sub >= 0 && sub < e.count) return vars.Slot(e.slot + sub);
+  if (ref.cachedGeneration == vars.generation || FindAndKeep(vars, ref, ref.prefix)) {
+    if (ref.cachedCount < 0) return *ref.cachedSlot;
+    if (sub >= 0 && sub < ref.cachedCount) return ref.cachedSlot[sub];
   }
   ScriptError(ToUtf8(ref.prefix + IntText(sub) + ref.suffix) +
               "は、配列が宣言されていないか、添え字が大きすぎます。");

@@ -22,8 +22,13 @@ struct VariableRef {
   Text suffix;          // from the first "]" on
   std::unique_ptr<CompiledExpr> subscript;
   bool special = false;  // holds "$@"
+  // The entry this reference found, kept while the store's generation is
+  // unchanged (entries are only appended then, so a search from the first
+  // entry still finds the same one). A reference that found nothing keeps
+  // nothing, so a variable or array declared later is seen.
   mutable uint32_t cachedGeneration = 0;
-  mutable int cachedEntry = -1;
+  mutable Value* cachedSlot = nullptr;  // the variable, or an array's element 0
+  mutable int32_t cachedCount = -1;     // an array's element count; -1 for a variable
 };
 
 struct Operand {

@@ -18,10 +18,15 @@ const char kScrambleHeader[7] = "QLumen";
 struct CompiledAssign {
   bool noEquals = false;
   bool targetTooLong = false;
+  bool reserved = false;  // the target begins with "$@"
   std::unique_ptr<VariableRef> target;
   std::unique_ptr<CompiledExpr> value;
+  // The target's entry once found, kept as VariableRef keeps its own: valid
+  // while the store's generation is unchanged. Nothing is kept until the
+  // target exists, so the first store still declares it.
   mutable uint32_t cachedGeneration = 0;
-  mutable int cachedEntry = -1;
+  mutable Value* cachedSlot = nullptr;  // the variable, or an array's element 0
+  mutable int32_t cachedCount = -1;     // an array's element count; -1 for a variable
 };
 
 StatementCache::StatementCache() = default;
@@ -59,6 +64,8 @@ std::unique_ptr<CompiledAssign> CompileAssign(TextView text) {
     return a;
   }
   a->target = CompileReference(LowerCase(SqueezeSpaces(targetText)));
+  const Text& name = a->target->name;
+  a->reserved = name.size() >= 2 && name[0] == u'$' && name[1] == u'@';
   a->value = CompileExpression(text.substr(eq + 1));
   return a;
 }
@@ -160,49 +167,86 @@ std::shared_ptr<const CompiledAssign> Interpreter::CompileTarget(TextView target
   return std::shared_ptr<const CompiledAssign>(CompileAssign(Text(target) + u"="));
 }
 
+namespace {
+
+// A value over a variable's old value: a number over a number moves no text.
+inline void Put(Value& dst, Value&& v) {
+  if (!v.isText && !dst.isText) dst.number = v.number;
+  else dst = std::move(v);
+}
+
+}  // namespace
+
 void Interpreter::AssignValue(const CompiledAssign& a, Value value, bool allowReserved) {
   if (a.noEquals) RunTimeFailure(5);
   if (a.targetTooLong) RunTimeFailure(6);
   const VariableRef& t = *a.target;
-  Value subscript;
-  if (t.hasSubscript) {
-    if (t.missingClose) RunTimeFailure(5);
-    subscript = Evaluate(*this, *t.subscript);
+  if (!t.hasSubscript) {
+    if (a.cachedGeneration == vars.generation && a.cachedCount < 0 && (allowReserved || !a.reserved)) {
+      Put(*a.cachedSlot, std::move(value));
+      return;
+    }
+    StoreAt(a, Value(), std::move(value), allowReserved);
+    return;
   }
+  if (t.missingClose) RunTimeFailure(5);
+  Value subscript = Evaluate(*this, *t.subscript);
   StoreAt(a, subscript, std::move(value), allowReserved);
 }
 
-Value Interpreter::ReadTarget(const CompiledAssign& a) { return ReadReference(*this, *a.target); }
+void Interpreter::AssignNumber(const CompiledAssign& a, double number, bool allowReserved) {
+  if (a.cachedGeneration == vars.generation && a.cachedCount < 0 && !a.target->hasSubscript &&
+      (allowReserved || !a.reserved) && !a.cachedSlot->isText) {
+    a.cachedSlot->number = number;
+    return;
+  }
+  AssignValue(a, Value::Num(number), allowReserved);
+}
+
+const Value& Interpreter::ReadTarget(const CompiledAssign& a) { return ReadReferenceRef(*this, *a.target); }
 
 void Interpreter::RunAssign(const CompiledAssign& a, bool allowReserved) {
   if (a.noEquals) RunTimeFailure(5);
   if (a.targetTooLong) RunTimeFailure(6);
   const VariableRef& t = *a.target;
-  Value subscript;
-  if (t.hasSubscript) {
-    if (t.missingClose) RunTimeFailure(5);
-    subscript = Evaluate(*this, *t.subscript);
+  if (!t.hasSubscript) {
+    Value v = Evaluate(*this, *a.value);
+    if (a.cachedGeneration == vars.generation && a.cachedCount < 0 && (allowReserved || !a.reserved)) {
+      Put(*a.cachedSlot, std::move(v));
+      return;
+    }
+    StoreAt(a, Value(), std::move(v), allowReserved);
+    return;
   }
+  if (t.missingClose) RunTimeFailure(5);
+  // The subscript is evaluated before the value.
+  Value subscript = Evaluate(*this, *t.subscript);
   StoreAt(a, subscript, Evaluate(*this, *a.value), allowReserved);
 }
 
 void Interpreter::StoreAt(const CompiledAssign& a, const Value& subscript, Value v, bool allowReserved) {
   const VariableRef& t = *a.target;
-  int32_t slot = 0;
-  if (t.hasSubscript) {
-    slot = vars.FindSlot(t.prefix, true, Round32(ToNumber(subscript)));
-  } else if (a.cachedGeneration == vars.generation) {
-    slot = vars.Names()[a.cachedEntry].slot;
-  } else {
-    int idx = vars.FindEntry(t.name);
+  Value* dst = nullptr;
+  int32_t sub = 0;
+  if (t.hasSubscript) sub = Round32(ToNumber(subscript));
+  if (a.cachedGeneration != vars.generation) {
+    int idx = vars.FindEntry(t.hasSubscript ? TextView(t.prefix) : TextView(t.name));
     if (idx >= 0) {
-      slot = vars.Names()[idx].slot;
+      const NameEntry& e = vars.Names()[idx];
       a.cachedGeneration = vars.generation;
-      a.cachedEntry = idx;
+      a.cachedSlot = &vars.Slot(e.slot);
+      a.cachedCount = e.name.find(u'[') == Text::npos ? -1 : e.count;
     }
   }
+  if (a.cachedGeneration == vars.generation) {
+    // An array's elements are 0 .. count-1; a negative subscript never
+    // reaches the slots in front of the array. A plain name never finds an
+    // array's entry under its own name.
+    if (a.cachedCount < 0) dst = a.cachedSlot;
+    else if (t.hasSubscript && sub >= 0 && sub < a.cachedCount) dst = a.cachedSlot + sub;
+  }
 
-  if (slot <= 0) {
+  if (!dst) {
     Text shown = t.hasSubscript ? t.prefix + TextForm(subscript) + t.suffix : t.name;
     if (t.name.size() > 1 && t.name[1] >= u'0' && t.name[1] <= u'9')
       ScriptError(ToUtf8(shown) + " : 変数名の最初に数字は使えません。");
@@ -216,11 +260,8 @@ void Interpreter::StoreAt(const CompiledAssign& a, const Value& subscript, Value
     vars.DeclareName(t.name);
     return;
   }
-  if (!allowReserved && t.name.size() >= 2 && t.name[0] == u'$' && t.name[1] == u'@')
-    ScriptError("予約された変数に値を代入することはできません。");
-  Value& dst = vars.Slot(slot);
-  if (!v.isText && !dst.isText) dst.number = v.number;  // number over number: no text to move
-  else dst = std::move(v);
+  if (!allowReserved && a.reserved) ScriptError("予約された変数に値を代入することはできません。");
+  Put(*dst, std::move(v));
 }
 
 // ---------------------------------------------------------------- loading

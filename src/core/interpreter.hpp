@@ -186,8 +186,11 @@ class Interpreter {
   // Stores `value` as AssignVariable(target + "=" + a text that evaluates to
   // `value`) would: the target's subscript is evaluated, then every check runs.
   void AssignValue(const CompiledAssign& a, Value value, bool allowReserved);
-  // Reads the target of a compiled assignment as ReadVariable(target) would.
-  Value ReadTarget(const CompiledAssign& a);
+  // AssignValue of a number.
+  void AssignNumber(const CompiledAssign& a, double number, bool allowReserved);
+  // Reads the target of a compiled assignment as ReadVariable(target) would;
+  // the reference stays valid until the next assignment.
+  const Value& ReadTarget(const CompiledAssign& a);
 
  private:
   const Statement* running_ = nullptr;  // the statement MainLoop is executing

@@ -225,8 +225,7 @@ int32_t Round32Slow(double n) {
 int32_t Number16(const Value& v) { return Round16(ToNumber(v)); }
 int32_t Number32(const Value& v) { return Round32(ToNumber(v)); }
 
-int32_t Whole32(const Value& v) {
-  if (!v.isText) return Round32(ToNumber(v));
+int32_t Whole32Text(const Value& v) {
   size_t b = 0, e = v.text.size();
   while (b < e && v.text[b] == u' ') ++b;
   while (e > b && v.text[e - 1] == u' ') --e;

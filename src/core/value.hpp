@@ -44,7 +44,8 @@ inline int32_t Round32(double n) {
 int32_t Number16(const Value& v);
 int32_t Number32(const Value& v);
 // whole32: a number rounds; a text must be wholly a number (failure 13), then rounds.
-int32_t Whole32(const Value& v);
+int32_t Whole32Text(const Value& v);
+inline int32_t Whole32(const Value& v) { return v.isText ? Whole32Text(v) : Round32(NumberOf(v.number)); }
 // Quoted literal: the characters after the first double quote up to the next one.
 Text QuotedLiteral(TextView operand);
 // Comparison: -1, 0 or 1. A number is always less than a text.

@@ -48,7 +48,7 @@ class VariableStore {
 
  private:
   std::vector<NameEntry> names_;
-  std::vector<Value> slots_;  // index 0 unused
+  std::vector<Value> slots_;  // index 0 unused; never resized, so a slot's address stays valid
   std::unordered_map<Text, int> index_;
 };
 
