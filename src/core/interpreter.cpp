@@ -459,6 +459,14 @@ void Interpreter::JumpToLabel(TextView label) {
 }
 
 void Interpreter::SkipFalseBlock() {
+  StatementCache* c = RunningCache();
+  if (c && c->falseBlockEnd > 0) {
+    statementCounter = c->falseBlockEnd;
+    lineNumber += c->falseBlockLines;
+    blockDepth = 0;
+    return;
+  }
+  const int32_t startLine = lineNumber;
   blockDepth = 0;
   for (;;) {
     const Statement& st = FetchStatement();
@@ -466,20 +474,38 @@ void Interpreter::SkipFalseBlock() {
     const Text& s = st.Squeezed();
     bool closes = !s.empty() && s.back() == u'}';
     // The stop test uses the depth before this statement is counted.
-    if (blockDepth == 0 && (closes || s.find(u"}else{") != Text::npos)) return;
+    if (blockDepth == 0 && (closes || s.find(u"}else{") != Text::npos)) break;
     if (s.size() >= 3 && s.compare(0, 3, u"/if") == 0) ++blockDepth;
     if (closes) --blockDepth;
+  }
+  if (c) {
+    c->falseBlockEnd = statementCounter;
+    c->falseBlockLines = lineNumber - startLine;
   }
 }
 
 void Interpreter::SkipElseBlock() {
+  // The scan ends when elseDepth comes back to blockDepth, which it does not
+  // change: where it ends does not depend on either depth.
+  StatementCache* c = RunningCache();
+  if (c && c->elseBlockEnd > 0) {
+    statementCounter = c->elseBlockEnd;
+    lineNumber += c->elseBlockLines;
+    elseDepth = blockDepth;
+    return;
+  }
+  const int32_t startLine = lineNumber;
   for (;;) {
     const Statement& st = FetchStatement();
     if (IsEndMark(st.text)) ScriptError("[ } ]が存在しません。");
     const Text& s = st.Squeezed();
     if (s.find(u'{') != Text::npos) ++elseDepth;
     if (s.find(u'}') != Text::npos) --elseDepth;
-    if (elseDepth == blockDepth) return;
+    if (elseDepth == blockDepth) break;
+  }
+  if (c) {
+    c->elseBlockEnd = statementCounter;
+    c->elseBlockLines = lineNumber - startLine;
   }
 }
 

@@ -40,6 +40,13 @@ struct StatementCache {
   std::shared_ptr<void> commandData;  // whatever a command keeps about its statement
   std::unique_ptr<CompiledExpr> argumentExpr;
   std::unique_ptr<CompiledAssign> assign;
+  // Where skipping a block from this statement ends: a false /if's block, or
+  // the block after "}else{". The first skip scans the statements and keeps
+  // the counter it stopped at and the lines it passed; both stay right
+  // because statements never change until the next LoadScript, which drops
+  // this cache with them. A scan that fails keeps nothing. 0: not yet found.
+  int32_t falseBlockEnd = 0, falseBlockLines = 0;
+  int32_t elseBlockEnd = 0, elseBlockLines = 0;
   StatementCache();
   ~StatementCache();
 };
