@@ -103,9 +103,15 @@ Comparison CompileComparison(TextView s) {
 
 bool TestComparison(Interpreter& in, const Comparison& c) {
   if (c.emptyOperand) ScriptError("条件文が不適当です。");
-  Value l = Evaluate(in, *c.left);
-  Value r = Evaluate(in, *c.right);
-  int cmp = CompareValues(l, r);
+  int cmp;
+  double x, y;
+  if (EvaluateNumber(in, *c.left, x) && EvaluateNumber(in, *c.right, y)) {
+    cmp = x < y ? -1 : (x > y ? 1 : 0);
+  } else {
+    Value l = Evaluate(in, *c.left);
+    Value r = Evaluate(in, *c.right);
+    cmp = CompareValues(l, r);
+  }
   switch (c.test) {
     case Comparison::Equal: return cmp == 0;
     case Comparison::Differ: return cmp != 0;

@@ -186,6 +186,23 @@ namespace {
 
 }  // namespace
 
+bool EvaluateNumber(Interpreter& in, const CompiledExpr& e, double& out) {
+  if (e.tooLong) RunTimeFailure(6);
+  const size_t count = e.operators.size();
+  const Operand* operands = e.operands.data();
+  const Char* operators = e.operators.data();
+  const Value& first = OperandRef(in, operands[0]);
+  if (first.isText) return false;
+  double x = first.number;
+  for (size_t i = 0; i < count; ++i) {
+    const Value& b = OperandRef(in, operands[i + 1]);
+    if (b.isText) return false;
+    x = CombineNumbers(operators[i], x, b.number);
+  }
+  out = x;
+  return true;
+}
+
 Value Evaluate(Interpreter& in, const CompiledExpr& e) {
   if (e.tooLong) RunTimeFailure(6);
   Value acc;
@@ -240,7 +257,9 @@ const Value& ReadReferenceRef(Interpreter& in, const VariableRef& ref) {
     return kZero;
   }
   if (ref.missingClose) RunTimeFailure(5);
-  int32_t sub = Whole32(Evaluate(in, *ref.subscript));
+  double number;
+  int32_t sub = EvaluateNumber(in, *ref.subscript, number) ? Round32(NumberOf(number))
+                                                           : Whole32(Evaluate(in, *ref.subscript));
   if (ref.cachedGeneration == vars.generation || FindAndKeep(vars, ref, ref.prefix)) {
     if (ref.cachedCount < 0) return *ref.cachedSlot;
     if (sub >= 0 && sub < ref.cachedCount) return ref.cachedSlot[sub];

@@ -54,6 +54,10 @@ std::unique_ptr<CompiledExpr> CompileExpression(TextView text);
 // Analyses a variable reference text (already lower case and squeezed).
 std::unique_ptr<VariableRef> CompileReference(TextView lowerReference);
 Value Evaluate(Interpreter& in, const CompiledExpr& e);
+// Evaluates e when its result is a number: true, with the number in `out`.
+// False as soon as a text operand is met; reading operands changes nothing,
+// so Evaluate then gives the result. Failures are Evaluate's, in its order.
+bool EvaluateNumber(Interpreter& in, const CompiledExpr& e, double& out);
 // Reads a compiled variable reference, with every check of reading a variable.
 Value ReadReference(Interpreter& in, const VariableRef& ref);
 // The same, as a reference to the variable's slot (or to a shared 0) that stays

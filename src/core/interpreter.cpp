@@ -210,12 +210,16 @@ void Interpreter::RunAssign(const CompiledAssign& a, bool allowReserved) {
   if (a.targetTooLong) RunTimeFailure(6);
   const VariableRef& t = *a.target;
   if (!t.hasSubscript) {
-    Value v = Evaluate(*this, *a.value);
-    if (a.cachedGeneration == vars.generation && a.cachedCount < 0 && (allowReserved || !a.reserved)) {
-      Put(*a.cachedSlot, std::move(v));
+    const bool known = a.cachedGeneration == vars.generation && a.cachedCount < 0 && (allowReserved || !a.reserved);
+    double number;
+    if (EvaluateNumber(*this, *a.value, number)) {
+      if (known && !a.cachedSlot->isText) a.cachedSlot->number = number;
+      else StoreAt(a, Value(), Value::Num(number), allowReserved);
       return;
     }
-    StoreAt(a, Value(), std::move(v), allowReserved);
+    Value v = Evaluate(*this, *a.value);
+    if (known) Put(*a.cachedSlot, std::move(v));
+    else StoreAt(a, Value(), std::move(v), allowReserved);
     return;
   }
   if (t.missingClose) RunTimeFailure(5);
