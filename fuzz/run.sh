@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Builds the fuzz targets with clang (AddressSanitizer, UndefinedBehaviorSanitizer)
 # and runs each for SECONDS (default 60), seeded from the test fixtures.
+# With FUZZ_RUNS=N each target instead runs N inputs from a fixed random seed,
+# the same inputs every time: the bounded run that CI makes.
 # Crashing inputs are left in build-fuzz/crashes/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -9,15 +11,21 @@ build="$PWD/build-fuzz"
 CC=clang CXX=clang++ cmake -S . -B $build -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DQLUMEN_FUZZ=ON -DQLUMEN_DESKTOP=OFF >/dev/null
 cmake --build $build -j "$(nproc)" --target fuzz_script fuzz_picture
+rm -rf $build/corpus
 mkdir -p $build/corpus/script $build/corpus/picture $build/crashes
 cp tests/scripts/*/*.qsf $build/corpus/script/ 2>/dev/null || true
 find tests/fixtures/pictures -type f ! -name '*.py' -exec cp {} $build/corpus/picture/ \;
 python3 fuzz/make_seeds.py $build/corpus/picture
+if [ -n "${FUZZ_RUNS:-}" ]; then
+  limit=(-runs="$FUZZ_RUNS" -seed=1)
+else
+  limit=(-max_total_time="$seconds")
+fi
 status=0
 for t in script picture; do
-  echo "fuzz_$t: $seconds s"
-  ASAN_OPTIONS=detect_leaks=0 $build/fuzz/fuzz_$t -max_total_time="$seconds" -timeout=10 \
-    -rss_limit_mb=2048 -close_fd_mask=3 -artifact_prefix=$build/crashes/ \
+  echo "fuzz_$t: ${limit[*]}"
+  LSAN_OPTIONS=suppressions="$PWD/tests/lsan.supp" $build/fuzz/fuzz_$t "${limit[@]}" \
+    -timeout=10 -rss_limit_mb=2048 -close_fd_mask=3 -artifact_prefix=$build/crashes/ \
     $build/corpus/$t || status=1
 done
 exit $status
