@@ -10,18 +10,50 @@ namespace qlumen {
 
 // ------------------------------------------------------------ jumps
 
-void CmdGo(Machine& m, const Text& arg) { m.in.JumpToLabel(arg); }
+namespace {
+
+// What /go and /gosub keep about their statement: where its label is, found
+// by the first jump. Labels change only when LoadScript replaces the
+// statements, and this cache with them. A label that is missing keeps nothing.
+struct JumpTarget {
+  int32_t statement, line;
+};
+
+// Jumps to the label of the running statement's argument `arg`; `find` jumps
+// the first time (or for an argument that is not the statement's own).
+template <typename Find>
+void JumpThroughCache(Interpreter& in, const Text& arg, Find find) {
+  StatementCache* cache = in.RunningCache();
+  const bool own = cache && &cache->argument == &arg;
+  if (own && cache->commandData) {
+    const auto& t = *static_cast<const JumpTarget*>(cache->commandData.get());
+    in.lineNumber = t.line;
+    in.statementCounter = t.statement;
+    return;
+  }
+  find();
+  if (own) cache->commandData = std::make_shared<JumpTarget>(JumpTarget{in.statementCounter, in.lineNumber});
+}
+
+}  // namespace
+
+void CmdGo(Machine& m, const Text& arg) {
+  Interpreter& in = m.in;
+  JumpThroughCache(in, arg, [&] { in.JumpToLabel(arg); });
+}
 
 void CmdGosub(Machine& m, const Text& arg) {
   Interpreter& in = m.in;
-  // The label is examined before blanks are removed: a leading blank gets a "*" in front of it.
-  Text label = arg;
-  if (!label.empty() && label.back() == u'}') label.pop_back();
-  if (label.empty() || label[0] != u'*') label.insert(label.begin(), u'*');
   if (in.subroutineDepth >= kReturnStackSize)
     ScriptError("サブルーチンの構造が深すぎます。\rサブルーチンの構造は最大20階層です。");
   in.returnStack[in.subroutineDepth++] = {in.statementCounter, in.lineNumber};
-  in.JumpToLabel(label);
+  JumpThroughCache(in, arg, [&] {
+    // The label is examined before blanks are removed: a leading blank gets a "*" in front of it.
+    Text label = arg;
+    if (!label.empty() && label.back() == u'}') label.pop_back();
+    if (label.empty() || label[0] != u'*') label.insert(label.begin(), u'*');
+    in.JumpToLabel(label);
+  });
 }
 
 void CmdRet(Machine& m, const Text&) {
