@@ -1,13 +1,11 @@
 // Picture files: PNG through libspng; GIF through our own reader (gif.cpp);
-// bitmaps, JPEG, icons and cursors through SDL_image; Windows metafiles through libwmf's SVG output and
-// enhanced metafiles through libemf2svg, both rasterised with librsvg.
+// bitmaps, JPEG, icons, cursors and metafiles through the codec module
+// (picture_codecs.cpp), loaded the first time one of them is read.
 // The bitmap writer is our own: the format is a fixed header and rows.
 #include "graphics/picture_io.hpp"
 
-#include <SDL.h>
-#include <SDL_image.h>
+#include <dlfcn.h>
 #include <fcntl.h>
-#include <librsvg/rsvg.h>
 #include <spng.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -22,36 +20,13 @@
 
 #include "core/failure.hpp"
 #include "graphics/gif.hpp"
-
-// The metafile libraries are linked whenever their headers are installed.
-#if __has_include(<libwmf/svg.h>)
-#define QLUMEN_HAVE_WMF 1
-#include <libwmf/api.h>
-#include <libwmf/svg.h>
-#endif
-#if __has_include(<emf2svg.h>)
-#define QLUMEN_HAVE_EMF2SVG 1
-#include <emf2svg.h>
-#endif
+#include "graphics/picture_bytes.hpp"
 
 namespace qlumen {
 
 namespace {
 
-[[noreturn]] void BadPicture() { RunTimeFailure(kFailureBadPicture); }
-
-uint16_t Le16(const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); }
-uint32_t Le32(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
-uint16_t Be16(const uint8_t* p) { return uint16_t(p[0] << 8 | p[1]); }
-
-// One colour channel of a pixel with alpha a (0-255) laid over the background.
-inline uint32_t Over(uint32_t c, uint32_t a, uint32_t bg) { return (c * a + bg * (255 - a) + 127) / 255; }
-
-inline uint32_t OverBackground(uint32_t r, uint32_t g, uint32_t b, uint32_t a) {
-  if (a == 255) return r << 16 | g << 8 | b;
-  return Over(r, a, uint32_t(RedOf(kWindowBackground))) << 16 | Over(g, a, uint32_t(GreenOf(kWindowBackground))) << 8 |
-         Over(b, a, uint32_t(BlueOf(kWindowBackground)));
-}
+using namespace pictures;
 
 // ---------------------------------------------------------------- writing
 
@@ -93,13 +68,6 @@ int WriteFileSafely(const std::string& path, const void* data, size_t size) {
   return 0;
 }
 
-void Put16(std::vector<uint8_t>& out, size_t at, uint32_t v) {
-  out[at] = uint8_t(v);
-  out[at + 1] = uint8_t(v >> 8);
-}
-void Put32(std::vector<uint8_t>& out, size_t at, uint32_t v) {
-  for (int i = 0; i < 4; ++i) out[at + i] = uint8_t(v >> (8 * i));
-}
 
 // ---------------------------------------------------------------- PNG
 
@@ -166,38 +134,6 @@ std::vector<uint8_t> ReadWholeFile(const std::string& path) {
   return data;
 }
 
-// ---------------------------------------------------------------- SDL_image
-
-struct SurfaceFree {
-  void operator()(SDL_Surface* s) const { SDL_FreeSurface(s); }
-};
-using SurfacePtr = std::unique_ptr<SDL_Surface, SurfaceFree>;
-
-// Decodes with SDL_image's reader for `type`; alpha and colour keys are laid
-// over the background.
-Image DecodeWithSdl(const uint8_t* data, size_t size, const char* type) {
-  if (size > size_t(INT32_MAX)) BadPicture();
-  SDL_RWops* rw = SDL_RWFromConstMem(data, int(size));
-  if (!rw) BadPicture();
-  SurfacePtr loaded(IMG_LoadTyped_RW(rw, 1, type));
-  if (!loaded) BadPicture();
-  if (!PictureSizeAllowed(loaded->w, loaded->h)) BadPicture();
-  SurfacePtr argb(SDL_ConvertSurfaceFormat(loaded.get(), SDL_PIXELFORMAT_ARGB8888, 0));
-  if (!argb) BadPicture();
-  Image image(argb->w, argb->h, kWindowBackground);
-  if (SDL_MUSTLOCK(argb.get())) SDL_LockSurface(argb.get());
-  for (int y = 0; y < argb->h; ++y) {
-    const auto* src = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(argb->pixels) + size_t(y) * argb->pitch);
-    uint32_t* dst = image.Row(y);
-    for (int x = 0; x < argb->w; ++x) {
-      uint32_t p = src[x];
-      dst[x] = OverBackground(p >> 16 & 0xFF, p >> 8 & 0xFF, p & 0xFF, p >> 24);
-    }
-  }
-  if (SDL_MUSTLOCK(argb.get())) SDL_UnlockSurface(argb.get());
-  return image;
-}
-
 // The size a bitmap file declares, checked before any pixel is decoded.
 void CheckBmpSize(const uint8_t* d, size_t n) {
   if (n < 26) BadPicture();
@@ -241,413 +177,43 @@ void CheckJpegSize(const uint8_t* d, size_t n) {
   BadPicture();
 }
 
-const uint8_t kPngSignature[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
 
-bool IsPng(const uint8_t* d, size_t n) { return n >= 8 && std::memcmp(d, kPngSignature, 8) == 0; }
 
-// Icons and cursors: the entry with the most colours (by its real bit depth),
-// the first among ties. A PNG entry is decoded with the PNG reader; a bitmap
-// entry is handed to SDL_image as a file holding only that entry.
-Image DecodeIconOrCursor(const uint8_t* d, size_t n) {
-  if (n < 6) BadPicture();
-  const uint16_t count = Le16(d + 4);
-  if (count == 0 || 6 + size_t(count) * 16 > n) BadPicture();
-  int best = -1;
-  int64_t bestBits = -1;
-  for (int i = 0; i < count; ++i) {
-    const uint8_t* e = d + 6 + size_t(i) * 16;
-    uint32_t size = Le32(e + 8), offset = Le32(e + 12);
-    if (offset >= n || size > n - offset || size < 16) continue;
-    const uint8_t* img = d + offset;
-    int64_t bits;
-    if (IsPng(img, size)) {
-      if (size < 26) continue;
-      static const int kChannels[7] = {1, 0, 3, 1, 2, 0, 4};
-      uint8_t depth = img[24], colourType = img[25];
-      if (colourType > 6 || kChannels[colourType] == 0) continue;
-      bits = colourType == 3 ? depth : depth * kChannels[colourType];
-    } else {
-      if (size < 40 || Le32(img) < 40) continue;
-      bits = int64_t(Le16(img + 12)) * Le16(img + 14);
+
+
+// ---------------------------------------------------------------- codec module
+
+std::string ExecutableFolder() {
+  char buf[4096];
+  ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
+  if (n <= 0) return "";
+  std::string p(buf, size_t(n));
+  return p.substr(0, p.rfind('/') + 1);
+}
+
+// Finds the module beside the running program, or else in the build folder
+// (where the tests and tools run from folders of their own).
+DecodeEntry LoadCodecModule() {
+  std::string tried;
+  for (const std::string& folder : {ExecutableFolder(), std::string(QLUMEN_CODEC_DIR "/")}) {
+    if (folder.empty()) continue;
+    std::string path = folder + kCodecModule;
+    if (void* module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL)) {
+      if (auto entry = reinterpret_cast<DecodeEntry>(dlsym(module, kCodecEntry))) return entry;
     }
-    if (bits > bestBits) {
-      bestBits = bits;
-      best = i;
-    }
+    tried += "\n  " + path + ": " + dlerror();
   }
-  if (best < 0) BadPicture();
-  const uint8_t* e = d + 6 + size_t(best) * 16;
-  uint32_t size = Le32(e + 8), offset = Le32(e + 12);
-  const uint8_t* img = d + offset;
-  if (IsPng(img, size)) {
-    std::optional<Image> png = DecodePng(img, size);
-    if (!png) BadPicture();
-    return std::move(*png);
-  }
-  int64_t w = int32_t(Le32(img + 4)), h = int32_t(Le32(img + 8));
-  if (h < 0) h = -h;
-  if (!PictureSizeAllowed(w, h / 2 > 0 ? h / 2 : h)) BadPicture();
-  std::vector<uint8_t> single(22 + size_t(size));
-  std::memcpy(single.data(), d, 6);
-  Put16(single, 4, 1);
-  std::memcpy(single.data() + 6, e, 12);
-  Put32(single, 18, 22);
-  std::memcpy(single.data() + 22, img, size);
-  return DecodeWithSdl(single.data(), single.size(), Le16(d + 2) == 2 ? "CUR" : "ICO");
-}
-
-// ---------------------------------------------------------------- metafiles
-
-struct GFree {
-  void operator()(void* p) const { g_object_unref(p); }
-};
-
-// Rasterises an SVG document at 96 dpi into a w x h picture over the background.
-Image RasteriseSvg(const std::string& svg, int w, int h) {
-  if (!PictureSizeAllowed(w, h)) BadPicture();
-  GError* error = nullptr;
-  std::unique_ptr<RsvgHandle, GFree> handle(
-      rsvg_handle_new_from_data(reinterpret_cast<const guint8*>(svg.data()), svg.size(), &error));
-  if (error) g_error_free(error);
-  if (!handle) BadPicture();
-  rsvg_handle_set_dpi(handle.get(), 96.0);
-  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, w, h);
-  if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
-    cairo_surface_destroy(surface);
-    BadPicture();
-  }
-  cairo_t* cr = cairo_create(surface);
-  cairo_set_source_rgb(cr, RedOf(kWindowBackground) / 255.0, GreenOf(kWindowBackground) / 255.0,
-                       BlueOf(kWindowBackground) / 255.0);
-  cairo_paint(cr);
-  RsvgRectangle viewport{0, 0, double(w), double(h)};
-  gboolean ok = rsvg_handle_render_document(handle.get(), cr, &viewport, &error);
-  if (error) g_error_free(error);
-  cairo_destroy(cr);
-  cairo_surface_flush(surface);
-  if (!ok) {
-    cairo_surface_destroy(surface);
-    BadPicture();
-  }
-  Image image(w, h, kWindowBackground);
-  const uint8_t* base = cairo_image_surface_get_data(surface);
-  const int stride = cairo_image_surface_get_stride(surface);
-  for (int y = 0; y < h; ++y) {
-    const auto* src = reinterpret_cast<const uint32_t*>(base + size_t(y) * stride);
-    uint32_t* dst = image.Row(y);
-    for (int x = 0; x < w; ++x) dst[x] = src[x] & 0xFFFFFF;
-  }
-  cairo_surface_destroy(surface);
-  return image;
-}
-
-bool IsWmf(const uint8_t* d, size_t n) {
-  if (n >= 22 && Le32(d) == 0x9AC6CDD7) return true;
-  return n >= 18 && (Le16(d) == 1 || Le16(d) == 2) && Le16(d + 2) == 9 && (Le16(d + 4) == 0x100 || Le16(d + 4) == 0x300);
-}
-
-bool IsEmf(const uint8_t* d, size_t n) { return n >= 88 && Le32(d) == 1 && Le32(d + 40) == 0x464D4520; }
-
-#ifdef QLUMEN_HAVE_WMF
-// libwmf measures text with font files of its own choosing and gives up when
-// it finds none; every name it asks for maps to one installed outline font.
-// The SVG it writes names the face, and librsvg renders text through
-// fontconfig, so only metrics come from this file. libwmf looks a mapped
-// file up in its font folders, so the folder and the name are kept apart.
-struct WmfFont {
-  const char* folder;
-  const char* file;
-};
-
-const WmfFont* FindWmfFont() {
-  static const WmfFont kCandidates[] = {
-      {"/usr/share/fonts/truetype/dejavu", "DejaVuSans.ttf"},
-      {"/usr/share/fonts/opentype/ipafont-gothic", "ipag.ttf"},
-      {"/usr/share/fonts/truetype", "fonts-japanese-gothic.ttf"},
-  };
-  for (const WmfFont& font : kCandidates)
-    if (access((std::string(font.folder) + "/" + font.file).c_str(), R_OK) == 0) return &font;
+  std::fprintf(stderr, "qlumen: cannot load the picture readers:%s\n", tried.c_str());
   return nullptr;
 }
 
-// libwmf sizes its tables from the file's own header, so a damaged file can
-// ask for gigabytes. Its allocations go through this budget and fail (which
-// libwmf reports as an error) once a metafile has taken 256 MiB.
-struct WmfBudget {
-  static constexpr size_t kLimit = size_t(256) << 20;
-  static constexpr size_t kHeader = 16;  // keeps the block's size, and alignment
-  size_t used = 0;
-};
-
-void* WmfRealloc(void* context, void* mem, size_t size) {
-  auto* budget = static_cast<WmfBudget*>(context);
-  size_t old = 0;
-  char* base = nullptr;
-  if (mem) {
-    base = static_cast<char*>(mem) - WmfBudget::kHeader;
-    std::memcpy(&old, base, sizeof old);
-  }
-  if (size > WmfBudget::kLimit || size - std::min(size, old) > WmfBudget::kLimit - budget->used)
-    return nullptr;
-  char* p = static_cast<char*>(std::realloc(base, size + WmfBudget::kHeader));
-  if (!p) return nullptr;
-  budget->used = budget->used - old + size;
-  std::memcpy(p, &size, sizeof size);
-  return p + WmfBudget::kHeader;
+Image DecodeWithModule(Codec codec, const uint8_t* d, size_t n) {
+  static const DecodeEntry entry = LoadCodecModule();
+  if (!entry) BadPicture();
+  Image image;
+  if (int failure = entry(int(codec), d, n, &image)) RunTimeFailure(failure);
+  return image;
 }
-
-void* WmfMalloc(void* context, size_t size) { return WmfRealloc(context, nullptr, size); }
-
-void WmfFree(void* context, void* mem) {
-  if (!mem) return;
-  auto* budget = static_cast<WmfBudget*>(context);
-  char* base = static_cast<char*>(mem) - WmfBudget::kHeader;
-  size_t size;
-  std::memcpy(&size, base, sizeof size);
-  budget->used -= size;
-  std::free(base);
-}
-
-Image DecodeWmf(const uint8_t* d, size_t n) {
-  const WmfFont* font = FindWmfFont();
-  if (!font) BadPicture();
-  static const char* const kPsNames[] = {
-      "Times-Roman", "Times-Italic", "Times-Bold", "Times-BoldItalic", "Helvetica", "Helvetica-Oblique",
-      "Helvetica-Bold", "Helvetica-BoldOblique", "Courier", "Courier-Oblique", "Courier-Bold",
-      "Courier-BoldOblique", "Symbol", "ZapfDingbats"};
-  // libwmf keeps its loaded faces by file path and cannot find a second name
-  // whose path is already kept, so each name gets its own spelling of the
-  // path: "f", "./f", "././f" and so on.
-  std::vector<std::string> files;
-  for (size_t i = 0; i < std::size(kPsNames); ++i) {
-    std::string file;
-    for (size_t j = 0; j < i; ++j) file += "./";
-    files.push_back(file + font->file);
-  }
-  std::vector<wmfMapping> psMap;
-  for (size_t i = 0; i < std::size(kPsNames); ++i)
-    psMap.push_back(wmfMapping{const_cast<char*>(kPsNames[i]), files[i].data(), FT_ENCODING_NONE});
-  psMap.push_back(wmfMapping{nullptr, nullptr, FT_ENCODING_NONE});
-
-  wmfAPI* api = nullptr;
-  wmfAPI_Options options{};
-  WmfBudget budget;
-  options.context = &budget;
-  options.malloc = WmfMalloc;
-  options.realloc = WmfRealloc;
-  options.free = WmfFree;
-  options.function = wmf_svg_function;
-  options.font.ps = psMap.data();
-  char* fontDirs[] = {const_cast<char*>(font->folder), nullptr};
-  options.fontdirs = fontDirs;
-  unsigned long flags =
-      WMF_OPT_ALLOC | WMF_OPT_FUNCTION | WMF_OPT_FONTMAP | WMF_OPT_FONTDIRS | WMF_OPT_IGNORE_NONFATAL |
-      WMF_OPT_NO_ERROR | WMF_OPT_NO_DEBUG;
-  if (wmf_api_create(&api, flags, &options) != wmf_E_None) {
-    if (api) wmf_api_destroy(api);
-    BadPicture();
-  }
-  std::vector<uint8_t> copy(d, d + n);  // libwmf reads through a non-const pointer
-  std::string svg;
-  int w = 0, h = 0;
-  wmfD_Rect bbox{};
-  bool ok = wmf_mem_open(api, copy.data(), long(copy.size())) == wmf_E_None &&
-            wmf_scan(api, 0, &bbox) == wmf_E_None;
-  if (ok && Le32(d) == 0x9AC6CDD7) {
-    // A placeable file gives its bounds and its units per inch. libwmf works
-    // in points (72 per inch); the picture is shown at 96 dpi.
-    const double inch = Le16(d + 14);
-    const double left = int16_t(Le16(d + 6)), top = int16_t(Le16(d + 8));
-    const double right = int16_t(Le16(d + 10)), bottom = int16_t(Le16(d + 12));
-    ok = inch > 0 && right > left && bottom > top;
-    if (ok) {
-      bbox.TL.x = float(left * 72 / inch);
-      bbox.TL.y = float(top * 72 / inch);
-      bbox.BR.x = float(right * 72 / inch);
-      bbox.BR.y = float(bottom * 72 / inch);
-    }
-  }
-  // Without a placeable header the bounds of what the file draws are used.
-  const double pw = (double(bbox.BR.x) - bbox.TL.x) * 96 / 72, ph = (double(bbox.BR.y) - bbox.TL.y) * 96 / 72;
-  ok = ok && pw > 0 && ph > 0 && pw <= kMaxPictureSide && ph <= kMaxPictureSide;
-  if (ok) {
-    w = std::max(1, int(pw + 0.5));
-    h = std::max(1, int(ph + 0.5));
-    ok = PictureSizeAllowed(w, h);
-  }
-  if (ok) {
-    wmf_svg_t* ddata = WMF_SVG_GetData(api);
-    ddata->out = wmf_stream_create(api, nullptr);
-    ddata->Description = const_cast<char*>("picture");
-    ddata->bbox = bbox;
-    ddata->width = unsigned(w);
-    ddata->height = unsigned(h);
-    ddata->flags |= WMF_SVG_INLINE_IMAGES;
-    ok = ddata->out && wmf_play(api, 0, &bbox) == wmf_E_None;
-    if (ddata->out) {
-      char* buffer = nullptr;
-      unsigned long length = 0;
-      wmf_stream_destroy(api, ddata->out, &buffer, &length);
-      ddata->out = nullptr;
-      if (buffer) {
-        svg.assign(buffer, length);
-        wmf_free(api, buffer);
-      }
-    }
-  }
-  wmf_api_destroy(api);
-  if (!ok || svg.empty()) BadPicture();
-  return RasteriseSvg(svg, w, h);
-}
-#endif
-
-#ifdef QLUMEN_HAVE_EMF2SVG
-// Sets the width and height attributes of the document's root element.
-void SetRootSize(std::string& svg, int w, int h) {
-  size_t root = svg.find("<svg:svg");
-  if (root == std::string::npos) root = svg.find("<svg");
-  if (root == std::string::npos) return;
-  const size_t end = svg.find('>', root);
-  for (auto [name, value] : {std::pair{" width=\"", w}, std::pair{" height=\"", h}}) {
-    size_t at = svg.find(name, root);
-    if (at == std::string::npos || at > end) continue;
-    at += std::strlen(name);
-    size_t close = svg.find('"', at);
-    if (close == std::string::npos || close > end) continue;
-    svg.replace(at, close - at, std::to_string(value));
-  }
-}
-
-// libemf2svg checks only that each record lies inside the file, and trusts
-// the counts and offsets within a record. The records whose arrays, strings
-// or embedded bitmaps it reads through such fields are checked here: each
-// of those must lie inside its own record.
-bool EmfRecordSafe(const uint8_t* r, uint32_t type, uint32_t size) {
-  auto field = [&](size_t at) { return uint64_t(Le32(r + at)); };
-  // An empty array may have any offset.
-  auto within = [&](uint64_t offset, uint64_t length) {
-    return length == 0 || (offset <= size && length <= size - offset);
-  };
-  // (offset, size) fields of embedded bitmap headers and bits.
-  auto bitmaps = [&](std::initializer_list<size_t> pairs) {
-    for (size_t at : pairs)
-      if (!within(field(at), field(at + 4))) return false;
-    return true;
-  };
-  auto regionData = [&](size_t lengthAt, size_t dataAt) {
-    const uint64_t length = field(lengthAt);
-    if (!within(dataAt, length)) return false;
-    return length == 0 || (length >= 32 && dataAt + 12 <= size && field(dataAt + 8) * 16 <= length - 32);
-  };
-  // The smallest size a record of `type` needs before its variable part.
-  auto atLeast = [&](uint32_t fixed) { return size >= fixed; };
-  switch (type) {
-    case 1: {  // header: description and pixel format
-      if (!atLeast(88) || !within(field(64), field(60) * 2)) return false;
-      return size < 100 || within(field(92), field(88));
-    }
-    case 2: case 3: case 4: case 5: case 6:  // poly-Bezier, polygon, polyline (32-bit points)
-      return atLeast(28) && within(28, field(24) * 8);
-    case 85: case 86: case 87: case 88: case 89:  // the same with 16-bit points
-      return atLeast(28) && within(28, field(24) * 4);
-    case 7: case 8: case 90: case 91: {  // poly-polyline and poly-polygon
-      if (!atLeast(32)) return false;
-      const uint64_t polygons = field(24), points = field(28);
-      const uint64_t pointSize = type < 90 ? 8 : 4;
-      if (!within(32, polygons * 4 + points * pointSize)) return false;
-      uint64_t total = 0;
-      for (uint64_t i = 0; i < polygons; ++i) total += field(32 + size_t(i) * 4);
-      return total <= points;
-    }
-    case 56: case 92:  // poly-draw: points, then one type byte each
-      return atLeast(28) && within(28, field(24) * (type == 56 ? 9 : 5));
-    case 49:  // create palette
-      return atLeast(16) && within(16, uint64_t(Le16(r + 14)) * 4);
-    case 50:  // set palette entries
-      return atLeast(20) && within(20, field(16) * 4);
-    case 70:  // comment (and the EMF+ records inside)
-      return atLeast(12) && within(12, field(8));
-    case 71: return atLeast(32) && regionData(24, 32);  // fill region
-    case 72: return atLeast(40) && regionData(24, 40);  // frame region
-    case 73: case 74: return atLeast(28) && regionData(24, 28);  // invert, paint region
-    case 75: return atLeast(16) && regionData(8, 16);   // select clip region
-    case 76: case 77: case 114: case 116:  // bit-block transfers
-      return atLeast(100) && bitmaps({84, 92});
-    case 78: return atLeast(128) && bitmaps({84, 92, 112, 120});  // mask blt
-    case 79: return atLeast(140) && bitmaps({96, 104, 124, 132});  // plg blt
-    case 80: return atLeast(76) && bitmaps({48, 56});  // set DI bits to device
-    case 81: return atLeast(80) && bitmaps({48, 56});  // stretch DI bits
-    case 82: return atLeast(104);  // create font: the whole logical font
-    case 83: case 84: {  // text out: the string and its advances
-      if (!atLeast(76)) return false;
-      const uint64_t chars = field(44);
-      const uint64_t advances = (field(52) & 0x2000) ? 8 : 4;
-      return within(field(48), chars * (type == 84 ? 2 : 1)) && within(field(72), chars * advances);
-    }
-    case 93: case 94: return atLeast(32) && bitmaps({16, 24});  // pattern brushes
-    case 95: return atLeast(52) && bitmaps({12, 20}) && within(52, field(48) * 4);  // extended pen
-    case 108: {  // small text out: optional clip rectangle, then 8- or 16-bit text
-      if (!atLeast(36)) return false;
-      const uint64_t options = field(20);
-      return within((options & 0x100) ? 36 : 52, field(16) * ((options & 0x200) ? 1 : 2));
-    }
-    case 118:  // gradient fill: vertices, then triangles or rectangles
-      return atLeast(36) && within(36, field(24) * 16 + field(28) * (field(32) == 2 ? 12 : 8));
-    default:
-      return true;
-  }
-}
-
-// The length of the records up to and including the end-of-file record, or 0
-// when the records do not chain exactly (each at least 8 bytes, a multiple
-// of 4 and inside the file, the first the header) or one is not safe.
-size_t EmfSafeLength(const uint8_t* d, size_t n) {
-  size_t at = 0;
-  while (n - at >= 8) {
-    const uint32_t type = Le32(d + at), size = Le32(d + at + 4);
-    if (size < 8 || size % 4 != 0 || size > n - at) return 0;
-    if ((at == 0) != (type == 1)) return 0;
-    if (!EmfRecordSafe(d + at, type, size)) return 0;
-    at += size;
-    if (type == 14) return at;  // end of file
-  }
-  return 0;
-}
-
-Image DecodeEmf(const uint8_t* d, size_t n) {
-  // rclBounds is inclusive, in device pixels.
-  int64_t left = int32_t(Le32(d + 8)), top = int32_t(Le32(d + 12));
-  int64_t right = int32_t(Le32(d + 16)), bottom = int32_t(Le32(d + 20));
-  int64_t w = right - left + 1, h = bottom - top + 1;
-  if (!PictureSizeAllowed(w, h)) BadPicture();
-  generatorOptions options{};
-  options.nameSpace = const_cast<char*>("svg");
-  options.svgDelimiter = true;
-  options.emfplus = true;
-  // Left at 0, the size is the bounds at one unit per pixel.
-  options.imgWidth = 0;
-  options.imgHeight = 0;
-  const size_t length = EmfSafeLength(d, n);
-  if (length == 0) BadPicture();
-  // Fixed-size fields of a record shorter than its type needs are read past
-  // its end; the zeros after the copy keep such reads inside the buffer.
-  std::vector<char> copy(length + 4096, 0);
-  std::memcpy(copy.data(), d, length);
-  char* out = nullptr;
-  size_t outLength = 0;
-  int ok = emf2svg(copy.data(), length, &out, &outLength, &options);
-  std::string svg;
-  if (out) {
-    svg.assign(out, outLength);
-    std::free(out);
-  }
-  if (!ok || svg.empty()) BadPicture();
-  // The document's size leaves out the last row and column of the inclusive
-  // bounds; give it the full size so that drawing keeps one unit per pixel.
-  SetRootSize(svg, int(w), int(h));
-  return RasteriseSvg(svg, int(w), int(h));
-}
-#endif
 
 }  // namespace
 
@@ -737,27 +303,22 @@ std::optional<Image> LoadPngPicture(const std::string& path) {
 Image DecodePicture(const uint8_t* d, size_t n) {
   if (n >= 2 && d[0] == 'B' && d[1] == 'M') {
     CheckBmpSize(d, n);
-    return DecodeWithSdl(d, n, "BMP");
+    return DecodeWithModule(Codec::Bitmap, d, n);
   }
   if (n >= 6 && std::memcmp(d, "GIF8", 4) == 0) return DecodeGif(d, n);
   if (n >= 3 && d[0] == 0xFF && d[1] == 0xD8 && d[2] == 0xFF) {
     CheckJpegSize(d, n);
-    return DecodeWithSdl(d, n, "JPG");
+    return DecodeWithModule(Codec::Jpeg, d, n);
   }
   if (IsPng(d, n)) {
     std::optional<Image> png = DecodePng(d, n);
     if (!png) BadPicture();
     return std::move(*png);
   }
-  if (n >= 6 && Le16(d) == 0 && (Le16(d + 2) == 1 || Le16(d + 2) == 2)) return DecodeIconOrCursor(d, n);
-#ifdef QLUMEN_HAVE_WMF
-  if (IsWmf(d, n)) return DecodeWmf(d, n);
-#endif
-#ifdef QLUMEN_HAVE_EMF2SVG
-  if (IsEmf(d, n)) return DecodeEmf(d, n);
-#endif
-  (void)IsWmf;
-  (void)IsEmf;
+  if (n >= 6 && Le16(d) == 0 && (Le16(d + 2) == 1 || Le16(d + 2) == 2))
+    return DecodeWithModule(Codec::IconOrCursor, d, n);
+  if (IsWmf(d, n)) return DecodeWithModule(Codec::Wmf, d, n);
+  if (IsEmf(d, n)) return DecodeWithModule(Codec::Emf, d, n);
   BadPicture();
 }
 
