@@ -93,10 +93,12 @@ Text StorableNumber(double value) {
 }  // namespace
 
 void Machine::StoreNumber(const Text& name, double value, bool allowReserved) {
+  if (in.StoreResult(name, value, allowReserved)) return;  // the usual case, with no text built
   in.AssignVariable(name + u"=" + StorableNumber(value), allowReserved);
 }
 
 void Machine::StoreText(const Text& name, const Text& value, bool allowReserved) {
+  if (in.StoreResult(name, TextView(value), allowReserved)) return;  // the usual case, with no text built
   in.AssignVariable(name + u"=\"" + value + u"\"", allowReserved);
 }
 

@@ -3,6 +3,7 @@
 #include "core/interpreter.hpp"
 
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -160,6 +161,53 @@ void Interpreter::AssignVariable(TextView text, bool allowReserved) {
   }
   auto a = CompileAssign(text);
   RunAssign(*a, allowReserved);
+}
+
+const CompiledAssign* Interpreter::ResultTarget(const Text& target) {
+  StatementCache* c = RunningCache();
+  if (c && c->resultTarget && c->resultName == target) return c->resultTarget.get();
+  // As AssignVariable splits "target=value" at its first "=".
+  if (target.size() >= 32767 || target.find(u'=') != Text::npos) return nullptr;
+  auto it = assignTargets_.find(TextView(target));
+  if (it == assignTargets_.end()) {
+    if (assignTargets_.size() >= kMaxCachedTargets) assignTargets_.clear();
+    it = assignTargets_.emplace(target, CompileAssign(target + u"=")).first;
+  }
+  if (c) {
+    c->resultName = target;
+    c->resultTarget = it->second;
+  }
+  return it->second.get();
+}
+
+bool Interpreter::StoreResult(const Text& target, double number, bool allowReserved) {
+  // The digits of a whole number below 10^15 read back as the same number
+  // (a negative zero is written "0").
+  if (!(std::fabs(number) < 1e15) || number != std::trunc(number)) return false;
+  const CompiledAssign* a = ResultTarget(target);
+  if (!a) return false;
+  AssignNumber(*a, number + 0.0, allowReserved);
+  return true;
+}
+
+bool Interpreter::StoreResult(const Text& target, TextView text, bool allowReserved) {
+  if (text.size() + 2 >= 32767) return false;
+  for (Char ch : text) {
+    if (ch == u'"' || ch == u'}') return false;
+  }
+  const CompiledAssign* a = ResultTarget(target);
+  if (!a) return false;
+  if (a->cachedGeneration == vars.generation && a->cachedCount < 0 && !a->target->hasSubscript &&
+      (allowReserved || !a->reserved)) {
+    // Into the variable's own text, whose room is reused.
+    Value& dst = *a->cachedSlot;
+    dst.isText = true;
+    dst.number = 0;
+    dst.text.assign(text);
+    return true;
+  }
+  AssignValue(*a, Value::Str(Text(text)), allowReserved);
+  return true;
 }
 
 std::shared_ptr<const CompiledAssign> Interpreter::CompileTarget(TextView target) {

@@ -47,6 +47,11 @@ struct StatementCache {
   // this cache with them. A scan that fails keeps nothing. 0: not yet found.
   int32_t falseBlockEnd = 0, falseBlockLines = 0;
   int32_t elseBlockEnd = 0, elseBlockLines = 0;
+  // The target of the last result this command stored and its name, so that
+  // storing under the same name again needs no search. A compiled target
+  // depends on nothing but its name (its entry is checked against the store).
+  Text resultName;
+  std::shared_ptr<const CompiledAssign> resultTarget;
   StatementCache();
   ~StatementCache();
 };
@@ -195,6 +200,14 @@ class Interpreter {
   void AssignValue(const CompiledAssign& a, Value value, bool allowReserved);
   // AssignValue of a number.
   void AssignNumber(const CompiledAssign& a, double number, bool allowReserved);
+  // A command's result stored as AssignVariable(target + "=" + value text)
+  // would store it, where the value text is a whole number's digits (the
+  // number below 10^15 in size) or a text between double quotes that holds
+  // no double quote or "}". False, with nothing done, for a target holding
+  // "=" or too long, or a value outside those forms: the caller then builds
+  // the assignment text.
+  bool StoreResult(const Text& target, double number, bool allowReserved);
+  bool StoreResult(const Text& target, TextView text, bool allowReserved);
   // Reads the target of a compiled assignment as ReadVariable(target) would;
   // the reference stays valid until the next assignment.
   const Value& ReadTarget(const CompiledAssign& a);
@@ -207,8 +220,9 @@ class Interpreter {
     using is_transparent = void;
     size_t operator()(TextView t) const { return std::hash<TextView>{}(t); }
   };
-  std::unordered_map<Text, std::unique_ptr<CompiledAssign>, TextHash, std::equal_to<>> assignTargets_;
+  std::unordered_map<Text, std::shared_ptr<const CompiledAssign>, TextHash, std::equal_to<>> assignTargets_;
   void StoreAt(const CompiledAssign& a, const Value& subscript, Value v, bool allowReserved);
+  const CompiledAssign* ResultTarget(const Text& target);
   friend struct ArgumentAccess;
 };
 

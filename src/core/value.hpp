@@ -1,6 +1,8 @@
 // Values (a number or a text) and every conversion between them.
 #pragma once
 #include <cstdint>
+#include <utility>
+
 #include "text.hpp"
 
 namespace qlumen {
@@ -19,6 +21,8 @@ Text NumberText(double n);
 std::string NumberAscii(double n);
 // Text form of a value.
 Text TextForm(const Value& v);
+// The same, taking the text of a value that is no longer needed.
+inline Text TextForm(Value&& v) { return v.isText ? std::move(v.text) : NumberText(v.number); }
 // Leading-number parse: blanks, tabs and LFs left out; "&H" hex; longest number prefix; else 0.
 double LeadingNumber(TextView text);
 // number of a number: its text form read back. A whole number below 10^15 is
