@@ -236,21 +236,42 @@ void CmdRepeat(Machine& m, const Text& arg) {
   else in.AssignVariable(name + u"=" + IntText(start), false);
 }
 
-void CmdLoop(Machine& m, const Text&) {
-  Interpreter& in = m.in;
-  if (in.loopDepth == 0) ScriptError("ループが指定されていません。");
-  LoopEntry& top = in.loopStack[in.loopDepth - 1];
-  // The variable is read and written under the name AssignVariable stores it by.
-  int32_t n = top.assign ? Whole32(in.ReadTarget(*top.assign))
-                         : Whole32(in.ReadVariable(LowerCase(SqueezeSpaces(top.name))));
+namespace {
+
+[[noreturn, gnu::noinline]] void NoLoop() { ScriptError("ループが指定されていません。"); }
+
+// /loop for a loop variable whose assignment could not be analysed: the
+// variable is read and written under the name AssignVariable stores it by.
+[[gnu::noinline]] void LoopByName(Interpreter& in, LoopEntry& top) {
+  int32_t n = Whole32(in.ReadVariable(LowerCase(SqueezeSpaces(top.name))));
   if (n >= top.endValue) {
     top = {};
     --in.loopDepth;
     return;
   }
   in.lineNumber = top.line;
-  if (top.assign) in.AssignNumber(*top.assign, double(int64_t(n) + 1), false);
-  else in.AssignVariable(top.name + u"=" + IntText(int64_t(n) + 1), false);
+  in.AssignVariable(top.name + u"=" + IntText(int64_t(n) + 1), false);
+  in.statementCounter = top.statement;
+}
+
+}  // namespace
+
+void CmdLoop(Machine& m, const Text&) {
+  Interpreter& in = m.in;
+  if (in.loopDepth == 0) NoLoop();
+  LoopEntry& top = in.loopStack[in.loopDepth - 1];
+  if (!top.assign) {
+    LoopByName(in, top);
+    return;
+  }
+  int32_t n = Whole32(in.ReadTarget(*top.assign));
+  if (n >= top.endValue) {
+    top = {};
+    --in.loopDepth;
+    return;
+  }
+  in.lineNumber = top.line;
+  in.AssignNumber(*top.assign, double(int64_t(n) + 1), false);
   in.statementCounter = top.statement;
 }
 

@@ -257,9 +257,14 @@ const Value& ReadReferenceRef(Interpreter& in, const VariableRef& ref) {
     return kZero;
   }
   if (ref.missingClose) RunTimeFailure(5);
+  const CompiledExpr& se = *ref.subscript;
+  int32_t sub;
   double number;
-  int32_t sub = EvaluateNumber(in, *ref.subscript, number) ? Round32(NumberOf(number))
-                                                           : Whole32(Evaluate(in, *ref.subscript));
+  if (se.operators.empty() && !se.tooLong) {
+    sub = Whole32(OperandRef(in, se.operands[0]));  // one operand is its own value
+  } else {
+    sub = EvaluateNumber(in, se, number) ? Round32(NumberOf(number)) : Whole32(Evaluate(in, se));
+  }
   if (ref.cachedGeneration == vars.generation || FindAndKeep(vars, ref, ref.prefix)) {
     if (ref.cachedCount < 0) return *ref.cachedSlot;
     if (sub >= 0 && sub < ref.cachedCount) return ref.cachedSlot[sub];

@@ -251,7 +251,11 @@ void Interpreter::AssignNumber(const CompiledAssign& a, double number, bool allo
   AssignValue(a, Value::Num(number), allowReserved);
 }
 
-const Value& Interpreter::ReadTarget(const CompiledAssign& a) { return ReadReferenceRef(*this, *a.target); }
+const Value& Interpreter::ReadTarget(const CompiledAssign& a) {
+  const VariableRef& r = *a.target;
+  if (!r.hasSubscript && r.cachedGeneration == vars.generation && r.cachedCount < 0) return *r.cachedSlot;
+  return ReadReferenceRef(*this, r);
+}
 
 void Interpreter::RunAssign(const CompiledAssign& a, bool allowReserved) {
   if (a.noEquals) RunTimeFailure(5);
@@ -450,47 +454,62 @@ void Interpreter::LoadScript() {
 
 // ---------------------------------------------------------------- running
 
+namespace {
+
+// What a statement is, found the first time it runs.
+[[gnu::noinline]] void AnalyseStatement(const Statement& st, CommandSet& commands) {
+  auto c = std::make_unique<StatementCache>();
+  size_t k = st.text.find_first_not_of(u' ');
+  if (k == Text::npos) k = st.text.size();
+  c->skip = uint32_t(k);
+  TextView s = TextView(st.text).substr(k);
+  if (Interpreter::IsEndMark(st.text)) {
+    c->kind = StatementCache::EndMark;
+  } else if (SqueezeSpaces(s) == u"}else{") {
+    c->kind = StatementCache::Else;
+  } else if (!s.empty() && s[0] == u'/') {
+    c->kind = StatementCache::Command;
+    size_t blank = s.find(u' ');
+    c->wordAsWritten = Text(s.substr(0, blank));
+    if (blank != TextView::npos) c->argument = Text(s.substr(blank + 1));
+    c->word = LowerCase(c->wordAsWritten);
+    c->command = commands.Find(c->word);
+  } else if (!s.empty() && s[0] == u'$') {
+    c->kind = StatementCache::Assign;
+    c->assign = CompileAssign(s);
+  }
+  st.cache = std::move(c);
+}
+
+[[noreturn, gnu::noinline]] void UnknownCommand(const StatementCache& c) {
+  ScriptError(ToUtf8(c.wordAsWritten) + " という命令は存在しません。");
+}
+
+}  // namespace
+
 void Interpreter::MainLoop(CommandSet& commands) {
+  const Text& calculation = CalculationWord();
   for (;;) {
     const Statement& st = FetchStatement();
-    if (IsEndMark(st.text)) break;
-    if (!st.cache) {
-      auto c = std::make_unique<StatementCache>();
-      size_t k = st.text.find_first_not_of(u' ');
-      if (k == Text::npos) k = st.text.size();
-      c->skip = uint32_t(k);
-      TextView s = TextView(st.text).substr(k);
-      if (SqueezeSpaces(s) == u"}else{") {
-        c->kind = StatementCache::Else;
-      } else if (!s.empty() && s[0] == u'/') {
-        c->kind = StatementCache::Command;
-        size_t blank = s.find(u' ');
-        c->wordAsWritten = Text(s.substr(0, blank));
-        if (blank != TextView::npos) c->argument = Text(s.substr(blank + 1));
-        c->word = LowerCase(c->wordAsWritten);
-        c->command = commands.Find(c->word);
-      } else if (!s.empty() && s[0] == u'$') {
-        c->kind = StatementCache::Assign;
-        c->assign = CompileAssign(s);
-      }
-      st.cache = std::move(c);
-    }
+    if (!st.cache) AnalyseStatement(st, commands);
     StatementCache& c = *st.cache;
+    if (c.kind == StatementCache::EndMark) break;
     currentStatement.Point(st.text, c.skip);
     running_ = &st;
     switch (c.kind) {
-      case StatementCache::Nothing: break;
+      case StatementCache::Nothing:
+      case StatementCache::EndMark: break;
       case StatementCache::Else:
         elseDepth = blockDepth + 1;
         SkipElseBlock();
         break;
       case StatementCache::Command:
         currentCommand.Point(c.word);
-        if (c.command < 0) ScriptError(ToUtf8(c.wordAsWritten) + " という命令は存在しません。");
+        if (c.command < 0) UnknownCommand(c);
         commands.Run(c.command, c.argument);
         break;
       case StatementCache::Assign:
-        currentCommand.Point(CalculationWord());
+        currentCommand.Point(calculation);
         RunAssign(*c.assign, false);
         break;
     }

@@ -30,7 +30,7 @@ extern const char kScrambleHeader[7];  // "QLumen"
 
 // What a statement was found to be the first time it ran.
 struct StatementCache {
-  enum Kind : uint8_t { Nothing, Command, Assign, Else };
+  enum Kind : uint8_t { Nothing, Command, Assign, Else, EndMark };
   Kind kind = Nothing;
   int command = -1;  // index into the command table
   Text word;         // the command word in lower case
