@@ -184,13 +184,17 @@ std::shared_ptr<Condition> CompileCondition(const Text& arg) {
 
 void CmdIf(Machine& m, const Text& arg) {
   Interpreter& in = m.in;
-  std::shared_ptr<Condition> c;
+  // The statement's own condition is analysed once and kept in its cache;
+  // any other argument is analysed for this run only.
+  std::shared_ptr<Condition> own;
+  const Condition* c;
   StatementCache* cache = in.RunningCache();
   if (cache && &cache->argument == &arg) {
     if (!cache->commandData) cache->commandData = CompileCondition(arg);
-    c = std::static_pointer_cast<Condition>(cache->commandData);
+    c = static_cast<const Condition*>(cache->commandData.get());
   } else {
-    c = CompileCondition(arg);
+    own = CompileCondition(arg);
+    c = own.get();
   }
   if (c->noBrace) ScriptError("/if文中で条件成立時の飛び先がありません。");
   bool holds;

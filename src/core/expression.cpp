@@ -28,6 +28,9 @@ Operand CompileOperand(TextView text) {
   } else {
     try {
       op.value = Value::Num(LeadingNumber(text));
+      // Such a number needs no reading back through its text form in arithmetic.
+      double n = op.value.number;
+      op.settled = NumberOf(n) == n && !std::signbit(n);
     } catch (const RunTimeFailureEx&) {
       op.kind = Operand::Overflow;
     }
@@ -146,7 +149,23 @@ namespace {
 }
 
 // Two numbers combined by one operator: the arithmetic of ApplyOperator.
-[[gnu::always_inline]] inline double CombineNumbers(Char op, double x, double y) {
+// `settled`: y is already the number its text form reads back as.
+[[gnu::always_inline]] inline double CombineNumbers(Char op, double x, double y, bool settled = false) {
+  if (op != u'+' && settled) {
+    switch (op) {
+      case u'-': return Finite(NumberOf(x) - y);
+      case u'*': return Finite(NumberOf(x) * y);
+      case u'/':
+        x = NumberOf(x);
+        if (y == 0) DivisionByZero();
+        return Finite(Floor(x / y));
+      case u'%':
+        x = NumberOf(x);
+        if (y == 0) DivisionByZero();
+        return Finite(x - Floor(x / y) * y);
+      default: break;
+    }
+  }
   switch (op) {
     case u'+': return Finite(x + y);
     case u'-': return Finite(NumberOf(x) - NumberOf(y));
@@ -195,9 +214,10 @@ bool EvaluateNumber(Interpreter& in, const CompiledExpr& e, double& out) {
   if (first.isText) return false;
   double x = first.number;
   for (size_t i = 0; i < count; ++i) {
-    const Value& b = OperandRef(in, operands[i + 1]);
+    const Operand& o = operands[i + 1];
+    const Value& b = OperandRef(in, o);
     if (b.isText) return false;
-    x = CombineNumbers(operators[i], x, b.number);
+    x = CombineNumbers(operators[i], x, b.number, o.settled);
   }
   out = x;
   return true;

@@ -34,6 +34,7 @@ struct VariableRef {
 struct Operand {
   enum Kind : uint8_t { Number, Literal, Variable, Overflow };
   Kind kind = Number;
+  bool settled = false;  // a Number operand whose value is its own text form's value
   Value value;  // a Number or Literal operand's value, made once
   std::unique_ptr<VariableRef> variable;
 };
