@@ -265,32 +265,46 @@ bool FindAndKeep(VariableStore& vars, const VariableRef& ref, TextView key) {
 
 }  // namespace
 
+namespace {
+
+const Value kZero = Value::Num(0);
+
+// A plain name read for the first time since the store last changed generation.
+[[gnu::noinline]] const Value& ReadNameSlow(VariableStore& vars, const VariableRef& ref) {
+  // A plain name never finds an array's entry under its own name; the check stays for safety.
+  if (FindAndKeep(vars, ref, ref.name) && ref.cachedCount < 0) return *ref.cachedSlot;
+  if (ref.special) ScriptError(ToUtf8(ref.name) + "は、存在しない特殊変数です。");
+  return kZero;
+}
+
+[[gnu::noinline]] int32_t SubscriptOf(Interpreter& in, const CompiledExpr& se) {
+  double number;
+  return EvaluateNumber(in, se, number) ? Round32(NumberOf(number)) : Whole32(Evaluate(in, se));
+}
+
+[[noreturn, gnu::noinline]] void NoSuchElement(const VariableRef& ref, int32_t sub) {
+  ScriptError(ToUtf8(ref.prefix + IntText(sub) + ref.suffix) +
+              "は、配列が宣言されていないか、添え字が大きすぎます。");
+}
+
+}  // namespace
+
 const Value& ReadReferenceRef(Interpreter& in, const VariableRef& ref) {
-  static const Value kZero = Value::Num(0);
   VariableStore& vars = in.vars;
   if (!ref.hasSubscript) {
-    if (ref.cachedGeneration == vars.generation || FindAndKeep(vars, ref, ref.name)) {
-      // A plain name never finds an array's entry under its own name; the check stays for safety.
-      if (ref.cachedCount < 0) return *ref.cachedSlot;
-    }
-    if (ref.special) ScriptError(ToUtf8(ref.name) + "は、存在しない特殊変数です。");
-    return kZero;
+    if (ref.cachedGeneration == vars.generation && ref.cachedCount < 0) return *ref.cachedSlot;
+    return ReadNameSlow(vars, ref);
   }
   if (ref.missingClose) RunTimeFailure(5);
   const CompiledExpr& se = *ref.subscript;
-  int32_t sub;
-  double number;
-  if (se.operators.empty() && !se.tooLong) {
-    sub = Whole32(OperandRef(in, se.operands[0]));  // one operand is its own value
-  } else {
-    sub = EvaluateNumber(in, se, number) ? Round32(NumberOf(number)) : Whole32(Evaluate(in, se));
-  }
+  // A subscript of one operand is that operand's value.
+  const int32_t sub = se.operators.empty() && !se.tooLong ? Whole32(OperandRef(in, se.operands[0]))
+                                                           : SubscriptOf(in, se);
   if (ref.cachedGeneration == vars.generation || FindAndKeep(vars, ref, ref.prefix)) {
     if (ref.cachedCount < 0) return *ref.cachedSlot;
     if (sub >= 0 && sub < ref.cachedCount) return ref.cachedSlot[sub];
   }
-  ScriptError(ToUtf8(ref.prefix + IntText(sub) + ref.suffix) +
-              "は、配列が宣言されていないか、添え字が大きすぎます。");
+  NoSuchElement(ref, sub);
 }
 
 Value ReadReference(Interpreter& in, const VariableRef& ref) { return ReadReferenceRef(in, ref); }

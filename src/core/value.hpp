@@ -2,6 +2,9 @@
 #pragma once
 #include <cstdint>
 #include <utility>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "text.hpp"
 
@@ -28,7 +31,18 @@ double LeadingNumber(TextView text);
 // number of a number: its text form read back. A whole number below 10^15 is
 // its own text form's value; other numbers go through their 15-digit form.
 double NumberOfSlow(double n);
+// n cut to a 32-bit whole number; out of range (or not a number) gives
+// -2147483648, which equals n only when n is that number.
+inline int32_t Truncate32(double n) {
+#if defined(__SSE2__)
+  return _mm_cvttsd_si32(_mm_set_sd(n));
+#else
+  return n > -2147483649.0 && n < 2147483648.0 ? int32_t(n) : INT32_MIN;
+#endif
+}
 inline double NumberOf(double n) {
+  double t = double(Truncate32(n));
+  if (t == n) return t;  // the usual whole number; t is never a negative zero
   if (n > -1e15 && n < 1e15 && double(int64_t(n)) == n) return n + 0.0;  // no negative zero
   return NumberOfSlow(n);
 }
@@ -42,7 +56,8 @@ inline int32_t Round16(double n) {
   return Round16Slow(n);
 }
 inline int32_t Round32(double n) {
-  if (n >= -2147483648.0 && n <= 2147483647.0 && double(int32_t(n)) == n) return int32_t(n);
+  int32_t t = Truncate32(n);
+  if (double(t) == n) return t;
   return Round32Slow(n);
 }
 int32_t Number16(const Value& v);
