@@ -12,11 +12,6 @@ namespace {
 
 constexpr size_t kMaxScanLength = 32767;
 
-inline double Finite(double v) {
-  if (!std::isfinite(v)) RunTimeFailure(6);
-  return v;
-}
-
 Operand CompileOperand(TextView text) {
   Operand op;
   if (!text.empty() && text[0] == u'$') {
@@ -38,27 +33,11 @@ Operand CompileOperand(TextView text) {
   return op;
 }
 
-// An operand's value without copying it. A variable found before is read
-// here; everything else (a first read, a subscript) through ReadReferenceRef.
-inline const Value& OperandRef(Interpreter& in, const Operand& op) {
-  if (op.kind == Operand::Variable) {
-    const VariableRef& r = *op.variable;
-    if (!r.hasSubscript && r.cachedGeneration == in.vars.generation && r.cachedCount < 0) return *r.cachedSlot;
-    return ReadReferenceRef(in, r);
-  }
-  if (op.kind == Operand::Overflow) RunTimeFailure(6);
-  return op.value;
-}
-
-// std::floor without a library call for the quotients a script meets.
-inline double Floor(double q) {
-  if (!(q > -4e15 && q < 4e15)) return std::floor(q);
-  double t = double(int64_t(q));
-  if (t == q) return q;  // keeps the sign of a zero
-  return t > q ? t - 1 : t;
-}
-
 }  // namespace
+
+void DivisionByZero() { ScriptError("0で除算しようとしました。"); }
+
+double CombineOther(Char op, double x, double y) { return ApplyOperator(op, Value::Num(x), Value::Num(y)).number; }
 
 std::unique_ptr<VariableRef> CompileReference(TextView ref) {
   auto r = std::make_unique<VariableRef>();
@@ -142,48 +121,6 @@ Value ApplyOperator(Char op, const Value& a, const Value& b) {
 
 namespace {
 
-[[noreturn, gnu::noinline]] void DivisionByZero() { ScriptError("0で除算しようとしました。"); }
-
-[[gnu::noinline]] double CombineOther(Char op, double x, double y) {
-  return ApplyOperator(op, Value::Num(x), Value::Num(y)).number;
-}
-
-// Two numbers combined by one operator: the arithmetic of ApplyOperator.
-// `settled`: y is already the number its text form reads back as.
-[[gnu::always_inline]] inline double CombineNumbers(Char op, double x, double y, bool settled = false) {
-  if (op != u'+' && settled) {
-    switch (op) {
-      case u'-': return Finite(NumberOf(x) - y);
-      case u'*': return Finite(NumberOf(x) * y);
-      case u'/':
-        x = NumberOf(x);
-        if (y == 0) DivisionByZero();
-        return Finite(Floor(x / y));
-      case u'%':
-        x = NumberOf(x);
-        if (y == 0) DivisionByZero();
-        return Finite(x - Floor(x / y) * y);
-      default: break;
-    }
-  }
-  switch (op) {
-    case u'+': return Finite(x + y);
-    case u'-': return Finite(NumberOf(x) - NumberOf(y));
-    case u'*': return Finite(NumberOf(x) * NumberOf(y));
-    case u'/': {
-      x = NumberOf(x), y = NumberOf(y);
-      if (y == 0) DivisionByZero();
-      return Finite(Floor(x / y));
-    }
-    case u'%': {
-      x = NumberOf(x), y = NumberOf(y);
-      if (y == 0) DivisionByZero();
-      return Finite(x - Floor(x / y) * y);
-    }
-    default: return CombineOther(op, x, y);
-  }
-}
-
 // Evaluation from operator i on, once a text has been met; acc holds the
 // result of the operators before i.
 [[gnu::noinline]] void EvaluateRest(Interpreter& in, const CompiledExpr& e, size_t i, Value& acc) {
@@ -204,24 +141,6 @@ namespace {
 }
 
 }  // namespace
-
-bool EvaluateNumber(Interpreter& in, const CompiledExpr& e, double& out) {
-  if (e.tooLong) RunTimeFailure(6);
-  const size_t count = e.operators.size();
-  const Operand* operands = e.operands.data();
-  const Char* operators = e.operators.data();
-  const Value& first = OperandRef(in, operands[0]);
-  if (first.isText) return false;
-  double x = first.number;
-  for (size_t i = 0; i < count; ++i) {
-    const Operand& o = operands[i + 1];
-    const Value& b = OperandRef(in, o);
-    if (b.isText) return false;
-    x = CombineNumbers(operators[i], x, b.number, o.settled);
-  }
-  out = x;
-  return true;
-}
 
 Value Evaluate(Interpreter& in, const CompiledExpr& e) {
   if (e.tooLong) RunTimeFailure(6);

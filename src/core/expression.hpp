@@ -2,9 +2,12 @@
 // An expression text is analysed once into a CompiledExpr; evaluating the
 // compiled form gives exactly what evaluating the text would.
 #pragma once
+#include <cmath>
 #include <memory>
 #include <vector>
 
+#include "core/failure.hpp"
+#include "core/interpreter.hpp"
 #include "core/text.hpp"
 #include "core/value.hpp"
 
@@ -55,10 +58,6 @@ std::unique_ptr<CompiledExpr> CompileExpression(TextView text);
 // Analyses a variable reference text (already lower case and squeezed).
 std::unique_ptr<VariableRef> CompileReference(TextView lowerReference);
 Value Evaluate(Interpreter& in, const CompiledExpr& e);
-// Evaluates e when its result is a number: true, with the number in `out`.
-// False as soon as a text operand is met; reading operands changes nothing,
-// so Evaluate then gives the result. Failures are Evaluate's, in its order.
-bool EvaluateNumber(Interpreter& in, const CompiledExpr& e, double& out);
 // Reads a compiled variable reference, with every check of reading a variable.
 Value ReadReference(Interpreter& in, const VariableRef& ref);
 // The same, as a reference to the variable's slot (or to a shared 0) that stays
@@ -66,5 +65,93 @@ Value ReadReference(Interpreter& in, const VariableRef& ref);
 const Value& ReadReferenceRef(Interpreter& in, const VariableRef& ref);
 // Combines two values with one operator.
 Value ApplyOperator(Char op, const Value& a, const Value& b);
+
+// ---- The arithmetic of numbers, inline for the statements that run most.
+
+inline double Finite(double v) {
+  if (!std::isfinite(v)) RunTimeFailure(6);
+  return v;
+}
+
+// std::floor without a library call for the quotients a script meets.
+inline double Floor(double q) {
+  if (!(q > -4e15 && q < 4e15)) return std::floor(q);
+  double t = double(int64_t(q));
+  if (t == q) return q;  // keeps the sign of a zero
+  return t > q ? t - 1 : t;
+}
+
+[[noreturn, gnu::noinline]] void DivisionByZero();
+// Two numbers combined by ^, &, | or ~.
+[[gnu::noinline]] double CombineOther(Char op, double x, double y);
+
+// Two numbers combined by one operator: the arithmetic of ApplyOperator.
+// `settled`: y is already the number its text form reads back as.
+[[gnu::always_inline]] inline double CombineNumbers(Char op, double x, double y, bool settled = false) {
+  if (op != u'+' && settled) {
+    switch (op) {
+      case u'-': return Finite(NumberOf(x) - y);
+      case u'*': return Finite(NumberOf(x) * y);
+      case u'/':
+        x = NumberOf(x);
+        if (y == 0) DivisionByZero();
+        return Finite(Floor(x / y));
+      case u'%':
+        x = NumberOf(x);
+        if (y == 0) DivisionByZero();
+        return Finite(x - Floor(x / y) * y);
+      default: break;
+    }
+  }
+  switch (op) {
+    case u'+': return Finite(x + y);
+    case u'-': return Finite(NumberOf(x) - NumberOf(y));
+    case u'*': return Finite(NumberOf(x) * NumberOf(y));
+    case u'/': {
+      x = NumberOf(x), y = NumberOf(y);
+      if (y == 0) DivisionByZero();
+      return Finite(Floor(x / y));
+    }
+    case u'%': {
+      x = NumberOf(x), y = NumberOf(y);
+      if (y == 0) DivisionByZero();
+      return Finite(x - Floor(x / y) * y);
+    }
+    default: return CombineOther(op, x, y);
+  }
+}
+
+// An operand's value without copying it. A variable found before is read
+// here; everything else (a first read, a subscript) through ReadReferenceRef.
+inline const Value& OperandRef(Interpreter& in, const Operand& op) {
+  if (op.kind == Operand::Variable) {
+    const VariableRef& r = *op.variable;
+    if (!r.hasSubscript && r.cachedGeneration == in.vars.generation && r.cachedCount < 0) return *r.cachedSlot;
+    return ReadReferenceRef(in, r);
+  }
+  if (op.kind == Operand::Overflow) RunTimeFailure(6);
+  return op.value;
+}
+
+// Evaluates e when its result is a number: true, with the number in `out`.
+// False as soon as a text operand is met; reading operands changes nothing,
+// so Evaluate then gives the result. Failures are Evaluate's, in its order.
+[[gnu::always_inline]] inline bool EvaluateNumber(Interpreter& in, const CompiledExpr& e, double& out) {
+  if (e.tooLong) RunTimeFailure(6);
+  const size_t count = e.operators.size();
+  const Operand* operands = e.operands.data();
+  const Char* operators = e.operators.data();
+  const Value& first = OperandRef(in, operands[0]);
+  if (first.isText) return false;
+  double x = first.number;
+  for (size_t i = 0; i < count; ++i) {
+    const Operand& o = operands[i + 1];
+    const Value& b = OperandRef(in, o);
+    if (b.isText) return false;
+    x = CombineNumbers(operators[i], x, b.number, o.settled);
+  }
+  out = x;
+  return true;
+}
 
 }  // namespace qlumen
