@@ -133,16 +133,29 @@ Comparison CompileComparison(TextView s) {
   return c;
 }
 
-bool TestComparison(Interpreter& in, const Comparison& c) {
-  if (c.emptyOperand) ScriptError("条件文が不適当です。");
+[[noreturn, gnu::noinline]] void EmptyCondition() { ScriptError("条件文が不適当です。"); }
+
+[[noreturn, gnu::noinline]] void BadOperator(const Comparison& c) {
+  ScriptError("[" + ToUtf8(c.op) + "] 判断記号が不適切です。");
+}
+
+// Both sides evaluated as values, left first, and compared.
+[[gnu::noinline]] int CompareAsValues(Interpreter& in, const Comparison& c) {
+  Value l = Evaluate(in, *c.left);
+  Value r = Evaluate(in, *c.right);
+  return CompareValues(l, r);
+}
+
+[[gnu::always_inline]] inline bool TestComparison(Interpreter& in, const Comparison& c) {
+  if (c.emptyOperand) EmptyCondition();
   int cmp;
   double x, y;
+  // Two numbers compare without building values; a text on either side
+  // evaluates both again as values, which reading allows.
   if (EvaluateNumber(in, *c.left, x) && EvaluateNumber(in, *c.right, y)) {
     cmp = x < y ? -1 : (x > y ? 1 : 0);
   } else {
-    Value l = Evaluate(in, *c.left);
-    Value r = Evaluate(in, *c.right);
-    cmp = CompareValues(l, r);
+    cmp = CompareAsValues(in, c);
   }
   switch (c.test) {
     case Comparison::Equal: return cmp == 0;
@@ -153,7 +166,14 @@ bool TestComparison(Interpreter& in, const Comparison& c) {
     case Comparison::AtMost: return cmp <= 0;
     case Comparison::Unknown: break;
   }
-  ScriptError("[" + ToUtf8(c.op) + "] 判断記号が不適切です。");
+  BadOperator(c);
+}
+
+// A condition with "&&" or "||": both halves are always tested.
+[[gnu::noinline]] bool TestBoth(Interpreter& in, const Condition& c) {
+  bool a = TestComparison(in, c.first);
+  bool b = TestComparison(in, c.second);
+  return c.kind == Condition::And ? (a && b) : (a || b);
 }
 
 std::shared_ptr<Condition> CompileCondition(const Text& arg) {
@@ -182,28 +202,29 @@ std::shared_ptr<Condition> CompileCondition(const Text& arg) {
 
 }  // namespace
 
+namespace {
+
+// The condition of an argument that is not the running statement's own, analysed for this run only.
+[[gnu::noinline]] bool TestOtherCondition(Interpreter& in, const Text& arg) {
+  std::shared_ptr<Condition> c = CompileCondition(arg);
+  if (c->noBrace) ScriptError("/if文中で条件成立時の飛び先がありません。");
+  return c->kind == Condition::Single ? TestComparison(in, c->first) : TestBoth(in, *c);
+}
+
+}  // namespace
+
 void CmdIf(Machine& m, const Text& arg) {
   Interpreter& in = m.in;
-  // The statement's own condition is analysed once and kept in its cache;
-  // any other argument is analysed for this run only.
-  std::shared_ptr<Condition> own;
-  const Condition* c;
+  // The statement's own condition is analysed once and kept in its cache.
   StatementCache* cache = in.RunningCache();
+  bool holds;
   if (cache && &cache->argument == &arg) {
     if (!cache->commandData) cache->commandData = CompileCondition(arg);
-    c = static_cast<const Condition*>(cache->commandData.get());
+    const Condition& c = *static_cast<const Condition*>(cache->commandData.get());
+    if (c.noBrace) ScriptError("/if文中で条件成立時の飛び先がありません。");
+    holds = c.kind == Condition::Single ? TestComparison(in, c.first) : TestBoth(in, c);
   } else {
-    own = CompileCondition(arg);
-    c = own.get();
-  }
-  if (c->noBrace) ScriptError("/if文中で条件成立時の飛び先がありません。");
-  bool holds;
-  if (c->kind == Condition::Single) {
-    holds = TestComparison(in, c->first);
-  } else {
-    bool a = TestComparison(in, c->first);
-    bool b = TestComparison(in, c->second);  // both halves are always tested
-    holds = c->kind == Condition::And ? (a && b) : (a || b);
+    holds = TestOtherCondition(in, arg);
   }
   if (!holds) in.SkipFalseBlock();
 }
