@@ -77,6 +77,17 @@ const Statement kEmptyStatement;
 
 void Interpreter::FetchBeyondEnd() { RunTimeFailure(9); }
 
+// FetchStatement past the script's last entry: the empty entries up to the
+// last possible one, then failure 9.
+const Statement& Interpreter::FetchOutsideScript() {
+  if (statementCounter >= kMaxStatements) FetchBeyondEnd();
+  ++statementCounter;
+  const Statement& st = size_t(statementCounter) <= statements.size() ? statements[statementCounter - 1]
+                                                                       : kEmptyStatement;
+  if (st.endsLine) ++lineNumber;
+  return st;
+}
+
 const Statement& Interpreter::CurrentEntry() const {
   if (statementCounter >= 1 && size_t(statementCounter) <= statements.size())
     return statements[statementCounter - 1];

@@ -154,12 +154,13 @@ class Interpreter {
   // --- operations ---
   // Advances StatementCounter and returns that entry (failure 9 past the last entry).
   const Statement& FetchStatement() {
-    if (statementCounter >= kMaxStatements) FetchBeyondEnd();
-    ++statementCounter;
-    const Statement& st = size_t(statementCounter) <= statements.size() ? statements[statementCounter - 1]
-                                                                         : kEmptyStatement;
-    if (st.endsLine) ++lineNumber;
-    return st;
+    // Inside the script one test covers both limits: a script holds at most kMaxStatements.
+    if (size_t(statementCounter) < statements.size()) {
+      const Statement& st = statements[statementCounter++];
+      if (st.endsLine) ++lineNumber;
+      return st;
+    }
+    return FetchOutsideScript();
   }
   const Statement& CurrentEntry() const;  // the entry StatementCounter points at
   static bool IsEndMark(const Text& t) { return t.size() == 1 && t[0] == 0; }
@@ -215,6 +216,7 @@ class Interpreter {
  private:
   const Statement* running_ = nullptr;  // the statement MainLoop is executing
   [[noreturn]] static void FetchBeyondEnd();
+  const Statement& FetchOutsideScript();
   // Targets of the assignment texts that commands build, analysed once.
   struct TextHash {
     using is_transparent = void;
