@@ -289,14 +289,21 @@ void CmdLoop(Machine& m, const Text&) {
     LoopByName(in, top);
     return;
   }
-  int32_t n = Whole32(in.ReadTarget(*top.assign));
+  // The usual loop variable, found before and holding a number, is read and
+  // counted in place.
+  const CompiledAssign& a = *top.assign;
+  const Value* known = KnownValue(in, *a.target);
+  int32_t n = Whole32(known ? *known : in.ReadTarget(a));
   if (n >= top.endValue) {
     top = {};
     --in.loopDepth;
     return;
   }
   in.lineNumber = top.line;
-  in.AssignNumber(*top.assign, double(int64_t(n) + 1), false);
+  const double next = double(int64_t(n) + 1);
+  Value* slot = KnownTarget(in, a, false);
+  if (slot && !slot->isText) slot->number = next;
+  else in.AssignNumber(a, next, false);
   in.statementCounter = top.statement;
 }
 

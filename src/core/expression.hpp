@@ -53,6 +53,21 @@ inline bool IsOperatorChar(Char c) {
          c == u'|' || c == u'~';
 }
 
+// An assignment "target=value" analysed once.
+struct CompiledAssign {
+  bool noEquals = false;
+  bool targetTooLong = false;
+  bool reserved = false;  // the target begins with "$@"
+  std::unique_ptr<VariableRef> target;
+  std::unique_ptr<CompiledExpr> value;
+  // The target's entry once found, kept as VariableRef keeps its own: valid
+  // while the store's generation is unchanged. Nothing is kept until the
+  // target exists, so the first store still declares it.
+  mutable uint32_t cachedGeneration = 0;
+  mutable Value* cachedSlot = nullptr;  // the variable, or an array's element 0
+  mutable int32_t cachedCount = -1;     // an array's element count; -1 for a variable
+};
+
 // Analyses an expression text (blanks outside quotes, a "}" and what follows are dropped).
 std::unique_ptr<CompiledExpr> CompileExpression(TextView text);
 // Analyses a variable reference text (already lower case and squeezed).
@@ -152,6 +167,21 @@ inline const Value& OperandRef(Interpreter& in, const Operand& op) {
   }
   out = x;
   return true;
+}
+
+// A compiled reference's variable when it was found before; null when
+// ReadReferenceRef must look (a first read, a subscript).
+inline const Value* KnownValue(const Interpreter& in, const VariableRef& r) {
+  return !r.hasSubscript && r.cachedGeneration == in.vars.generation && r.cachedCount < 0 ? r.cachedSlot : nullptr;
+}
+
+// A compiled target's variable when it is a plain variable found before that
+// may be written now; null when the general store must run.
+inline Value* KnownTarget(const Interpreter& in, const CompiledAssign& a, bool allowReserved) {
+  return a.cachedGeneration == in.vars.generation && a.cachedCount < 0 && !a.target->hasSubscript &&
+                 (allowReserved || !a.reserved)
+             ? a.cachedSlot
+             : nullptr;
 }
 
 }  // namespace qlumen

@@ -16,20 +16,6 @@ namespace qlumen {
 
 const char kScrambleHeader[7] = "QLumen";
 
-struct CompiledAssign {
-  bool noEquals = false;
-  bool targetTooLong = false;
-  bool reserved = false;  // the target begins with "$@"
-  std::unique_ptr<VariableRef> target;
-  std::unique_ptr<CompiledExpr> value;
-  // The target's entry once found, kept as VariableRef keeps its own: valid
-  // while the store's generation is unchanged. Nothing is kept until the
-  // target exists, so the first store still declares it.
-  mutable uint32_t cachedGeneration = 0;
-  mutable Value* cachedSlot = nullptr;  // the variable, or an array's element 0
-  mutable int32_t cachedCount = -1;     // an array's element count; -1 for a variable
-};
-
 StatementCache::StatementCache() = default;
 StatementCache::~StatementCache() = default;
 Statement::Statement() = default;
