@@ -527,7 +527,8 @@ void Interpreter::JumpToLabel(TextView label) {
 }
 
 void Interpreter::SkipFalseBlock() {
-  StatementCache* c = RunningCache();
+  // Kept only for a skip that starts at the running statement itself.
+  StatementCache* c = running_ && &CurrentEntry() == running_ ? running_->cache.get() : nullptr;
   if (c && c->falseBlockEnd > 0) {
     statementCounter = c->falseBlockEnd;
     lineNumber += c->falseBlockLines;
@@ -554,8 +555,9 @@ void Interpreter::SkipFalseBlock() {
 
 void Interpreter::SkipElseBlock() {
   // The scan ends when elseDepth comes back to blockDepth, which it does not
-  // change: where it ends does not depend on either depth.
-  StatementCache* c = RunningCache();
+  // change: where it ends does not depend on either depth. Kept only for a
+  // skip that starts at the running statement itself.
+  StatementCache* c = running_ && &CurrentEntry() == running_ ? running_->cache.get() : nullptr;
   if (c && c->elseBlockEnd > 0) {
     statementCounter = c->elseBlockEnd;
     lineNumber += c->elseBlockLines;
