@@ -80,6 +80,7 @@ std::unique_ptr<CompiledExpr> CompileExpression(TextView text) {
     }
   }
   e->operands.push_back(CompileOperand(TextView(s).substr(start)));
+  e->operatorCount = uint32_t(e->operators.size());
   return e;
 }
 

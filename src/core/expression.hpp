@@ -46,6 +46,7 @@ struct CompiledExpr {
   bool tooLong = false;  // 32767 characters or more: failure 6
   std::vector<Operand> operands;
   std::vector<Char> operators;  // operators[i] joins operands[i] and operands[i + 1]
+  uint32_t operatorCount = 0;   // operators.size(), at hand for the number path
 };
 
 inline bool IsOperatorChar(Char c) {
@@ -153,13 +154,13 @@ inline const Value& OperandRef(Interpreter& in, const Operand& op) {
 // so Evaluate then gives the result. Failures are Evaluate's, in its order.
 [[gnu::always_inline]] inline bool EvaluateNumber(Interpreter& in, const CompiledExpr& e, double& out) {
   if (e.tooLong) RunTimeFailure(6);
-  const size_t count = e.operators.size();
+  const uint32_t count = e.operatorCount;
   const Operand* operands = e.operands.data();
   const Char* operators = e.operators.data();
   const Value& first = OperandRef(in, operands[0]);
   if (first.isText) return false;
   double x = first.number;
-  for (size_t i = 0; i < count; ++i) {
+  for (uint32_t i = 0; i < count; ++i) {
     const Operand& o = operands[i + 1];
     const Value& b = OperandRef(in, o);
     if (b.isText) return false;

@@ -527,9 +527,9 @@ void Interpreter::JumpToLabel(TextView label) {
 }
 
 void Interpreter::SkipFalseBlock() {
-  // Kept only for a skip that starts at the running statement itself.
-  StatementCache* c = running_ && &CurrentEntry() == running_ ? running_->cache.get() : nullptr;
-  if (c && c->falseBlockEnd > 0) {
+  StatementCache* c = RunningCache();
+  const int32_t from = statementCounter;
+  if (c && c->falseBlockEnd > 0 && c->falseBlockFrom == from) {
     statementCounter = c->falseBlockEnd;
     lineNumber += c->falseBlockLines;
     blockDepth = 0;
@@ -548,6 +548,7 @@ void Interpreter::SkipFalseBlock() {
     if (closes) --blockDepth;
   }
   if (c) {
+    c->falseBlockFrom = from;
     c->falseBlockEnd = statementCounter;
     c->falseBlockLines = lineNumber - startLine;
   }
@@ -555,10 +556,10 @@ void Interpreter::SkipFalseBlock() {
 
 void Interpreter::SkipElseBlock() {
   // The scan ends when elseDepth comes back to blockDepth, which it does not
-  // change: where it ends does not depend on either depth. Kept only for a
-  // skip that starts at the running statement itself.
-  StatementCache* c = running_ && &CurrentEntry() == running_ ? running_->cache.get() : nullptr;
-  if (c && c->elseBlockEnd > 0) {
+  // change: where it ends does not depend on either depth.
+  StatementCache* c = RunningCache();
+  const int32_t from = statementCounter;
+  if (c && c->elseBlockEnd > 0 && c->elseBlockFrom == from) {
     statementCounter = c->elseBlockEnd;
     lineNumber += c->elseBlockLines;
     elseDepth = blockDepth;
@@ -574,6 +575,7 @@ void Interpreter::SkipElseBlock() {
     if (elseDepth == blockDepth) break;
   }
   if (c) {
+    c->elseBlockFrom = from;
     c->elseBlockEnd = statementCounter;
     c->elseBlockLines = lineNumber - startLine;
   }

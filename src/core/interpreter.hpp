@@ -42,11 +42,12 @@ struct StatementCache {
   std::unique_ptr<CompiledAssign> assign;
   // Where skipping a block from this statement ends: a false /if's block, or
   // the block after "}else{". The first skip scans the statements and keeps
-  // the counter it stopped at and the lines it passed; both stay right
-  // because statements never change until the next LoadScript, which drops
-  // this cache with them. A scan that fails keeps nothing. 0: not yet found.
-  int32_t falseBlockEnd = 0, falseBlockLines = 0;
-  int32_t elseBlockEnd = 0, elseBlockLines = 0;
+  // the counter it started from, the counter it stopped at and the lines it
+  // passed; they stay right because statements never change until the next
+  // LoadScript, which drops this cache with them. A scan that fails keeps
+  // nothing. End 0: not yet found.
+  int32_t falseBlockFrom = 0, falseBlockEnd = 0, falseBlockLines = 0;
+  int32_t elseBlockFrom = 0, elseBlockEnd = 0, elseBlockLines = 0;
   // The target of the last result this command stored and its name, so that
   // storing under the same name again needs no search. A compiled target
   // depends on nothing but its name (its entry is checked against the store).
