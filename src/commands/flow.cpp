@@ -153,10 +153,18 @@ Comparison CompileComparison(TextView s) {
   // Two numbers compare without building values; a text on either side
   // evaluates both again as values, which reading allows.
   if (EvaluateNumber(in, *c.left, x) && EvaluateNumber(in, *c.right, y)) {
-    cmp = x < y ? -1 : (x > y ? 1 : 0);
-  } else {
-    cmp = CompareAsValues(in, c);
+    // Numbers are finite, so each test is one comparison.
+    switch (c.test) {
+      case Comparison::Equal: return x == y;
+      case Comparison::Differ: return x != y;
+      case Comparison::Less: return x < y;
+      case Comparison::Greater: return x > y;
+      case Comparison::AtLeast: return x >= y;
+      case Comparison::AtMost: return x <= y;
+      case Comparison::Unknown: BadOperator(c);
+    }
   }
+  cmp = CompareAsValues(in, c);
   switch (c.test) {
     case Comparison::Equal: return cmp == 0;
     case Comparison::Differ: return cmp != 0;
@@ -289,21 +297,30 @@ void CmdLoop(Machine& m, const Text&) {
     LoopByName(in, top);
     return;
   }
-  // The usual loop variable, found before and holding a number, is read and
-  // counted in place.
   const CompiledAssign& a = *top.assign;
-  const Value* known = KnownValue(in, *a.target);
-  int32_t n = Whole32(known ? *known : in.ReadTarget(a));
+  Value* slot = KnownTarget(in, a, false);
+  if (slot && !slot->isText) {
+    // The usual loop variable, found before and holding a number: the slot
+    // the store would find is the one a read finds, so it is read and counted in place.
+    int32_t n = Round32(NumberOf(slot->number));
+    if (n >= top.endValue) {
+      top = {};
+      --in.loopDepth;
+      return;
+    }
+    in.lineNumber = top.line;
+    slot->number = double(int64_t(n) + 1);
+    in.statementCounter = top.statement;
+    return;
+  }
+  int32_t n = Whole32(in.ReadTarget(a));
   if (n >= top.endValue) {
     top = {};
     --in.loopDepth;
     return;
   }
   in.lineNumber = top.line;
-  const double next = double(int64_t(n) + 1);
-  Value* slot = KnownTarget(in, a, false);
-  if (slot && !slot->isText) slot->number = next;
-  else in.AssignNumber(a, next, false);
+  in.AssignNumber(a, double(int64_t(n) + 1), false);
   in.statementCounter = top.statement;
 }
 

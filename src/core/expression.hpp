@@ -170,12 +170,6 @@ inline const Value& OperandRef(Interpreter& in, const Operand& op) {
   return true;
 }
 
-// A compiled reference's variable when it was found before; null when
-// ReadReferenceRef must look (a first read, a subscript).
-inline const Value* KnownValue(const Interpreter& in, const VariableRef& r) {
-  return !r.hasSubscript && r.cachedGeneration == in.vars.generation && r.cachedCount < 0 ? r.cachedSlot : nullptr;
-}
-
 // A compiled target's variable when it is a plain variable found before that
 // may be written now; null when the general store must run.
 inline Value* KnownTarget(const Interpreter& in, const CompiledAssign& a, bool allowReserved) {
