@@ -180,6 +180,7 @@ bool FindAndKeep(VariableStore& vars, const VariableRef& ref, TextView key) {
   ref.cachedGeneration = vars.generation;
   ref.cachedSlot = &vars.Slot(e.slot);
   ref.cachedCount = e.name.find(u'[') == Text::npos ? -1 : e.count;
+  ref.plainGeneration = !ref.hasSubscript && ref.cachedCount < 0 ? vars.generation : 0;
   return true;
 }
 
@@ -212,7 +213,7 @@ const Value kZero = Value::Num(0);
 const Value& ReadReferenceRef(Interpreter& in, const VariableRef& ref) {
   VariableStore& vars = in.vars;
   if (!ref.hasSubscript) {
-    if (ref.cachedGeneration == vars.generation && ref.cachedCount < 0) return *ref.cachedSlot;
+    if (ref.plainGeneration == vars.generation) return *ref.cachedSlot;
     return ReadNameSlow(vars, ref);
   }
   if (ref.missingClose) RunTimeFailure(5);

@@ -32,6 +32,9 @@ struct VariableRef {
   mutable uint32_t cachedGeneration = 0;
   mutable Value* cachedSlot = nullptr;  // the variable, or an array's element 0
   mutable int32_t cachedCount = -1;     // an array's element count; -1 for a variable
+  // cachedGeneration when a name without subscript found a variable, else 0:
+  // the usual case in one comparison.
+  mutable uint32_t plainGeneration = 0;
 };
 
 struct Operand {
@@ -67,6 +70,9 @@ struct CompiledAssign {
   mutable uint32_t cachedGeneration = 0;
   mutable Value* cachedSlot = nullptr;  // the variable, or an array's element 0
   mutable int32_t cachedCount = -1;     // an array's element count; -1 for a variable
+  // cachedGeneration when a name without subscript found a variable, else 0:
+  // the usual case in one comparison.
+  mutable uint32_t plainGeneration = 0;
 };
 
 // Analyses an expression text (blanks outside quotes, a "}" and what follows are dropped).
@@ -142,7 +148,7 @@ inline double Floor(double q) {
 inline const Value& OperandRef(Interpreter& in, const Operand& op) {
   if (op.kind == Operand::Variable) {
     const VariableRef& r = *op.variable;
-    if (!r.hasSubscript && r.cachedGeneration == in.vars.generation && r.cachedCount < 0) return *r.cachedSlot;
+    if (r.plainGeneration == in.vars.generation) return *r.cachedSlot;
     return ReadReferenceRef(in, r);
   }
   if (op.kind == Operand::Overflow) RunTimeFailure(6);
@@ -173,10 +179,7 @@ inline const Value& OperandRef(Interpreter& in, const Operand& op) {
 // A compiled target's variable when it is a plain variable found before that
 // may be written now; null when the general store must run.
 inline Value* KnownTarget(const Interpreter& in, const CompiledAssign& a, bool allowReserved) {
-  return a.cachedGeneration == in.vars.generation && a.cachedCount < 0 && !a.target->hasSubscript &&
-                 (allowReserved || !a.reserved)
-             ? a.cachedSlot
-             : nullptr;
+  return a.plainGeneration == in.vars.generation && (allowReserved || !a.reserved) ? a.cachedSlot : nullptr;
 }
 
 }  // namespace qlumen

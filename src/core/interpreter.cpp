@@ -194,8 +194,7 @@ bool Interpreter::StoreResult(const Text& target, TextView text, bool allowReser
   }
   const CompiledAssign* a = ResultTarget(target);
   if (!a) return false;
-  if (a->cachedGeneration == vars.generation && a->cachedCount < 0 && !a->target->hasSubscript &&
-      (allowReserved || !a->reserved)) {
+  if (a->plainGeneration == vars.generation && (allowReserved || !a->reserved)) {
     // Into the variable's own text, whose room is reused.
     Value& dst = *a->cachedSlot;
     dst.isText = true;
@@ -227,7 +226,7 @@ void Interpreter::AssignValue(const CompiledAssign& a, Value value, bool allowRe
   if (a.targetTooLong) RunTimeFailure(6);
   const VariableRef& t = *a.target;
   if (!t.hasSubscript) {
-    if (a.cachedGeneration == vars.generation && a.cachedCount < 0 && (allowReserved || !a.reserved)) {
+    if (a.plainGeneration == vars.generation && (allowReserved || !a.reserved)) {
       Put(*a.cachedSlot, std::move(value));
       return;
     }
@@ -240,8 +239,7 @@ void Interpreter::AssignValue(const CompiledAssign& a, Value value, bool allowRe
 }
 
 void Interpreter::AssignNumber(const CompiledAssign& a, double number, bool allowReserved) {
-  if (a.cachedGeneration == vars.generation && a.cachedCount < 0 && !a.target->hasSubscript &&
-      (allowReserved || !a.reserved) && !a.cachedSlot->isText) {
+  if (a.plainGeneration == vars.generation && (allowReserved || !a.reserved) && !a.cachedSlot->isText) {
     a.cachedSlot->number = number;
     return;
   }
@@ -250,7 +248,7 @@ void Interpreter::AssignNumber(const CompiledAssign& a, double number, bool allo
 
 const Value& Interpreter::ReadTarget(const CompiledAssign& a) {
   const VariableRef& r = *a.target;
-  if (!r.hasSubscript && r.cachedGeneration == vars.generation && r.cachedCount < 0) return *r.cachedSlot;
+  if (r.plainGeneration == vars.generation) return *r.cachedSlot;
   return ReadReferenceRef(*this, r);
 }
 
@@ -259,7 +257,7 @@ void Interpreter::RunAssign(const CompiledAssign& a, bool allowReserved) {
   if (a.targetTooLong) RunTimeFailure(6);
   const VariableRef& t = *a.target;
   if (!t.hasSubscript) {
-    const bool known = a.cachedGeneration == vars.generation && a.cachedCount < 0 && (allowReserved || !a.reserved);
+    const bool known = a.plainGeneration == vars.generation && (allowReserved || !a.reserved);
     double number;
     if (EvaluateNumber(*this, *a.value, number)) {
       if (known && !a.cachedSlot->isText) a.cachedSlot->number = number;
@@ -289,6 +287,7 @@ void Interpreter::StoreAt(const CompiledAssign& a, const Value& subscript, Value
       a.cachedGeneration = vars.generation;
       a.cachedSlot = &vars.Slot(e.slot);
       a.cachedCount = e.name.find(u'[') == Text::npos ? -1 : e.count;
+      a.plainGeneration = !t.hasSubscript && a.cachedCount < 0 ? vars.generation : 0;
     }
   }
   if (a.cachedGeneration == vars.generation) {
