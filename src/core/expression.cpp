@@ -53,6 +53,7 @@ std::unique_ptr<VariableRef> CompileReference(TextView ref) {
       r->prefix = Text(ref.substr(0, open + 1));
       r->suffix = Text(ref.substr(close));
       r->subscript = CompileExpression(ref.substr(open + 1, close - open - 1));
+      if (r->subscript->operators.empty() && !r->subscript->tooLong) r->singleSubscript = &r->subscript->operands[0];
     }
   }
   return r;
@@ -181,6 +182,7 @@ bool FindAndKeep(VariableStore& vars, const VariableRef& ref, TextView key) {
   ref.cachedSlot = &vars.Slot(e.slot);
   ref.cachedCount = e.name.find(u'[') == Text::npos ? -1 : e.count;
   ref.plainGeneration = !ref.hasSubscript && ref.cachedCount < 0 ? vars.generation : 0;
+  ref.arrayGeneration = ref.singleSubscript && ref.cachedCount >= 0 ? vars.generation : 0;
   return true;
 }
 

@@ -16,6 +16,8 @@ namespace qlumen {
 class Interpreter;
 struct CompiledExpr;
 
+struct Operand;
+
 // A variable reference: "$name" or "$name[subscript]...".
 struct VariableRef {
   Text name;            // lower case, as written after squeezing
@@ -35,6 +37,10 @@ struct VariableRef {
   // cachedGeneration when a name without subscript found a variable, else 0:
   // the usual case in one comparison.
   mutable uint32_t plainGeneration = 0;
+  // The subscript's one operand when it has no operator, else null; with it,
+  // cachedGeneration when the reference found an array, else 0.
+  const Operand* singleSubscript = nullptr;
+  mutable uint32_t arrayGeneration = 0;
 };
 
 struct Operand {
@@ -148,7 +154,23 @@ inline double Floor(double q) {
 inline const Value& OperandRef(Interpreter& in, const Operand& op) {
   if (op.kind == Operand::Variable) {
     const VariableRef& r = *op.variable;
-    if (r.plainGeneration == in.vars.generation) return *r.cachedSlot;
+    const uint32_t generation = in.vars.generation;
+    if (r.plainGeneration == generation) return *r.cachedSlot;
+    // An element of an array found before whose subscript is one number or
+    // one variable found before, holding a number in range: read here.
+    // Anything else takes ReadReferenceRef, which reads it again with every
+    // check (reading changes nothing).
+    if (r.arrayGeneration == generation) {
+      const Operand& s = *r.singleSubscript;
+      const Value* v = s.kind == Operand::Number ? &s.value
+                       : s.kind == Operand::Variable && s.variable->plainGeneration == generation
+                           ? s.variable->cachedSlot
+                           : nullptr;
+      if (v && !v->isText) {
+        const int32_t sub = Round32(NumberOf(v->number));
+        if (sub >= 0 && sub < r.cachedCount) return r.cachedSlot[sub];
+      }
+    }
     return ReadReferenceRef(in, r);
   }
   if (op.kind == Operand::Overflow) RunTimeFailure(6);
