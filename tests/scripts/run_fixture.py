@@ -92,8 +92,8 @@ def main():
         for h in has:
             if h not in err:
                 failures.append("stderr lacks: " + h)
-        for spec in files:
-            fname, _, hexbytes = spec.partition(" ")
+        for entry in files:
+            fname, _, hexbytes = entry.partition(" ")
             path = os.path.join(tmp, fname)
             got = open(path, "rb").read().hex().upper() if os.path.exists(path) else "(missing)"
             if got != hexbytes.replace(" ", "").upper():
