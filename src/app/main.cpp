@@ -50,14 +50,6 @@ const char kUsage[] =
     "Exit status: 0 at the script's end, after /exit or a cancelled dialog; 1 after\n"
     "a script error; 2 after a run-time failure; 3 after a bad scrambled header.\n";
 
-std::string ExecutableFolder() {
-  char buf[PATH_MAX];
-  ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
-  if (n <= 0) return "./";
-  std::string p(buf, size_t(n));
-  return p.substr(0, p.rfind('/') + 1);
-}
-
 void DumpVariables(Machine& m, const std::string& path) {
   std::FILE* f = path == "-" ? stdout : std::fopen(path.c_str(), "w");
   if (!f) {
@@ -169,7 +161,8 @@ int main(int argc, char** argv) {
 
   int status;
   auto machine = std::make_unique<Machine>(*platform, run);
-  machine->in.programFolder = ScriptName(ExecutableFolder());
+  const std::string programFolder = ExecutableFolder();
+  machine->in.programFolder = ScriptName(programFolder.empty() ? "./" : programFolder);
   status = machine->Run(scriptPath);
   if (!run.dumpVarsPath.empty()) DumpVariables(*machine, run.dumpVarsPath);
   if (!run.screenshotPath.empty() && !SavePngFile(machine->pages[0].image, run.screenshotPath))

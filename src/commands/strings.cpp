@@ -32,6 +32,15 @@ std::tm LocalNow() {
   return tm;
 }
 
+// /lcase and /ucase: name, text; the text changed by `change`.
+void ChangeCase(Machine& m, const Text& arg, Text (*change)(TextView)) {
+  Args a(m, arg);
+  Text name = a.Raw();
+  Text t = a.TextArg();
+  CheckName(name);
+  m.StoreText(name, change(t));
+}
+
 }  // namespace
 
 void CmdLen(Machine& m, const Text& arg) {
@@ -116,21 +125,9 @@ void CmdChr(Machine& m, const Text& arg) {
   m.StoreText(name, Text(1, Char(u)));
 }
 
-void CmdLcase(Machine& m, const Text& arg) {
-  Args a(m, arg);
-  Text name = a.Raw();
-  Text t = a.TextArg();
-  CheckName(name);
-  m.StoreText(name, LowerCase(t));
-}
+void CmdLcase(Machine& m, const Text& arg) { ChangeCase(m, arg, LowerCase); }
 
-void CmdUcase(Machine& m, const Text& arg) {
-  Args a(m, arg);
-  Text name = a.Raw();
-  Text t = a.TextArg();
-  CheckName(name);
-  m.StoreText(name, UpperCase(t));
-}
+void CmdUcase(Machine& m, const Text& arg) { ChangeCase(m, arg, UpperCase); }
 
 // Upper-case hexadecimal of the 32-bit two's complement; a width of 1 or more
 // pads with zeros or keeps only the last `width` digits.

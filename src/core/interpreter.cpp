@@ -525,12 +525,24 @@ void Interpreter::JumpToLabel(TextView label) {
   statementCounter = l.statement;
 }
 
+namespace {
+
+// Moves to the end of a skip found before from the same counter; false when
+// there is none yet.
+bool TakeSkip(const BlockSkip* skip, int32_t& statementCounter, int32_t& lineNumber) {
+  if (!skip || skip->end <= 0 || skip->from != statementCounter) return false;
+  statementCounter = skip->end;
+  lineNumber += skip->lines;
+  return true;
+}
+
+}  // namespace
+
 void Interpreter::SkipFalseBlock() {
   StatementCache* c = RunningCache();
+  BlockSkip* skip = c ? &c->falseBlock : nullptr;
   const int32_t from = statementCounter;
-  if (c && c->falseBlockEnd > 0 && c->falseBlockFrom == from) {
-    statementCounter = c->falseBlockEnd;
-    lineNumber += c->falseBlockLines;
+  if (TakeSkip(skip, statementCounter, lineNumber)) {
     blockDepth = 0;
     return;
   }
@@ -546,21 +558,16 @@ void Interpreter::SkipFalseBlock() {
     if (s.size() >= 3 && s.compare(0, 3, u"/if") == 0) ++blockDepth;
     if (closes) --blockDepth;
   }
-  if (c) {
-    c->falseBlockFrom = from;
-    c->falseBlockEnd = statementCounter;
-    c->falseBlockLines = lineNumber - startLine;
-  }
+  if (skip) *skip = {from, statementCounter, lineNumber - startLine};
 }
 
 void Interpreter::SkipElseBlock() {
   // The scan ends when elseDepth comes back to blockDepth, which it does not
   // change: where it ends does not depend on either depth.
   StatementCache* c = RunningCache();
+  BlockSkip* skip = c ? &c->elseBlock : nullptr;
   const int32_t from = statementCounter;
-  if (c && c->elseBlockEnd > 0 && c->elseBlockFrom == from) {
-    statementCounter = c->elseBlockEnd;
-    lineNumber += c->elseBlockLines;
+  if (TakeSkip(skip, statementCounter, lineNumber)) {
     elseDepth = blockDepth;
     return;
   }
@@ -573,11 +580,7 @@ void Interpreter::SkipElseBlock() {
     if (s.find(u'}') != Text::npos) --elseDepth;
     if (elseDepth == blockDepth) break;
   }
-  if (c) {
-    c->elseBlockFrom = from;
-    c->elseBlockEnd = statementCounter;
-    c->elseBlockLines = lineNumber - startLine;
-  }
+  if (skip) *skip = {from, statementCounter, lineNumber - startLine};
 }
 
 void Interpreter::ResetForNewScript() {

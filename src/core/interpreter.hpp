@@ -28,6 +28,12 @@ constexpr int kLinkStackSize = 20;
 constexpr uint8_t kScrambleConstant = 0x5A;
 extern const char kScrambleHeader[7];  // "QLumen"
 
+// Where a block skip that started from one statement counter stopped, and how
+// many lines it passed. End 0: not yet found.
+struct BlockSkip {
+  int32_t from = 0, end = 0, lines = 0;
+};
+
 // What a statement was found to be the first time it ran.
 struct StatementCache {
   enum Kind : uint8_t { Nothing, Command, Assign, Else, EndMark };
@@ -45,9 +51,8 @@ struct StatementCache {
   // the counter it started from, the counter it stopped at and the lines it
   // passed; they stay right because statements never change until the next
   // LoadScript, which drops this cache with them. A scan that fails keeps
-  // nothing. End 0: not yet found.
-  int32_t falseBlockFrom = 0, falseBlockEnd = 0, falseBlockLines = 0;
-  int32_t elseBlockFrom = 0, elseBlockEnd = 0, elseBlockLines = 0;
+  // nothing.
+  BlockSkip falseBlock, elseBlock;
   // The target of the last result this command stored and its name, so that
   // storing under the same name again needs no search. A compiled target
   // depends on nothing but its name (its entry is checked against the store).

@@ -3,6 +3,7 @@
 
 #include <dirent.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <vector>
 
@@ -68,5 +69,13 @@ std::string MapPath(const Text& scriptName) {
 }
 
 Text ScriptName(const std::string& realPath) { return FromUtf8(realPath); }
+
+std::string ExecutableFolder() {
+  char buf[4096];
+  ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
+  if (n <= 0) return "";
+  std::string p(buf, size_t(n));
+  return p.substr(0, p.rfind('/') + 1);
+}
 
 }  // namespace qlumen

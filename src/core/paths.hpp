@@ -12,5 +12,7 @@ namespace qlumen {
 std::string MapPath(const Text& scriptName);
 // A real (UTF-8) path as scripts see it: CP932 characters, "/" kept.
 Text ScriptName(const std::string& realPath);
+// The folder of the running program, with its final "/"; "" when unknown.
+std::string ExecutableFolder();
 
 }  // namespace qlumen

@@ -16,6 +16,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "core/paths.hpp"
+
 #ifndef QLUMEN_SOURCE_DIR
 #define QLUMEN_SOURCE_DIR "."
 #endif
@@ -71,15 +73,6 @@ std::vector<uint32_t> DecodeUtf8(const std::string& s) {
   return out;
 }
 
-std::string ExecutableDir() {
-  char buf[PATH_MAX];
-  ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
-  if (n <= 0) return "";
-  std::string path(buf, size_t(n));
-  size_t slash = path.rfind('/');
-  return slash == std::string::npos ? "" : path.substr(0, slash);
-}
-
 bool FileExists(const std::string& path) { return access(path.c_str(), R_OK) == 0; }
 
 }  // namespace
@@ -113,7 +106,7 @@ struct FontRenderer::Impl {
     if (!config) return;
     // Our rules first, so that they see the face names as scripts wrote them;
     // then the system's configuration (font folders, generic families).
-    for (const std::string& path : {ExecutableDir() + "/../share/qlumen/fonts.conf",
+    for (const std::string& path : {ExecutableFolder() + "../share/qlumen/fonts.conf",
                                     std::string(QLUMEN_SOURCE_DIR) + "/data/fonts.conf"}) {
       if (FileExists(path)) {
         FcConfigParseAndLoad(config, reinterpret_cast<const FcChar8*>(path.c_str()), FcFalse);

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "core/failure.hpp"
+#include "core/paths.hpp"
 #include "graphics/gif.hpp"
 #include "graphics/picture_bytes.hpp"
 
@@ -182,14 +183,6 @@ void CheckJpegSize(const uint8_t* d, size_t n) {
 
 
 // ---------------------------------------------------------------- codec module
-
-std::string ExecutableFolder() {
-  char buf[4096];
-  ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
-  if (n <= 0) return "";
-  std::string p(buf, size_t(n));
-  return p.substr(0, p.rfind('/') + 1);
-}
 
 // Finds the module beside the running program, or else in the build folder
 // (where the tests and tools run from folders of their own).
