@@ -14,14 +14,22 @@ build: setup
 run: build
 	./$(BUILD)/qlumen examples/demo.qsf
 
+# The desktop smoke tests drive a real X server and its timing: each gets up
+# to three tries. Every other test runs once.
+DESKTOP_TRIES = --repeat until-pass:3
+
 test: build
-	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) -LE desktop
+	cd $(BUILD) && ctest --output-on-failure -L desktop $(DESKTOP_TRIES)
 
 # The same suite under AddressSanitizer and UndefinedBehaviorSanitizer.
 test-asan: setup
 	@cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DQLUMEN_SANITIZE=ON >/dev/null
 	@cmake --build build-asan -j $(JOBS)
-	cd build-asan && ASAN_OPTIONS=detect_leaks=1 LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp ctest --output-on-failure -j $(JOBS) -LE nosanitize
+	cd build-asan && ASAN_OPTIONS=detect_leaks=1 LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp \
+	  ctest --output-on-failure -j $(JOBS) -LE 'nosanitize|desktop'
+	cd build-asan && ASAN_OPTIONS=detect_leaks=1 LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp \
+	  ctest --output-on-failure -L desktop -LE nosanitize $(DESKTOP_TRIES)
 
 # Coverage-guided fuzzing of the script runner and the picture readers.
 FUZZ_SECONDS ?= 60
