@@ -6,12 +6,9 @@ namespace qlumen {
 
 class MachineCommands : public CommandSet {
  public:
-  explicit MachineCommands(Machine& m) : m_(m) {}
+  explicit MachineCommands(Machine& m) { context = &m; }
   int Find(TextView lowerWord) const override;
-  void Run(int index, const Text& argument) override;
-
- private:
-  Machine& m_;
+  CommandCode Code(int index) const override;
 };
 
 int CommandCount();

@@ -82,14 +82,14 @@ int Machine::Run(const Text& scriptPath) {
         continue;
       }
       std::string text = f.description + "\r\nファイル: " + ToUtf8(in.scriptPath) + "\r\n発生場所: " +
-                         std::to_string(in.lineNumber) + "行目\r\n発生文: " + ToUtf8(in.currentStatement);
+                         std::to_string(in.lineNumber) + "行目\r\n発生文: " + ToUtf8(in.CurrentStatement());
       platform.MessageBox(text, "エラー " + std::to_string(f.number), Buttons::Ok, Icon::Warning);
       EndAfterBox();
       return 2;
     } catch (const ScriptErrorEx& e) {
       std::string text = "実行中スクリプトファイル名：" + ToUtf8(in.scriptPath) + "\r実行中の場所：" +
                          std::to_string(in.ErrorLine()) + "行目\r実行中の命令：" +
-                         ToUtf8(in.currentCommand) + "\rエラーの内容：" + e.message +
+                         ToUtf8(in.CurrentCommand()) + "\rエラーの内容：" + e.message +
                          "\r\rスクリプトファイルを調べて下さい。強制終了します。";
       platform.MessageBox(text, "エラー", Buttons::Ok, Icon::Warning);
       EndAfterBox();

@@ -8,54 +8,106 @@ namespace qlumen {
 
 namespace {
 
+// A handler as the main loop calls it (the context is the Machine).
+template <Handler H> void Call(void *machine, const Text &argument) {
+  H(*static_cast<Machine *>(machine), argument);
+}
+
 struct Row {
-  const char16_t* word;
-  Handler handler;
+  const char16_t *word;
+  CommandCode code;
 };
 
 const Row kCommands[] = {
-    {u"/msg", CmdMsg},         {u"/exit", CmdExit},       {u"/go", CmdGo},
-    {u"/delay", CmdDelay},     {u"/gosub", CmdGosub},     {u"/ret", CmdRet},
-    {u"/array", CmdArray},     {u"/if", CmdIf},           {u"/color", CmdColor},
-    {u"/bcolor", CmdBcolor},   {u"/cls", CmdCls},         {u"/font", CmdFont},
-    {u"/locate", CmdLocate},   {u"/line", CmdLine},       {u"/box", CmdBox},
-    {u"/boxf", CmdBoxf},       {u"/pset", CmdPset},       {u"/circle", CmdCircle},
-    {u"/screen", CmdScreen},   {u"/pload", CmdPload},     {u"/copy", CmdCopy},
-    {u"/scopy", CmdScopy},     {u"/mcopy", CmdMcopy},     {u"/mscopy", CmdMscopy},
-    {u"/rnd", CmdRnd},         {u"/repeat", CmdRepeat},   {u"/loop", CmdLoop},
-    {u"/inkey", CmdInkey},     {u"/keyst", CmdKeyst},     {u"/mouse", CmdMouse},
-    {u"/point", CmdPoint},     {u"/paint", CmdPaint},     {u"/link", CmdLink},
-    {u"/retlnk", CmdRetlnk},   {u"/dialog", CmdDialog},   {u"/len", CmdLen},
-    {u"/mid", CmdMid},         {u"/instr", CmdInstr},     {u"/str", CmdStr},
-    {u"/val", CmdVal},         {u"/music", CmdMusic},     {u"/se", CmdSe},
-    {u"/input", CmdInput},     {u"/title", CmdTitle},     {u"/open", CmdOpen},
-    {u"/read", CmdRead},       {u"/write", CmdWrite},     {u"/close", CmdClose},
-    {u"/getms", CmdGetms},     {u"/selfile", CmdSelfile}, {u"/time", CmdTime},
-    {u"/date", CmdDate},       {u"/asc", CmdAsc},         {u"/chr", CmdChr},
-    {u"/ver", CmdVer},         {u"/chkrect", CmdChkrect}, {u"/picsave", CmdPicsave},
-    {u"/print", CmdPrint},     {u"/ntrade", CmdNtrade},   {u"/strade", CmdStrade},
-    {u"/hex", CmdHex},         {u"/lcase", CmdLcase},     {u"/ucase", CmdUcase},
-    {u"/pngsave", CmdPngsave}, {u"/picsavep", CmdPngsave},
+    {u"/msg", Call<CmdMsg>},
+    {u"/exit", Call<CmdExit>},
+    {u"/go", Call<CmdGo>},
+    {u"/delay", Call<CmdDelay>},
+    {u"/gosub", Call<CmdGosub>},
+    {u"/ret", Call<CmdRet>},
+    {u"/array", Call<CmdArray>},
+    {u"/if", Call<CmdIf>},
+    {u"/color", Call<CmdColor>},
+    {u"/bcolor", Call<CmdBcolor>},
+    {u"/cls", Call<CmdCls>},
+    {u"/font", Call<CmdFont>},
+    {u"/locate", Call<CmdLocate>},
+    {u"/line", Call<CmdLine>},
+    {u"/box", Call<CmdBox>},
+    {u"/boxf", Call<CmdBoxf>},
+    {u"/pset", Call<CmdPset>},
+    {u"/circle", Call<CmdCircle>},
+    {u"/screen", Call<CmdScreen>},
+    {u"/pload", Call<CmdPload>},
+    {u"/copy", Call<CmdCopy>},
+    {u"/scopy", Call<CmdScopy>},
+    {u"/mcopy", Call<CmdMcopy>},
+    {u"/mscopy", Call<CmdMscopy>},
+    {u"/rnd", Call<CmdRnd>},
+    {u"/repeat", Call<CmdRepeat>},
+    {u"/loop", Call<CmdLoop>},
+    {u"/inkey", Call<CmdInkey>},
+    {u"/keyst", Call<CmdKeyst>},
+    {u"/mouse", Call<CmdMouse>},
+    {u"/point", Call<CmdPoint>},
+    {u"/paint", Call<CmdPaint>},
+    {u"/link", Call<CmdLink>},
+    {u"/retlnk", Call<CmdRetlnk>},
+    {u"/dialog", Call<CmdDialog>},
+    {u"/len", Call<CmdLen>},
+    {u"/mid", Call<CmdMid>},
+    {u"/instr", Call<CmdInstr>},
+    {u"/str", Call<CmdStr>},
+    {u"/val", Call<CmdVal>},
+    {u"/music", Call<CmdMusic>},
+    {u"/se", Call<CmdSe>},
+    {u"/input", Call<CmdInput>},
+    {u"/title", Call<CmdTitle>},
+    {u"/open", Call<CmdOpen>},
+    {u"/read", Call<CmdRead>},
+    {u"/write", Call<CmdWrite>},
+    {u"/close", Call<CmdClose>},
+    {u"/getms", Call<CmdGetms>},
+    {u"/selfile", Call<CmdSelfile>},
+    {u"/time", Call<CmdTime>},
+    {u"/date", Call<CmdDate>},
+    {u"/asc", Call<CmdAsc>},
+    {u"/chr", Call<CmdChr>},
+    {u"/ver", Call<CmdVer>},
+    {u"/chkrect", Call<CmdChkrect>},
+    {u"/picsave", Call<CmdPicsave>},
+    {u"/print", Call<CmdPrint>},
+    {u"/ntrade", Call<CmdNtrade>},
+    {u"/strade", Call<CmdStrade>},
+    {u"/hex", Call<CmdHex>},
+    {u"/lcase", Call<CmdLcase>},
+    {u"/ucase", Call<CmdUcase>},
+    {u"/pngsave", Call<CmdPngsave>},
+    {u"/picsavep", Call<CmdPngsave>},
 };
 static_assert(sizeof kCommands / sizeof kCommands[0] == 65);
 
-}  // namespace
+} // namespace
 
 int CommandCount() { return int(sizeof kCommands / sizeof kCommands[0]); }
 
-const char16_t* CommandWord(int index) { return kCommands[index].word; }
+const char16_t *CommandWord(int index) { return kCommands[index].word; }
 
 int MachineCommands::Find(TextView lowerWord) const {
-  // Words are distinct, so a hash lookup finds the same row as comparing in order.
+  // Words are distinct, so a hash lookup finds the same row as comparing in
+  // order.
   static const std::unordered_map<Text, int> index = [] {
     std::unordered_map<Text, int> m;
-    for (int i = 0; i < CommandCount(); ++i) m.emplace(kCommands[i].word, i);
+    for (int i = 0; i < CommandCount(); ++i)
+      m.emplace(kCommands[i].word, i);
     return m;
   }();
   auto it = index.find(Text(lowerWord));
   return it == index.end() ? -1 : it->second;
 }
 
-void MachineCommands::Run(int index, const Text& argument) { kCommands[index].handler(m_, argument); }
+CommandCode MachineCommands::Code(int index) const {
+  return kCommands[index].code;
+}
 
-}  // namespace qlumen
+} // namespace qlumen

@@ -12,6 +12,18 @@ namespace {
 
 constexpr size_t kMaxScanLength = 32767;
 
+Step StepOf(Char op, const Operand& right) {
+  const bool settled = right.settled;
+  switch (op) {
+    case u'+': return Step::Add;
+    case u'-': return settled ? Step::SubSettled : Step::Sub;
+    case u'*': return settled ? Step::MulSettled : Step::Mul;
+    case u'/': return settled ? Step::DivSettled : Step::Div;
+    case u'%': return settled ? Step::ModSettled : Step::Mod;
+    default: return Step::Other;
+  }
+}
+
 Operand CompileOperand(TextView text) {
   Operand op;
   if (!text.empty() && text[0] == u'$') {
@@ -82,7 +94,45 @@ std::unique_ptr<CompiledExpr> CompileExpression(TextView text) {
   }
   e->operands.push_back(CompileOperand(TextView(s).substr(start)));
   e->operatorCount = uint32_t(e->operators.size());
+  for (uint32_t i = 0; i < e->operatorCount; ++i) e->steps.push_back(StepOf(e->operators[i], e->operands[i + 1]));
+  e->direct = true;
+  for (const Operand& op : e->operands) {
+    if (op.kind == Operand::Overflow || (op.kind == Operand::Variable && op.variable->hasSubscript)) e->direct = false;
+  }
+  if (e->direct) e->values = std::make_unique<const Value*[]>(e->operands.size());
   return e;
+}
+
+bool EvaluateNumberFirst(Interpreter& in, const CompiledExpr& e, double& out) {
+  if (e.tooLong) RunTimeFailure(6);
+  const uint32_t count = e.operatorCount;
+  const Operand* operands = e.operands.data();
+  const Value& first = OperandRef(in, operands[0]);
+  if (first.isText) return false;
+  double x = first.number;
+  for (uint32_t i = 0; i < count; ++i) {
+    const Value& b = OperandRef(in, operands[i + 1]);
+    if (b.isText) return false;
+    x = CombineStep(e.steps[i], e.operators[i], x, b.number);
+  }
+  out = x;
+  // Every operand has just been read: keep their places if all were found.
+  if (e.direct) {
+    const uint32_t generation = in.vars.generation;
+    bool found = true;
+    for (uint32_t i = 0; i <= count && found; ++i) {
+      const Operand& op = operands[i];
+      if (op.kind != Operand::Variable) {
+        e.values[i] = &op.value;
+      } else if (op.variable->plainGeneration == generation) {
+        e.values[i] = op.variable->cachedSlot;
+      } else {
+        found = false;  // a name not declared yet reads as 0 until it is
+      }
+    }
+    if (found) e.directGeneration = generation;
+  }
+  return true;
 }
 
 Value ApplyOperator(Char op, const Value& a, const Value& b) {

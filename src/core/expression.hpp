@@ -51,11 +51,25 @@ struct Operand {
   std::unique_ptr<VariableRef> variable;
 };
 
+// How the number path combines with one operator: the operator, and for
+// "-", "*", "/" and "%" whether the right operand is settled (needs no
+// reading back through its text form).
+enum class Step : uint8_t { Add, Sub, Mul, Div, Mod, SubSettled, MulSettled, DivSettled, ModSettled, Other };
+
 struct CompiledExpr {
   bool tooLong = false;  // 32767 characters or more: failure 6
   std::vector<Operand> operands;
   std::vector<Char> operators;  // operators[i] joins operands[i] and operands[i + 1]
+  std::vector<Step> steps;      // steps[i]: operators[i] on the number path
   uint32_t operatorCount = 0;   // operators.size(), at hand for the number path
+  // Every operand a number, a literal or a variable without subscript: its
+  // values can then be read in place.
+  bool direct = false;
+  // The place of each operand's value, kept once every variable operand has
+  // found its variable: valid while the store's generation is directGeneration
+  // (0: nothing kept).
+  mutable uint32_t directGeneration = 0;
+  mutable std::unique_ptr<const Value*[]> values;
 };
 
 inline bool IsOperatorChar(Char c) {
@@ -177,22 +191,55 @@ inline const Value& OperandRef(Interpreter& in, const Operand& op) {
   return op.value;
 }
 
+// One step of the number path: CombineNumbers(op, x, y, settled) for the
+// step made from op and settled.
+[[gnu::always_inline]] inline double CombineStep(Step step, Char op, double x, double y) {
+  switch (step) {
+    case Step::Add: return Finite(x + y);
+    case Step::SubSettled: return Finite(NumberOf(x) - y);
+    case Step::MulSettled: return Finite(NumberOf(x) * y);
+    case Step::DivSettled:
+      x = NumberOf(x);
+      if (y == 0) DivisionByZero();
+      return Finite(Floor(x / y));
+    case Step::ModSettled:
+      x = NumberOf(x);
+      if (y == 0) DivisionByZero();
+      return Finite(x - Floor(x / y) * y);
+    case Step::Sub: return Finite(NumberOf(x) - NumberOf(y));
+    case Step::Mul: return Finite(NumberOf(x) * NumberOf(y));
+    case Step::Div:
+      x = NumberOf(x), y = NumberOf(y);
+      if (y == 0) DivisionByZero();
+      return Finite(Floor(x / y));
+    case Step::Mod:
+      x = NumberOf(x), y = NumberOf(y);
+      if (y == 0) DivisionByZero();
+      return Finite(x - Floor(x / y) * y);
+    case Step::Other: break;
+  }
+  return CombineOther(op, x, y);
+}
+
+// EvaluateNumber while the operands' places are not kept; keeps them when it can.
+bool EvaluateNumberFirst(Interpreter& in, const CompiledExpr& e, double& out);
+
 // Evaluates e when its result is a number: true, with the number in `out`.
 // False as soon as a text operand is met; reading operands changes nothing,
 // so Evaluate then gives the result. Failures are Evaluate's, in its order.
 [[gnu::always_inline]] inline bool EvaluateNumber(Interpreter& in, const CompiledExpr& e, double& out) {
-  if (e.tooLong) RunTimeFailure(6);
-  const uint32_t count = e.operatorCount;
-  const Operand* operands = e.operands.data();
+  if (e.directGeneration != in.vars.generation) return EvaluateNumberFirst(in, e, out);
+  // Every operand's value is where it was kept: no failure can come from reading them.
+  const Value* const* values = e.values.get();
+  const Step* steps = e.steps.data();
   const Char* operators = e.operators.data();
-  const Value& first = OperandRef(in, operands[0]);
-  if (first.isText) return false;
-  double x = first.number;
+  const uint32_t count = e.operatorCount;
+  if (values[0]->isText) return false;
+  double x = values[0]->number;
   for (uint32_t i = 0; i < count; ++i) {
-    const Operand& o = operands[i + 1];
-    const Value& b = OperandRef(in, o);
-    if (b.isText) return false;
-    x = CombineNumbers(operators[i], x, b.number, o.settled);
+    const Value* b = values[i + 1];
+    if (b->isText) return false;
+    x = CombineStep(steps[i], operators[i], x, b->number);
   }
   out = x;
   return true;

@@ -84,6 +84,16 @@ int32_t Interpreter::ErrorLine() const {
   return CurrentEntry().endsLine ? lineNumber - 1 : lineNumber;
 }
 
+TextView Interpreter::CurrentStatement() const {
+  if (!running_) return keptStatement_;
+  return TextView(running_->text).substr(running_->cache->skip);
+}
+
+TextView Interpreter::CurrentCommand() const {
+  if (!command_) return keptCommand_;
+  return command_->kind == StatementCache::Assign ? TextView(CalculationWord()) : TextView(command_->word);
+}
+
 Value Interpreter::EvaluateExpression(TextView text) {
   auto e = CompileExpression(text);
   return Evaluate(*this, *e);
@@ -363,9 +373,10 @@ void Interpreter::LoadScript() {
   AssignVariable(u"$@form=\"" + scriptFolder + u"\"", true);
 
   // The statements being replaced may be the one running (/link): keep its text.
+  keptStatement_ = Text(CurrentStatement());
+  keptCommand_ = Text(CurrentCommand());
   running_ = nullptr;
-  currentStatement.Keep();
-  currentCommand.Keep();
+  command_ = nullptr;
   statements.clear();
   labels.clear();
   labelIndex.clear();
@@ -453,7 +464,7 @@ void Interpreter::LoadScript() {
 namespace {
 
 // What a statement is, found the first time it runs.
-[[gnu::noinline]] void AnalyseStatement(const Statement& st, CommandSet& commands) {
+[[gnu::noinline]] StatementCache* AnalyseStatement(const Statement& st, CommandSet& commands) {
   auto c = std::make_unique<StatementCache>();
   size_t k = st.text.find_first_not_of(u' ');
   if (k == Text::npos) k = st.text.size();
@@ -470,11 +481,13 @@ namespace {
     if (blank != TextView::npos) c->argument = Text(s.substr(blank + 1));
     c->word = LowerCase(c->wordAsWritten);
     c->command = commands.Find(c->word);
+    if (c->command >= 0) c->code = commands.Code(c->command);
   } else if (!s.empty() && s[0] == u'$') {
     c->kind = StatementCache::Assign;
     c->assign = CompileAssign(s);
   }
   st.cache = std::move(c);
+  return st.cache.get();
 }
 
 [[noreturn, gnu::noinline]] void UnknownCommand(const StatementCache& c) {
@@ -484,15 +497,15 @@ namespace {
 }  // namespace
 
 void Interpreter::MainLoop(CommandSet& commands) {
-  const Text& calculation = CalculationWord();
+  void* const context = commands.context;
   for (;;) {
     const Statement& st = FetchStatement();
-    if (!st.cache) AnalyseStatement(st, commands);
-    StatementCache& c = *st.cache;
-    if (c.kind == StatementCache::EndMark) break;
-    currentStatement.Point(st.text, c.skip);
+    StatementCache* c = st.cache.get();
+    if (!c) c = AnalyseStatement(st, commands);
+    if (c->kind == StatementCache::EndMark) return;
+    // What the error boxes show is read from these two when needed.
     running_ = &st;
-    switch (c.kind) {
+    switch (c->kind) {
       case StatementCache::Nothing:
       case StatementCache::EndMark: break;
       case StatementCache::Else:
@@ -500,18 +513,16 @@ void Interpreter::MainLoop(CommandSet& commands) {
         SkipElseBlock();
         break;
       case StatementCache::Command:
-        currentCommand.Point(c.word);
-        if (c.command < 0) UnknownCommand(c);
-        commands.Run(c.command, c.argument);
+        command_ = c;
+        if (!c->code) UnknownCommand(*c);
+        c->code(context, c->argument);
         break;
       case StatementCache::Assign:
-        currentCommand.Point(calculation);
-        RunAssign(*c.assign, false);
+        command_ = c;
+        RunAssign(*c->assign, false);
         break;
     }
-    running_ = nullptr;
   }
-  running_ = nullptr;
 }
 
 void Interpreter::JumpToLabel(TextView label) {

@@ -19,6 +19,10 @@ namespace qlumen {
 struct CompiledExpr;
 struct CompiledAssign;
 
+// A command's code as the main loop calls it: the command layer's own state
+// (CommandSet::context) and the text after the command word.
+using CommandCode = void (*)(void* context, const Text& argument);
+
 constexpr int kMaxStatements = 10000;
 constexpr int kMaxLabels = 1000;
 constexpr int kReturnStackSize = 20;
@@ -39,6 +43,7 @@ struct StatementCache {
   enum Kind : uint8_t { Nothing, Command, Assign, Else, EndMark };
   Kind kind = Nothing;
   int command = -1;  // index into the command table
+  CommandCode code = nullptr;  // the command's code; null for an unknown word
   Text word;         // the command word in lower case
   Text wordAsWritten;
   Text argument;     // the text after the command word
@@ -95,38 +100,13 @@ struct LoopEntry {
 };
 struct LinkEntry { int32_t statement = 0, line = 0; Text path; };
 
-// Finds a command word (lower case) and runs a command; provided by the command layer.
+// Finds a command word (lower case) and gives its code; provided by the command layer.
 class CommandSet {
  public:
   virtual ~CommandSet() = default;
   virtual int Find(TextView lowerWord) const = 0;  // -1 when the word is unknown
-  virtual void Run(int index, const Text& argument) = 0;
-};
-
-// A text that MainLoop shows without copying it for every statement: a view
-// of a statement's text (or of a fixed word), or a text of its own once the
-// statements it points into are about to be replaced.
-class CurrentText {
- public:
-  void Point(const Text& text, size_t from = 0) { source_ = &text; from_ = from; }
-  void Keep() {
-    if (!source_) return;
-    own_.assign(*source_, from_, Text::npos);
-    source_ = nullptr;
-  }
-  CurrentText& operator=(TextView text) {
-    own_.assign(text);
-    source_ = nullptr;
-    return *this;
-  }
-  TextView View() const { return source_ ? TextView(*source_).substr(from_) : TextView(own_); }
-  operator TextView() const { return View(); }
-  bool empty() const { return View().empty(); }
-
- private:
-  const Text* source_ = nullptr;
-  size_t from_ = 0;
-  Text own_;
+  virtual CommandCode Code(int index) const = 0;
+  void* context = nullptr;  // handed to every command's code
 };
 
 class Interpreter {
@@ -140,8 +120,6 @@ class Interpreter {
   std::unordered_map<Text, int> labelIndex;  // first label of each name
   int32_t statementCounter = 0;
   int32_t lineNumber = 1;
-  CurrentText currentStatement;  // written by MainLoop only
-  CurrentText currentCommand;    // written by MainLoop only
   Text scriptPath;
   bool scrambledMode = false;
   Text scriptFolder;
@@ -195,7 +173,13 @@ class Interpreter {
 
   // The line shown in the ScriptError box.
   int32_t ErrorLine() const;
-  // The cache of the statement MainLoop is executing (null outside MainLoop).
+  // For the error boxes: the statement MainLoop started last (from its first
+  // non-blank character), and the command word of the last command or
+  // assignment among them ("演算" for an assignment). Both survive a
+  // LoadScript that replaces the statements they come from.
+  TextView CurrentStatement() const;
+  TextView CurrentCommand() const;
+  // The cache of the statement MainLoop started last (null before the first).
   StatementCache* RunningCache() const { return running_ ? running_->cache.get() : nullptr; }
   // Runs a compiled assignment.
   void RunAssign(const CompiledAssign& a, bool allowReserved);
@@ -220,7 +204,9 @@ class Interpreter {
   const Value& ReadTarget(const CompiledAssign& a);
 
  private:
-  const Statement* running_ = nullptr;  // the statement MainLoop is executing
+  const Statement* running_ = nullptr;        // the statement MainLoop started last
+  const StatementCache* command_ = nullptr;   // the last command or assignment among them
+  Text keptStatement_, keptCommand_;          // their texts once the statements are replaced
   [[noreturn]] static void FetchBeyondEnd();
   const Statement& FetchOutsideScript();
   // Targets of the assignment texts that commands build, analysed once.
