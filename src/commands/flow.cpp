@@ -221,20 +221,31 @@ namespace {
 
 }  // namespace
 
+namespace {
+
+// /if once its statement's condition is analysed and kept: the statement's code from then on.
+void IfKept(void* machine, StatementCache& statement) {
+  Interpreter& in = static_cast<Machine*>(machine)->in;
+  const Condition& c = *static_cast<const Condition*>(statement.commandData.get());
+  const bool holds = c.kind == Condition::Single ? TestComparison(in, c.first) : TestBoth(in, c);
+  if (!holds) in.SkipFalseBlock();
+}
+
+}  // namespace
+
 void CmdIf(Machine& m, const Text& arg) {
   Interpreter& in = m.in;
   // The statement's own condition is analysed once and kept in its cache.
   StatementCache* cache = in.RunningCache();
-  bool holds;
   if (cache && &cache->argument == &arg) {
     if (!cache->commandData) cache->commandData = CompileCondition(arg);
     const Condition& c = *static_cast<const Condition*>(cache->commandData.get());
     if (c.noBrace) ScriptError("/if文中で条件成立時の飛び先がありません。");
-    holds = c.kind == Condition::Single ? TestComparison(in, c.first) : TestBoth(in, c);
-  } else {
-    holds = TestOtherCondition(in, arg);
+    cache->code = IfKept;
+    IfKept(&m, *cache);
+    return;
   }
-  if (!holds) in.SkipFalseBlock();
+  if (!TestOtherCondition(in, arg)) in.SkipFalseBlock();
 }
 
 // ------------------------------------------------------------ loops
@@ -289,30 +300,15 @@ namespace {
 
 }  // namespace
 
-void CmdLoop(Machine& m, const Text&) {
-  Interpreter& in = m.in;
-  if (in.loopDepth == 0) NoLoop();
-  LoopEntry& top = in.loopStack[in.loopDepth - 1];
+namespace {
+
+// /loop's general path: the loop variable found again and read with every check.
+[[gnu::noinline]] void LoopSlow(Interpreter& in, LoopEntry& top) {
   if (!top.assign) {
     LoopByName(in, top);
     return;
   }
   const CompiledAssign& a = *top.assign;
-  Value* slot = KnownTarget(in, a, false);
-  if (slot && !slot->isText) {
-    // The usual loop variable, found before and holding a number: the slot
-    // the store would find is the one a read finds, so it is read and counted in place.
-    int32_t n = Round32(NumberOf(slot->number));
-    if (n >= top.endValue) {
-      top = {};
-      --in.loopDepth;
-      return;
-    }
-    in.lineNumber = top.line;
-    slot->number = double(int64_t(n) + 1);
-    in.statementCounter = top.statement;
-    return;
-  }
   int32_t n = Whole32(in.ReadTarget(a));
   if (n >= top.endValue) {
     top = {};
@@ -321,6 +317,32 @@ void CmdLoop(Machine& m, const Text&) {
   }
   in.lineNumber = top.line;
   in.AssignNumber(a, double(int64_t(n) + 1), false);
+  in.statementCounter = top.statement;
+}
+
+[[gnu::noinline]] void LoopEnds(Interpreter& in, LoopEntry& top) {
+  top = {};
+  --in.loopDepth;
+}
+
+}  // namespace
+
+void CmdLoop(Machine& m, const Text&) {
+  Interpreter& in = m.in;
+  if (in.loopDepth == 0) NoLoop();
+  LoopEntry& top = in.loopStack[in.loopDepth - 1];
+  const CompiledAssign* a = top.assign.get();
+  Value* slot = a ? KnownTarget(in, *a, false) : nullptr;
+  // The usual loop variable, found before and holding a 32-bit whole number:
+  // the slot the store would find is the one a read finds, so it is read and
+  // counted in place.
+  if (!slot || slot->isText) return LoopSlow(in, top);
+  const double v = slot->number;
+  const int32_t n = Truncate32(v);
+  if (double(n) != v) return LoopSlow(in, top);
+  if (n >= top.endValue) return LoopEnds(in, top);
+  in.lineNumber = top.line;
+  slot->number = double(int64_t(n) + 1);
   in.statementCounter = top.statement;
 }
 

@@ -515,12 +515,22 @@ void Interpreter::MainLoop(CommandSet& commands) {
       case StatementCache::Command:
         command_ = c;
         if (!c->code) UnknownCommand(*c);
-        c->code(context, c->argument);
+        c->code(context, *c);
         break;
-      case StatementCache::Assign:
+      case StatementCache::Assign: {
         command_ = c;
-        RunAssign(*c->assign, false);
+        // A number into a variable found before that holds a number: stored
+        // here. Anything else (evaluating again changes nothing) through RunAssign.
+        const CompiledAssign& a = *c->assign;
+        double number;
+        if (a.plainGeneration == vars.generation && !a.reserved && !a.cachedSlot->isText &&
+            EvaluateNumber(*this, *a.value, number)) {
+          a.cachedSlot->number = number;
+          break;
+        }
+        RunAssign(a, false);
         break;
+      }
     }
   }
 }

@@ -19,9 +19,13 @@ namespace qlumen {
 struct CompiledExpr;
 struct CompiledAssign;
 
+struct StatementCache;
+
 // A command's code as the main loop calls it: the command layer's own state
-// (CommandSet::context) and the text after the command word.
-using CommandCode = void (*)(void* context, const Text& argument);
+// (CommandSet::context) and the statement's cache, whose argument is the text
+// after the command word. A command may put other code in the cache for the
+// next runs of the same statement.
+using CommandCode = void (*)(void* context, StatementCache& statement);
 
 constexpr int kMaxStatements = 10000;
 constexpr int kMaxLabels = 1000;
