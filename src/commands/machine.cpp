@@ -136,6 +136,14 @@ Value Args::Next() {
   return m_.in.EvaluateStatement(m_.in.FetchStatement());
 }
 
+double Args::NextNumber() {
+  if (!usedFirst_) {
+    usedFirst_ = true;
+    return m_.in.ArgumentNumber(first_);
+  }
+  return m_.in.StatementNumber(m_.in.FetchStatement());
+}
+
 Text Args::Raw() {
   if (!usedFirst_) {
     usedFirst_ = true;

@@ -83,8 +83,9 @@ class Args {
  public:
   Args(Machine& m, const Text& first) : m_(m), first_(first) {}
   Value Next();                 // evaluated
-  int32_t Number16() { return qlumen::Number16(Next()); }
-  int32_t Number32() { return qlumen::Number32(Next()); }
+  double NextNumber();          // evaluated and read as a number: ToNumber(Next())
+  int32_t Number16() { return Round16(NextNumber()); }
+  int32_t Number32() { return Round32(NextNumber()); }
   int32_t Whole32() { return qlumen::Whole32(Next()); }
   Text TextArg() { return TextForm(Next()); }
   Text Raw();                   // the argument as written, not evaluated

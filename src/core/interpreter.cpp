@@ -113,6 +113,30 @@ Value Interpreter::EvaluateArgument(const Text& argument) {
   return EvaluateExpression(argument);
 }
 
+namespace {
+
+double NumberThrough(Interpreter& in, const CompiledExpr& e) {
+  double x;
+  if (EvaluateNumber(in, e, x)) return NumberOf(x);
+  return ToNumber(Evaluate(in, e));  // a text met: evaluated again, which reading allows
+}
+
+}  // namespace
+
+double Interpreter::StatementNumber(const Statement& st) {
+  if (!st.wholeExpr) st.wholeExpr = CompileExpression(st.text);
+  return NumberThrough(*this, *st.wholeExpr);
+}
+
+double Interpreter::ArgumentNumber(const Text& argument) {
+  StatementCache* c = RunningCache();
+  if (c && &c->argument == &argument) {
+    if (!c->argumentExpr) c->argumentExpr = CompileExpression(argument);
+    return NumberThrough(*this, *c->argumentExpr);
+  }
+  return ToNumber(EvaluateExpression(argument));
+}
+
 Value Interpreter::ReadVariable(TextView reference) {
   auto ref = CompileReference(reference);
   return ReadReference(*this, *ref);

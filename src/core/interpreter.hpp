@@ -158,6 +158,10 @@ class Interpreter {
   Value EvaluateStatement(const Statement& st);
   // Evaluates the first argument of the running command, through its cache.
   Value EvaluateArgument(const Text& argument);
+  // The same two read as numbers (ToNumber of the value), without building
+  // a value when the result is a number.
+  double StatementNumber(const Statement& st);
+  double ArgumentNumber(const Text& argument);
   void AssignVariable(TextView text, bool allowReserved);
   Value ReadVariable(TextView reference);
 

@@ -49,6 +49,10 @@ inline void Store4(uint32_t* p, Pixels4 v) { std::memcpy(p, &v, sizeof v); }
 // to = (to | mask) & picture; `to` never overlaps the other two rows.
 inline void MaskRow(uint32_t* to, const uint32_t* mask, const uint32_t* picture, size_t n) {
   size_t j = 0;
+  for (; j + 8 <= n; j += 8) {
+    Store4(to + j, (Load4(to + j) | Load4(mask + j)) & Load4(picture + j));
+    Store4(to + j + 4, (Load4(to + j + 4) | Load4(mask + j + 4)) & Load4(picture + j + 4));
+  }
   for (; j + 4 <= n; j += 4) Store4(to + j, (Load4(to + j) | Load4(mask + j)) & Load4(picture + j));
   for (; j < n; ++j) to[j] = (to[j] | mask[j]) & picture[j];
 }
@@ -166,11 +170,14 @@ void MaskedCopyArea(const Image& picture, const Image& mask, int sx, int sy, int
   }
   if (xs.first >= xs.last || ys.first >= ys.last) return;
   const size_t count = size_t(xs.last - xs.first);
+  const uint32_t* p = picture.Row(ys.srcStart + ys.first) + xs.srcStart + xs.first;
+  const uint32_t* mk = mask.Row(ys.srcStart + ys.first) + xs.srcStart + xs.first;
+  uint32_t* to = dest.Row(ys.dstStart + ys.first) + xs.dstStart + xs.first;
   for (int i = ys.first; i < ys.last; ++i) {
-    const uint32_t* p = picture.Row(ys.srcStart + i) + xs.srcStart + xs.first;
-    const uint32_t* mk = mask.Row(ys.srcStart + i) + xs.srcStart + xs.first;
-    uint32_t* to = dest.Row(ys.dstStart + i) + xs.dstStart + xs.first;
     MaskRow(to, mk, p, count);
+    p += picture.width;
+    mk += mask.width;
+    to += dest.width;
   }
 }
 
