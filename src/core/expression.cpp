@@ -97,10 +97,85 @@ std::unique_ptr<CompiledExpr> CompileExpression(TextView text) {
   for (uint32_t i = 0; i < e->operatorCount; ++i) e->steps.push_back(StepOf(e->operators[i], e->operands[i + 1]));
   e->direct = true;
   for (const Operand& op : e->operands) {
-    if (op.kind == Operand::Overflow || (op.kind == Operand::Variable && op.variable->hasSubscript)) e->direct = false;
+    if (op.kind == Operand::Overflow) e->direct = false;
+    if (op.kind != Operand::Variable || !op.variable->hasSubscript) continue;
+    // An element whose subscript is one number or one variable without subscript.
+    const Operand* sub = op.variable->singleSubscript;
+    if (!sub || sub->kind == Operand::Overflow || (sub->kind == Operand::Variable && sub->variable->hasSubscript))
+      e->direct = false;
+    e->elements = true;
   }
-  if (e->direct) e->values = std::make_unique<const Value*[]>(e->operands.size());
+  if (e->direct) e->places = std::make_unique<CompiledExpr::Place[]>(e->operands.size());
   return e;
+}
+
+namespace {
+
+// Keeps where every operand of e is, once each has just been read; false
+// when some variable or array is not found (it reads as 0 or fails until it is declared).
+bool KeepPlaces(const CompiledExpr& e, uint32_t generation) {
+  for (size_t i = 0; i < e.operands.size(); ++i) {
+    const Operand& op = e.operands[i];
+    CompiledExpr::Place& place = e.places[i];
+    if (op.kind != Operand::Variable) {
+      place = {&op.value, nullptr, 0};
+      continue;
+    }
+    const VariableRef& r = *op.variable;
+    if (!r.hasSubscript) {
+      if (r.plainGeneration != generation) return false;
+      place = {r.cachedSlot, nullptr, 0};
+      continue;
+    }
+    if (r.arrayGeneration != generation) return false;
+    const Operand& s = *r.singleSubscript;
+    const Value* subscript = &s.value;
+    if (s.kind == Operand::Variable) {
+      if (s.variable->plainGeneration != generation) return false;
+      subscript = s.variable->cachedSlot;
+    }
+    place = {r.cachedSlot, subscript, r.cachedCount};
+  }
+  return true;
+}
+
+}  // namespace
+
+namespace {
+
+// A kept place's value; null for an element whose subscript is not a whole
+// number within its array.
+inline const Value* ValueAt(const CompiledExpr::Place& p) {
+  if (!p.subscript) return p.value;
+  const Value* s = p.subscript;
+  if (s->isText) return nullptr;
+  const int32_t sub = Truncate32(s->number);
+  if (double(sub) != s->number || sub < 0 || sub >= p.count) return nullptr;
+  return p.value + sub;
+}
+
+}  // namespace
+
+bool EvaluateNumberElements(Interpreter& in, const CompiledExpr& e, double& out) {
+  // An element is read in place when its subscript is a whole number within
+  // the array; anything else evaluates again from the start with every check
+  // (reading changes nothing, so the failures come in their order).
+  const CompiledExpr::Place* places = e.places.get();
+  const Step* steps = e.steps.data();
+  const Char* operators = e.operators.data();
+  const uint32_t count = e.operatorCount;
+  const Value* v = ValueAt(places[0]);
+  if (!v) return EvaluateNumberFirst(in, e, out);
+  if (v->isText) return false;
+  double x = v->number;
+  for (uint32_t i = 0; i < count; ++i) {
+    v = ValueAt(places[i + 1]);
+    if (!v) return EvaluateNumberFirst(in, e, out);
+    if (v->isText) return false;
+    x = CombineStep(steps[i], operators[i], x, v->number);
+  }
+  out = x;
+  return true;
 }
 
 bool EvaluateNumberFirst(Interpreter& in, const CompiledExpr& e, double& out) {
@@ -117,21 +192,7 @@ bool EvaluateNumberFirst(Interpreter& in, const CompiledExpr& e, double& out) {
   }
   out = x;
   // Every operand has just been read: keep their places if all were found.
-  if (e.direct) {
-    const uint32_t generation = in.vars.generation;
-    bool found = true;
-    for (uint32_t i = 0; i <= count && found; ++i) {
-      const Operand& op = operands[i];
-      if (op.kind != Operand::Variable) {
-        e.values[i] = &op.value;
-      } else if (op.variable->plainGeneration == generation) {
-        e.values[i] = op.variable->cachedSlot;
-      } else {
-        found = false;  // a name not declared yet reads as 0 until it is
-      }
-    }
-    if (found) e.directGeneration = generation;
-  }
+  if (e.direct && KeepPlaces(e, in.vars.generation)) e.directGeneration = in.vars.generation;
   return true;
 }
 

@@ -62,14 +62,21 @@ struct CompiledExpr {
   std::vector<Char> operators;  // operators[i] joins operands[i] and operands[i + 1]
   std::vector<Step> steps;      // steps[i]: operators[i] on the number path
   uint32_t operatorCount = 0;   // operators.size(), at hand for the number path
-  // Every operand a number, a literal or a variable without subscript: its
+  // Every operand a number, a literal, a variable without subscript or an
+  // array element whose subscript is one number or one such variable: the
   // values can then be read in place.
   bool direct = false;
-  // The place of each operand's value, kept once every variable operand has
-  // found its variable: valid while the store's generation is directGeneration
-  // (0: nothing kept).
+  bool elements = false;  // some operand is an array element
+  // Where each operand's value is, kept once every variable operand has found
+  // its variable or array: valid while the store's generation is
+  // directGeneration (0: nothing kept).
+  struct Place {
+    const Value* value = nullptr;      // the value, or an array's element 0
+    const Value* subscript = nullptr;  // an element's subscript value, else null
+    int32_t count = 0;                 // the array's element count
+  };
   mutable uint32_t directGeneration = 0;
-  mutable std::unique_ptr<const Value*[]> values;
+  mutable std::unique_ptr<Place[]> places;
 };
 
 inline bool IsOperatorChar(Char c) {
@@ -223,21 +230,24 @@ inline const Value& OperandRef(Interpreter& in, const Operand& op) {
 
 // EvaluateNumber while the operands' places are not kept; keeps them when it can.
 bool EvaluateNumberFirst(Interpreter& in, const CompiledExpr& e, double& out);
+// EvaluateNumber with kept places of which some are array elements.
+bool EvaluateNumberElements(Interpreter& in, const CompiledExpr& e, double& out);
 
 // Evaluates e when its result is a number: true, with the number in `out`.
 // False as soon as a text operand is met; reading operands changes nothing,
 // so Evaluate then gives the result. Failures are Evaluate's, in its order.
 [[gnu::always_inline]] inline bool EvaluateNumber(Interpreter& in, const CompiledExpr& e, double& out) {
   if (e.directGeneration != in.vars.generation) return EvaluateNumberFirst(in, e, out);
+  if (e.elements) return EvaluateNumberElements(in, e, out);
   // Every operand's value is where it was kept: no failure can come from reading them.
-  const Value* const* values = e.values.get();
+  const CompiledExpr::Place* places = e.places.get();
   const Step* steps = e.steps.data();
   const Char* operators = e.operators.data();
   const uint32_t count = e.operatorCount;
-  if (values[0]->isText) return false;
-  double x = values[0]->number;
+  if (places[0].value->isText) return false;
+  double x = places[0].value->number;
   for (uint32_t i = 0; i < count; ++i) {
-    const Value* b = values[i + 1];
+    const Value* b = places[i + 1].value;
     if (b->isText) return false;
     x = CombineStep(steps[i], operators[i], x, b->number);
   }
