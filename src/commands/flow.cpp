@@ -208,20 +208,12 @@ std::shared_ptr<Condition> CompileCondition(const Text& arg) {
   return c;
 }
 
-}  // namespace
-
-namespace {
-
 // The condition of an argument that is not the running statement's own, analysed for this run only.
 [[gnu::noinline]] bool TestOtherCondition(Interpreter& in, const Text& arg) {
   std::shared_ptr<Condition> c = CompileCondition(arg);
   if (c->noBrace) ScriptError("/if文中で条件成立時の飛び先がありません。");
   return c->kind == Condition::Single ? TestComparison(in, c->first) : TestBoth(in, *c);
 }
-
-}  // namespace
-
-namespace {
 
 // /if once its statement's condition is analysed and kept: the statement's code from then on.
 void IfKept(void* machine, StatementCache& statement) {
@@ -297,10 +289,6 @@ namespace {
   in.AssignVariable(top.name + u"=" + IntText(int64_t(n) + 1), false);
   in.statementCounter = top.statement;
 }
-
-}  // namespace
-
-namespace {
 
 // /loop's general path: the loop variable found again and read with every check.
 [[gnu::noinline]] void LoopSlow(Interpreter& in, LoopEntry& top) {

@@ -12,8 +12,8 @@ namespace {
 
 constexpr size_t kMaxScanLength = 32767;
 
-Step StepOf(Char op, const Operand& right) {
-  const bool settled = right.settled;
+// The step of an operator whose right operand is settled or not.
+Step StepOf(Char op, bool settled) {
   switch (op) {
     case u'+': return Step::Add;
     case u'-': return settled ? Step::SubSettled : Step::Sub;
@@ -94,7 +94,7 @@ std::unique_ptr<CompiledExpr> CompileExpression(TextView text) {
   }
   e->operands.push_back(CompileOperand(TextView(s).substr(start)));
   e->operatorCount = uint32_t(e->operators.size());
-  for (uint32_t i = 0; i < e->operatorCount; ++i) e->steps.push_back(StepOf(e->operators[i], e->operands[i + 1]));
+  for (uint32_t i = 0; i < e->operatorCount; ++i) e->steps.push_back(StepOf(e->operators[i], e->operands[i + 1].settled));
   e->direct = true;
   for (const Operand& op : e->operands) {
     if (op.kind == Operand::Overflow) e->direct = false;
@@ -241,7 +241,7 @@ namespace {
     const Value& b = OperandRef(in, e.operands[i + 1]);
     const Char op = e.operators[i];
     if (!acc.isText && !b.isText) {
-      acc.number = CombineNumbers(op, acc.number, b.number);
+      acc.number = CombineStep(e.steps[i], op, acc.number, b.number);
       continue;
     }
     if (op == u'+' && acc.isText) {
@@ -276,7 +276,7 @@ Value Evaluate(Interpreter& in, const CompiledExpr& e) {
       EvaluateRest(in, e, i, acc);
       return acc;
     }
-    x = CombineNumbers(operators[i], x, b.number);
+    x = CombineStep(e.steps[i], operators[i], x, b.number);
   }
   acc.number = x;
   return acc;

@@ -134,42 +134,6 @@ inline double Floor(double q) {
 // Two numbers combined by ^, &, | or ~.
 [[gnu::noinline]] double CombineOther(Char op, double x, double y);
 
-// Two numbers combined by one operator: the arithmetic of ApplyOperator.
-// `settled`: y is already the number its text form reads back as.
-[[gnu::always_inline]] inline double CombineNumbers(Char op, double x, double y, bool settled = false) {
-  if (op != u'+' && settled) {
-    switch (op) {
-      case u'-': return Finite(NumberOf(x) - y);
-      case u'*': return Finite(NumberOf(x) * y);
-      case u'/':
-        x = NumberOf(x);
-        if (y == 0) DivisionByZero();
-        return Finite(Floor(x / y));
-      case u'%':
-        x = NumberOf(x);
-        if (y == 0) DivisionByZero();
-        return Finite(x - Floor(x / y) * y);
-      default: break;
-    }
-  }
-  switch (op) {
-    case u'+': return Finite(x + y);
-    case u'-': return Finite(NumberOf(x) - NumberOf(y));
-    case u'*': return Finite(NumberOf(x) * NumberOf(y));
-    case u'/': {
-      x = NumberOf(x), y = NumberOf(y);
-      if (y == 0) DivisionByZero();
-      return Finite(Floor(x / y));
-    }
-    case u'%': {
-      x = NumberOf(x), y = NumberOf(y);
-      if (y == 0) DivisionByZero();
-      return Finite(x - Floor(x / y) * y);
-    }
-    default: return CombineOther(op, x, y);
-  }
-}
-
 // An operand's value without copying it. A variable found before is read
 // here; everything else (a first read, a subscript) through ReadReferenceRef.
 inline const Value& OperandRef(Interpreter& in, const Operand& op) {
@@ -198,8 +162,8 @@ inline const Value& OperandRef(Interpreter& in, const Operand& op) {
   return op.value;
 }
 
-// One step of the number path: CombineNumbers(op, x, y, settled) for the
-// step made from op and settled.
+// Two numbers combined by one operator, as ApplyOperator combines them; a
+// settled right operand is used as it is.
 [[gnu::always_inline]] inline double CombineStep(Step step, Char op, double x, double y) {
   switch (step) {
     case Step::Add: return Finite(x + y);
