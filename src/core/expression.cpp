@@ -77,24 +77,38 @@ std::unique_ptr<CompiledExpr> CompileExpression(TextView text) {
     e->tooLong = true;
     return e;
   }
-  Text s = SqueezeSpaces(text);
-  size_t brace = s.find(u'}');
-  if (brace != Text::npos) s.resize(brace);
+  // Blanks outside quotes removed (a copy only when there are any), then
+  // everything from a "}" on dropped.
+  Text squeezed;
+  TextView s = text;
+  if (s.find(u' ') != TextView::npos) s = squeezed = SqueezeSpaces(text);
+  s = s.substr(0, s.find(u'}'));
   bool inside = false;
+  size_t operators = 0;
+  for (Char c : s) {
+    if (c == u'"') inside = !inside;
+    else if (!inside && IsOperatorChar(c)) ++operators;
+  }
+  e->operands.reserve(operators + 1);
+  e->operators.reserve(operators);
+  inside = false;
   size_t start = 0;
   for (size_t i = 0; i < s.size(); ++i) {
     Char c = s[i];
     if (c == u'"') {
       inside = !inside;
     } else if (!inside && IsOperatorChar(c)) {
-      e->operands.push_back(CompileOperand(TextView(s).substr(start, i - start)));
-      e->operators.push_back(c);
+      e->operands.push_back(CompileOperand(s.substr(start, i - start)));
+      e->operators.push_back({c, Step::Other});
       start = i + 1;
     }
   }
-  e->operands.push_back(CompileOperand(TextView(s).substr(start)));
+  e->operands.push_back(CompileOperand(s.substr(start)));
   e->operatorCount = uint32_t(e->operators.size());
-  for (uint32_t i = 0; i < e->operatorCount; ++i) e->steps.push_back(StepOf(e->operators[i], e->operands[i + 1].settled));
+  for (uint32_t i = 0; i < e->operatorCount; ++i) {
+    CompiledExpr::Operator& o = e->operators[i];
+    o.step = StepOf(o.op, e->operands[i + 1].settled);
+  }
   e->direct = true;
   for (const Operand& op : e->operands) {
     if (op.kind == Operand::Overflow) e->direct = false;
@@ -105,7 +119,6 @@ std::unique_ptr<CompiledExpr> CompileExpression(TextView text) {
       e->direct = false;
     e->elements = true;
   }
-  if (e->direct) e->places = std::make_unique<CompiledExpr::Place[]>(e->operands.size());
   return e;
 }
 
@@ -114,6 +127,7 @@ namespace {
 // Keeps where every operand of e is, once each has just been read; false
 // when some variable or array is not found (it reads as 0 or fails until it is declared).
 bool KeepPlaces(const CompiledExpr& e, uint32_t generation) {
+  if (!e.places) e.places = std::make_unique<CompiledExpr::Place[]>(e.operands.size());
   for (size_t i = 0; i < e.operands.size(); ++i) {
     const Operand& op = e.operands[i];
     CompiledExpr::Place& place = e.places[i];
@@ -161,8 +175,7 @@ bool EvaluateNumberElements(Interpreter& in, const CompiledExpr& e, double& out)
   // the array; anything else evaluates again from the start with every check
   // (reading changes nothing, so the failures come in their order).
   const CompiledExpr::Place* places = e.places.get();
-  const Step* steps = e.steps.data();
-  const Char* operators = e.operators.data();
+  const CompiledExpr::Operator* operators = e.operators.data();
   const uint32_t count = e.operatorCount;
   const Value* v = ValueAt(places[0]);
   if (!v) return EvaluateNumberFirst(in, e, out);
@@ -172,7 +185,7 @@ bool EvaluateNumberElements(Interpreter& in, const CompiledExpr& e, double& out)
     v = ValueAt(places[i + 1]);
     if (!v) return EvaluateNumberFirst(in, e, out);
     if (v->isText) return false;
-    x = CombineStep(steps[i], operators[i], x, v->number);
+    x = CombineStep(operators[i].step, operators[i].op, x, v->number);
   }
   out = x;
   return true;
@@ -188,11 +201,13 @@ bool EvaluateNumberFirst(Interpreter& in, const CompiledExpr& e, double& out) {
   for (uint32_t i = 0; i < count; ++i) {
     const Value& b = OperandRef(in, operands[i + 1]);
     if (b.isText) return false;
-    x = CombineStep(e.steps[i], e.operators[i], x, b.number);
+    x = CombineStep(e.operators[i].step, e.operators[i].op, x, b.number);
   }
   out = x;
-  // Every operand has just been read: keep their places if all were found.
-  if (e.direct && KeepPlaces(e, in.vars.generation)) e.directGeneration = in.vars.generation;
+  // Every operand has just been read: keep their places if all were found,
+  // from the second evaluation on (a statement that runs once keeps nothing).
+  if (e.direct && e.evaluated && KeepPlaces(e, in.vars.generation)) e.directGeneration = in.vars.generation;
+  e.evaluated = true;
   return true;
 }
 
@@ -239,9 +254,9 @@ namespace {
 [[gnu::noinline]] void EvaluateRest(Interpreter& in, const CompiledExpr& e, size_t i, Value& acc) {
   for (; i < e.operators.size(); ++i) {
     const Value& b = OperandRef(in, e.operands[i + 1]);
-    const Char op = e.operators[i];
+    const Char op = e.operators[i].op;
     if (!acc.isText && !b.isText) {
-      acc.number = CombineStep(e.steps[i], op, acc.number, b.number);
+      acc.number = CombineStep(e.operators[i].step, op, acc.number, b.number);
       continue;
     }
     if (op == u'+' && acc.isText) {
@@ -260,7 +275,7 @@ Value Evaluate(Interpreter& in, const CompiledExpr& e) {
   Value acc;
   const size_t count = e.operators.size();
   const Operand* operands = e.operands.data();
-  const Char* operators = e.operators.data();
+  const CompiledExpr::Operator* operators = e.operators.data();
   const Value& first = OperandRef(in, operands[0]);
   if (first.isText) {
     acc = first;
@@ -276,7 +291,7 @@ Value Evaluate(Interpreter& in, const CompiledExpr& e) {
       EvaluateRest(in, e, i, acc);
       return acc;
     }
-    x = CombineStep(e.steps[i], operators[i], x, b.number);
+    x = CombineStep(operators[i].step, operators[i].op, x, b.number);
   }
   acc.number = x;
   return acc;

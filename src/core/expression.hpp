@@ -59,9 +59,13 @@ enum class Step : uint8_t { Add, Sub, Mul, Div, Mod, SubSettled, MulSettled, Div
 struct CompiledExpr {
   bool tooLong = false;  // 32767 characters or more: failure 6
   std::vector<Operand> operands;
-  std::vector<Char> operators;  // operators[i] joins operands[i] and operands[i + 1]
-  std::vector<Step> steps;      // steps[i]: operators[i] on the number path
-  uint32_t operatorCount = 0;   // operators.size(), at hand for the number path
+  // An operator, with its step on the number path.
+  struct Operator {
+    Char op;
+    Step step;
+  };
+  std::vector<Operator> operators;  // operators[i] joins operands[i] and operands[i + 1]
+  uint32_t operatorCount = 0;       // operators.size(), at hand for the number path
   // Every operand a number, a literal, a variable without subscript or an
   // array element whose subscript is one number or one such variable: the
   // values can then be read in place.
@@ -76,6 +80,7 @@ struct CompiledExpr {
     int32_t count = 0;                 // the array's element count
   };
   mutable uint32_t directGeneration = 0;
+  mutable bool evaluated = false;  // by EvaluateNumberFirst before
   mutable std::unique_ptr<Place[]> places;
 };
 
@@ -205,15 +210,14 @@ bool EvaluateNumberElements(Interpreter& in, const CompiledExpr& e, double& out)
   if (e.elements) return EvaluateNumberElements(in, e, out);
   // Every operand's value is where it was kept: no failure can come from reading them.
   const CompiledExpr::Place* places = e.places.get();
-  const Step* steps = e.steps.data();
-  const Char* operators = e.operators.data();
+  const CompiledExpr::Operator* operators = e.operators.data();
   const uint32_t count = e.operatorCount;
   if (places[0].value->isText) return false;
   double x = places[0].value->number;
   for (uint32_t i = 0; i < count; ++i) {
     const Value* b = places[i + 1].value;
     if (b->isText) return false;
-    x = CombineStep(steps[i], operators[i], x, b->number);
+    x = CombineStep(operators[i].step, operators[i].op, x, b->number);
   }
   out = x;
   return true;

@@ -354,6 +354,17 @@ void Interpreter::StoreAt(const CompiledAssign& a, const Value& subscript, Value
 
 namespace {
 
+// The bytes the loader copies as they are: no lead byte, line end, separator,
+// end of file, brace, tab, comment mark or double quote.
+constexpr auto kPlainByte = [] {
+  std::array<bool, 256> plain{};
+  for (unsigned b = 0; b < 256; ++b) {
+    plain[b] = !IsLeadByte(b) && b != 0x0D && b != ':' && b != ',' && b != 0 && b != '{' && b != '\t' &&
+               b != ';' && b != '"';
+  }
+  return plain;
+}();
+
 struct ByteReader {
   const uint8_t* data;
   size_t size;
@@ -414,12 +425,19 @@ void Interpreter::LoadScript() {
     r.pos = 8;
   }
 
+  // One statement's characters are gathered in `t`, whose room is reused;
+  // each statement then gets a text of its own size.
+  Text t;
   for (;;) {
-    Text t;
+    t.clear();
     bool endsLine = false;
     bool protect = false;
     for (;;) {
       unsigned b = r.Next();
+      if (kPlainByte[b]) {
+        t.push_back(Char(b));
+        continue;
+      }
       if (IsLeadByte(b)) {
         unsigned c = r.Next();
         t.push_back(Char((b << 8) | c));
@@ -474,7 +492,7 @@ void Interpreter::LoadScript() {
       labels.push_back(std::move(l));
     }
     Statement st;
-    st.text = std::move(t);
+    st.text = t;
     st.endsLine = endsLine;
     statements.push_back(std::move(st));
     if (endMark || r.exhausted) break;
@@ -487,6 +505,20 @@ void Interpreter::LoadScript() {
 
 namespace {
 
+// SqueezeSpaces(s) == "}else{", without building the squeezed text.
+bool IsElse(TextView s) {
+  static constexpr char16_t kElse[] = u"}else{";
+  size_t k = 0;
+  bool inside = false;
+  for (Char c : s) {
+    if (c == u'"') inside = !inside;
+    else if (c == u' ' && !inside) continue;
+    if (k == 6 || c != kElse[k]) return false;
+    ++k;
+  }
+  return k == 6;
+}
+
 // What a statement is, found the first time it runs.
 [[gnu::noinline]] StatementCache* AnalyseStatement(const Statement& st, CommandSet& commands) {
   auto c = std::make_unique<StatementCache>();
@@ -496,7 +528,7 @@ namespace {
   TextView s = TextView(st.text).substr(k);
   if (Interpreter::IsEndMark(st.text)) {
     c->kind = StatementCache::EndMark;
-  } else if (SqueezeSpaces(s) == u"}else{") {
+  } else if (IsElse(s)) {
     c->kind = StatementCache::Else;
   } else if (!s.empty() && s[0] == u'/') {
     c->kind = StatementCache::Command;

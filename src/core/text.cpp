@@ -168,6 +168,7 @@ Text UpperCase(TextView text) {
 }
 
 Text SqueezeSpaces(TextView text) {
+  if (text.find(u' ') == TextView::npos) return Text(text);  // the usual statement
   Text out;
   out.reserve(text.size());
   bool inside = false;

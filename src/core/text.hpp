@@ -13,7 +13,7 @@ using Text = std::u16string;
 using TextView = std::u16string_view;
 
 // True for the bytes that start a double-byte character in a script file.
-inline bool IsLeadByte(unsigned b) { return (b >= 0x7F && b <= 0xA0) || b >= 0xE0; }
+constexpr bool IsLeadByte(unsigned b) { return (b >= 0x7F && b <= 0xA0) || b >= 0xE0; }
 
 // Decodes CP932 bytes into characters (a lead byte at the very end keeps trail 0).
 Text TextFromBytes(std::string_view bytes);
