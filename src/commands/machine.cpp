@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "commands/handlers.hpp"
+#include "core/expression.hpp"
 #include "core/failure.hpp"
 #include "core/paths.hpp"
 #include "graphics/font.hpp"
@@ -142,6 +143,25 @@ double Args::NextNumber() {
     return m_.in.ArgumentNumber(first_);
   }
   return m_.in.StatementNumber(m_.in.FetchStatement());
+}
+
+TextView Args::TextArgView(Text& room) {
+  Interpreter& in = m_.in;
+  const CompiledExpr* e;
+  if (!usedFirst_) {
+    usedFirst_ = true;
+    e = in.ArgumentExpr(first_);
+    if (!e) return room = TextForm(in.EvaluateExpression(first_));
+  } else {
+    e = &in.StatementExpr(in.FetchStatement());
+  }
+  // One operand is its own value.
+  if (e->operators.empty() && !e->tooLong) {
+    const Value& v = OperandRef(in, e->operands[0]);
+    if (v.isText) return v.text;
+    return room = NumberText(v.number);
+  }
+  return room = TextForm(Evaluate(in, *e));
 }
 
 Text Args::Raw() {

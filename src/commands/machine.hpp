@@ -88,6 +88,9 @@ class Args {
   int32_t Number32() { return Round32(NextNumber()); }
   int32_t Whole32() { return qlumen::Whole32(Next()); }
   Text TextArg() { return TextForm(Next()); }
+  // The next argument's text form without copying a variable's own text
+  // (`room` holds any other): read it before storing anything.
+  TextView TextArgView(Text& room);
   Text Raw();                   // the argument as written, not evaluated
 
  private:

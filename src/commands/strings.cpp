@@ -36,7 +36,8 @@ std::tm LocalNow() {
 void ChangeCase(Machine& m, const Text& arg, Text (*change)(TextView)) {
   Args a(m, arg);
   Text name = a.Raw();
-  Text t = a.TextArg();
+  Text room;
+  TextView t = a.TextArgView(room);
   CheckName(name);
   m.StoreText(name, change(t));
 }
@@ -46,7 +47,8 @@ void ChangeCase(Machine& m, const Text& arg, Text (*change)(TextView)) {
 void CmdLen(Machine& m, const Text& arg) {
   Args a(m, arg);
   Text name = a.Raw();
-  Text t = a.TextArg();
+  Text room;
+  TextView t = a.TextArgView(room);
   CheckName(name);
   m.StoreNumber(name, Narrow16(t.size()));
 }
@@ -54,7 +56,8 @@ void CmdLen(Machine& m, const Text& arg) {
 void CmdMid(Machine& m, const Text& arg) {
   Args a(m, arg);
   Text name = a.Raw();
-  Text t = a.TextArg();
+  Text room;
+  TextView t = a.TextArgView(room);
   int32_t start = a.Number16();
   int32_t count = a.Number16();
   CheckName(name);
@@ -63,7 +66,7 @@ void CmdMid(Machine& m, const Text& arg) {
   Text part;
   if (size_t(start) <= t.size()) {
     // A count of 0 means everything from the start on.
-    part = count == 0 ? t.substr(start - 1) : t.substr(start - 1, size_t(count));
+    part = Text(count == 0 ? t.substr(start - 1) : t.substr(start - 1, size_t(count)));
   }
   m.StoreText(name, part);
 }
@@ -71,11 +74,12 @@ void CmdMid(Machine& m, const Text& arg) {
 void CmdInstr(Machine& m, const Text& arg) {
   Args a(m, arg);
   Text name = a.Raw();
-  Text t = a.TextArg();
-  Text search = a.TextArg();
+  Text room, searchRoom;
+  TextView t = a.TextArgView(room);
+  TextView search = a.TextArgView(searchRoom);
   CheckName(name);
-  size_t pos = t.empty() ? Text::npos : t.find(search);
-  m.StoreNumber(name, pos == Text::npos ? 0 : Narrow16(pos + 1));
+  size_t pos = t.empty() ? TextView::npos : t.find(search);
+  m.StoreNumber(name, pos == TextView::npos ? 0 : Narrow16(pos + 1));
 }
 
 // Signed-column form: a blank or "-", then the digits without a 0 before the point.

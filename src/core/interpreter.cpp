@@ -99,18 +99,23 @@ Value Interpreter::EvaluateExpression(TextView text) {
   return Evaluate(*this, *e);
 }
 
-Value Interpreter::EvaluateStatement(const Statement& st) {
+const CompiledExpr& Interpreter::StatementExpr(const Statement& st) {
   if (!st.wholeExpr) st.wholeExpr = CompileExpression(st.text);
-  return Evaluate(*this, *st.wholeExpr);
+  return *st.wholeExpr;
 }
 
-Value Interpreter::EvaluateArgument(const Text& argument) {
+const CompiledExpr* Interpreter::ArgumentExpr(const Text& argument) {
   StatementCache* c = RunningCache();
-  if (c && &c->argument == &argument) {
-    if (!c->argumentExpr) c->argumentExpr = CompileExpression(argument);
-    return Evaluate(*this, *c->argumentExpr);
-  }
-  return EvaluateExpression(argument);
+  if (!c || &c->argument != &argument) return nullptr;
+  if (!c->argumentExpr) c->argumentExpr = CompileExpression(argument);
+  return c->argumentExpr.get();
+}
+
+Value Interpreter::EvaluateStatement(const Statement& st) { return Evaluate(*this, StatementExpr(st)); }
+
+Value Interpreter::EvaluateArgument(const Text& argument) {
+  const CompiledExpr* e = ArgumentExpr(argument);
+  return e ? Evaluate(*this, *e) : EvaluateExpression(argument);
 }
 
 namespace {
@@ -123,18 +128,11 @@ double NumberThrough(Interpreter& in, const CompiledExpr& e) {
 
 }  // namespace
 
-double Interpreter::StatementNumber(const Statement& st) {
-  if (!st.wholeExpr) st.wholeExpr = CompileExpression(st.text);
-  return NumberThrough(*this, *st.wholeExpr);
-}
+double Interpreter::StatementNumber(const Statement& st) { return NumberThrough(*this, StatementExpr(st)); }
 
 double Interpreter::ArgumentNumber(const Text& argument) {
-  StatementCache* c = RunningCache();
-  if (c && &c->argument == &argument) {
-    if (!c->argumentExpr) c->argumentExpr = CompileExpression(argument);
-    return NumberThrough(*this, *c->argumentExpr);
-  }
-  return ToNumber(EvaluateExpression(argument));
+  const CompiledExpr* e = ArgumentExpr(argument);
+  return e ? NumberThrough(*this, *e) : ToNumber(EvaluateExpression(argument));
 }
 
 Value Interpreter::ReadVariable(TextView reference) {

@@ -162,6 +162,11 @@ class Interpreter {
   // a value when the result is a number.
   double StatementNumber(const Statement& st);
   double ArgumentNumber(const Text& argument);
+  // A statement's whole text as an expression, analysed once.
+  const CompiledExpr& StatementExpr(const Statement& st);
+  // The running command's first argument as an expression, analysed once;
+  // null for a text that is not that argument.
+  const CompiledExpr* ArgumentExpr(const Text& argument);
   void AssignVariable(TextView text, bool allowReserved);
   Value ReadVariable(TextView reference);
 
