@@ -1,6 +1,7 @@
 // Expressions evaluated strictly left to right.
 #include <gtest/gtest.h>
 
+#include "core/expression.hpp"
 #include "core/failure.hpp"
 #include "core/interpreter.hpp"
 
@@ -8,9 +9,23 @@ using namespace qlumen;
 
 namespace {
 
-std::string Eval(Interpreter& in, const char* utf8) {
-  Value v = in.EvaluateExpression(FromUtf8(utf8));
-  return v.isText ? "\"" + ToUtf8(v.text) + "\"" : NumberAscii(v.number);
+std::string Shown(const Value& v) { return v.isText ? "\"" + ToUtf8(v.text) + "\"" : NumberAscii(v.number); }
+
+std::string Eval(Interpreter& in, const char* utf8) { return Shown(in.EvaluateExpression(FromUtf8(utf8))); }
+
+// The same expression analysed once and evaluated again and again, as a
+// statement in a loop is: the number path (which keeps where its operands
+// are from the second time on) and the general path must both give `want`
+// every time.
+void ExpectKept(Interpreter& in, const char* utf8, const std::string& want) {
+  auto e = CompileExpression(FromUtf8(utf8));
+  for (int run = 0; run < 3; ++run) {
+    double x;
+    if (EvaluateNumber(in, *e, x)) {
+      EXPECT_EQ(NumberAscii(x), want) << utf8 << " run " << run;
+    }
+    EXPECT_EQ(Shown(Evaluate(in, *e)), want) << utf8 << " run " << run;
+  }
 }
 
 }  // namespace
@@ -31,7 +46,10 @@ TEST(Expression, Operators) {
       {"0.1+0.2-0", "0.3"}, {"1/3", "0"}, {"10*0.25", "2.5"}, {"\"x\" + \" y\"", "\"x y\""},
       {"$a+1}junk", "6"},
   };
-  for (const Case& c : cases) EXPECT_EQ(Eval(in, c.expr), c.result) << c.expr;
+  for (const Case& c : cases) {
+    EXPECT_EQ(Eval(in, c.expr), c.result) << c.expr;
+    ExpectKept(in, c.expr, c.result);
+  }
   Value sum = in.EvaluateExpression(u"0.1+0.2");
   EXPECT_NE(sum.number, 0.3);
 }
