@@ -215,11 +215,41 @@ std::shared_ptr<Condition> CompileCondition(const Text& arg) {
   return c->kind == Condition::Single ? TestComparison(in, c->first) : TestBoth(in, *c);
 }
 
-// /if once its statement's condition is analysed and kept: the statement's code from then on.
+// A condition tested with every check, and its false block skipped.
+[[gnu::noinline]] void IfTested(Interpreter& in, const Condition& c) {
+  const bool holds = c.kind == Condition::Single ? TestComparison(in, c.first) : TestBoth(in, c);
+  if (!holds) in.SkipFalseBlock();
+}
+
+// The number of an expression of one operand whose place is kept (not an
+// array element); false for anything else, which then takes the full test.
+inline bool KeptOperand(const Interpreter& in, const CompiledExpr& e, double& x) {
+  if (e.directGeneration != in.vars.generation || e.elements || e.operatorCount != 0) return false;
+  const Value* v = e.places[0].value;
+  if (v->isText) return false;
+  x = v->number;
+  return true;
+}
+
+// /if once its statement's condition is analysed and kept: the statement's
+// code from then on. Two kept operands compared as numbers are tested here.
 void IfKept(void* machine, StatementCache& statement) {
   Interpreter& in = static_cast<Machine*>(machine)->in;
   const Condition& c = *static_cast<const Condition*>(statement.commandData.get());
-  const bool holds = c.kind == Condition::Single ? TestComparison(in, c.first) : TestBoth(in, c);
+  const Comparison& t = c.first;
+  double x, y;
+  if (c.kind != Condition::Single || t.emptyOperand || !KeptOperand(in, *t.left, x) || !KeptOperand(in, *t.right, y))
+    return IfTested(in, c);
+  bool holds;
+  switch (t.test) {
+    case Comparison::Equal: holds = x == y; break;
+    case Comparison::Differ: holds = x != y; break;
+    case Comparison::Less: holds = x < y; break;
+    case Comparison::Greater: holds = x > y; break;
+    case Comparison::AtLeast: holds = x >= y; break;
+    case Comparison::AtMost: holds = x <= y; break;
+    default: return IfTested(in, c);
+  }
   if (!holds) in.SkipFalseBlock();
 }
 
