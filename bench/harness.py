@@ -4,10 +4,12 @@
 Each benchmark runs RUNS times, ours and each peer in turn (A B C A B C ...),
 after one untimed run whose output is checked: every peer must print the same
 values as our variable dump. Times are whole-process wall times; the table
-gives medians and the ratio ours/peer. For the page copies, the sprites and the
-game frame the time of one operation is taken instead: (median of the full run
-- median of the same run with a loop count of 1) / (count - 1), for both sides,
-so start-up costs cancel out.
+gives medians, and the ratio ours/peer is the median of the ratios of the
+rounds (ours and the peer run back to back in each). For the page copies, the
+sprites and the game frame the time of one operation is taken instead: (full
+run - the same run with a loop count of 1) / (count - 1), for both sides, so
+start-up costs cancel out. Peak memory is measured in one more run of ours
+through bench/peak_rss.c, so the figure is ours alone.
 """
 import argparse
 import datetime
@@ -122,6 +124,7 @@ def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--qlumen", required=True)
     ap.add_argument("--blits", required=True, help="bench_frame_blits executable")
+    ap.add_argument("--peak-rss", required=True, help="peak_rss executable (bench/peak_rss.c)")
     ap.add_argument("--work", required=True)
     ap.add_argument("--runs", type=int, default=5)
     ap.add_argument("--only", default="", help="comma-separated ids, e.g. B1,B6")
@@ -191,15 +194,15 @@ def main():
         if "base" in b:
             cmds += [("ours base", q + [b["base"]])] + [(p[0] + " base", p[2]) for p in b["peers"]]
         times = {name: [] for name, _ in cmds}
-        mem = []
         for _ in range(args.runs):
             for name, cmd in cmds:
-                t, rss, _, status = run(cmd)
+                t, _, _, status = run(cmd)
                 if status != 0:
                     sys.exit("bench: %s: %s exited with %d" % (b["id"], " ".join(cmd), status))
                 times[name].append(t)
-                if name.startswith("ours"):
-                    mem.append(rss)
+        # Peak memory of our run alone, measured once outside the timed runs.
+        _, _, rss_out, _ = run([args.peak_rss] + ours, capture=True)
+        mem = [int(rss_out.split()[0])]
         med = {name: statistics.median(v) for name, v in times.items()}
         peak = max(peak, max(mem))
         for peer in b["peers"]:
@@ -214,7 +217,18 @@ def main():
                 mine_t, their_t = med["ours"], med[pname]
                 unit = "s"
                 mine_s, their_s = mine_t, their_t
-            ratio = mine_t / their_t if their_t > 0 else float("inf")
+            # The ratio is the median of the runs' own ratios: each round runs
+            # ours and the peer back to back, so a burst of load on this shared
+            # machine moves both sides of a pair, not just one median.
+            ratios = []
+            for i in range(args.runs):
+                if "base" in b:
+                    a = times["ours"][i] - times["ours base"][i]
+                    p = times[pname][i] - times[pname + " base"][i]
+                else:
+                    a, p = times["ours"][i], times[pname][i]
+                ratios.append(a / p if p > 0 else float("inf"))
+            ratio = statistics.median(ratios)
             limit = b["target"](pname)
             met = "" if limit is None else ("yes" if ratio <= limit else "NO")
             if met == "NO":
@@ -229,7 +243,7 @@ def main():
         sys.stdout.flush()
 
     print()
-    print("Date: %s; CPU: %s; %d runs each, medians." % (
+    print("Date: %s; CPU: %s; %d runs each; medians, and ratios as the median of each round's ratio." % (
         datetime.date.today().isoformat(), cpu_name(), args.runs))
     print()
     head = ("", "benchmark", "ours", "peer", "peer time", "ours/peer", "target", "met", "our peak MiB")

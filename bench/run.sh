@@ -16,6 +16,8 @@ trap 'rm -rf "$work"' EXIT
 # The C peers, at the optimisation level of our own build.
 gcc -O2 -o "$work/copy" "$here/peers/copy.c"
 gcc -O2 -o "$work/mcopy" "$here/peers/mcopy.c"
+gcc -O2 -o "$work/peak_rss" "$here/peak_rss.c"
 
 python3 "$here/harness.py" --qlumen "$build/qlumen" --blits "$build/bench/bench_frame_blits" \
+  --peak-rss "$work/peak_rss" \
   --work "$work" --runs "${RUNS:-5}" --only "${ONLY:-}"
