@@ -73,3 +73,65 @@ TEST(Expression, Failures) {
   EXPECT_THROW(in.EvaluateExpression(Text(32767, u'a')), RunTimeFailureEx);
   EXPECT_NO_THROW(in.EvaluateExpression(Text(32766, u'a')));
 }
+
+namespace {
+
+// A value or the failure it ended in, shown for comparison.
+template <typename F>
+std::string Outcome(F evaluate) {
+  try {
+    return Shown(evaluate());
+  } catch (const ScriptErrorEx& e) {
+    return "error: " + e.message;
+  } catch (const RunTimeFailureEx& f) {
+    return "failure " + std::to_string(f.number);
+  }
+}
+
+}  // namespace
+
+// Random expressions analysed once and evaluated in rounds while their
+// variables change kind and value between rounds (numbers, fractions, texts,
+// subscripts in and out of range): the kept path must give exactly what a
+// fresh analysis and the general path give, failures included.
+TEST(Expression, KeptMatchesFresh) {
+  Interpreter in;
+  in.vars.CreateSpecials();
+  in.AssignVariable(u"$a=0", false);
+  in.AssignVariable(u"$b=0", false);
+  in.AssignVariable(u"$i=0", false);
+  // $r[0] .. $r[4], declared as /array declares them.
+  for (int k = 0; k < 5; ++k) {
+    ++in.vars.slotCount;
+    if (k == 0) in.vars.DeclareName(u"5$r[");
+    in.vars.Slot(in.vars.slotCount) = Value::Num(0);
+  }
+  uint32_t seed = 12345;
+  auto next = [&](uint32_t n) {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 16) % n;
+  };
+  const char* operands[] = {"3", "7", "2.5", "-4", "0", "\"x\"", "\"12\"", "$a", "$b", "$i", "$r[$i]", "$r[2]", "$r[$b]"};
+  const char* operators = "+-*/%&|~^";
+  const char* values[] = {"0", "1", "2", "3", "-1", "2.5", "0.5", "1E+20", "\"t\"", "\"3\"", "7", "4"};
+  auto setAll = [&] {
+    for (const char* name : {"$a", "$b", "$i"})
+      in.AssignVariable(FromUtf8(std::string(name) + "=" + values[next(12)]), false);
+    for (int k = 0; k < 5; ++k)
+      in.AssignVariable(FromUtf8("$r[" + std::to_string(k) + "]=" + values[next(12)]), false);
+  };
+  for (int n = 0; n < 400; ++n) {
+    std::string text = operands[next(13)];
+    for (uint32_t k = next(4); k > 0; --k) text += std::string(1, operators[next(9)]) + operands[next(13)];
+    auto e = CompileExpression(FromUtf8(text));
+    for (int round = 0; round < 6; ++round) {
+      if (round % 2 == 0) setAll();
+      std::string fresh = Outcome([&] { return in.EvaluateExpression(FromUtf8(text)); });
+      std::string kept = Outcome([&] {
+        double x;
+        return EvaluateNumber(in, *e, x) ? Value::Num(x) : Evaluate(in, *e);
+      });
+      ASSERT_EQ(kept, fresh) << text << " round " << round;
+    }
+  }
+}
