@@ -46,12 +46,12 @@ struct BlockSkip {
 struct StatementCache {
   enum Kind : uint8_t { Nothing, Command, Assign, Else, EndMark };
   Kind kind = Nothing;
-  int command = -1;  // index into the command table
-  CommandCode code = nullptr;  // the command's code; null for an unknown word
-  Text word;         // the command word in lower case
+  int command = -1;            // index into the command table
+  CommandCode code = nullptr;  // the command's code (it may put other code here); null for an unknown word
+  Text word;                   // the command word in lower case
   Text wordAsWritten;
-  Text argument;     // the text after the command word
-  uint32_t skip = 0; // leading blanks
+  Text argument;               // the text after the command word
+  uint32_t skip = 0;           // leading blanks
   std::shared_ptr<void> commandData;  // whatever a command keeps about its statement
   std::unique_ptr<CompiledExpr> argumentExpr;
   std::unique_ptr<CompiledAssign> assign;
