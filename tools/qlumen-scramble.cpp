@@ -1,5 +1,6 @@
 // qlumen-scramble IN OUT      writes IN as a scrambled script (.qsx)
 // qlumen-scramble --unscramble IN OUT   writes the plain text back
+// The --help text is also the source of the qlumen-scramble(1) man page.
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -7,9 +8,25 @@
 #include <random>
 #include <string>
 
+#include "app/version.h"
 #include "core/interpreter.hpp"
 
 namespace {
+
+const char kUsage[] =
+    "Usage: qlumen-scramble IN OUT\n"
+    "  or:  qlumen-scramble --unscramble IN OUT\n"
+    "Writes the plain Q-Lumen script IN as the scrambled script OUT (.qsx): the\n"
+    "header \"QLumen\", a mask byte and a spare byte, then every byte of IN\n"
+    "XORed with a mask chosen at random. qlumen runs either form.\n"
+    "\n"
+    "Options:\n"
+    "  --unscramble        write the plain text of the scrambled script IN to OUT\n"
+    "  --help              show this help\n"
+    "  --version           show the version\n"
+    "\n"
+    "Exit status: 0 on success; 1 when IN cannot be read, is not a scrambled\n"
+    "script (--unscramble) or OUT cannot be written; 64 on a wrong command line.\n";
 
 bool ReadAll(const char* path, std::string& out) {
   std::ifstream f(path, std::ios::binary);
@@ -27,9 +44,17 @@ bool WriteAll(const char* path, const std::string& data) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
+    std::fputs(kUsage, stdout);
+    return 0;
+  }
+  if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+    std::printf("qlumen-scramble %s\n", QLUMEN_VERSION);
+    return 0;
+  }
   bool unscramble = argc == 4 && std::strcmp(argv[1], "--unscramble") == 0;
   if (argc != 3 && !unscramble) {
-    std::fprintf(stderr, "usage: qlumen-scramble IN OUT\n       qlumen-scramble --unscramble IN OUT\n");
+    std::fputs(kUsage, stderr);
     return 64;
   }
   const char* in = argv[unscramble ? 2 : 1];

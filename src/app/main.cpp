@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 
+#include "app/version.h"
 #include "commands/machine.hpp"
 #include "core/failure.hpp"
 #include "core/paths.hpp"
@@ -23,6 +24,7 @@ using namespace qlumen;
 
 namespace {
 
+// Also the source of the qlumen(1) man page, which help2man builds from it.
 const char kUsage[] =
     "Usage: qlumen [options] [SCRIPT]\n"
     "Runs a Q-Lumen script (.qsf or .txt plain, .qsx scrambled). Without SCRIPT the\n"
@@ -46,6 +48,7 @@ const char kUsage[] =
     "  --record FILE       desktop: write every key, button and mouse event to FILE\n"
     "                      in the form --events reads\n"
     "  --help              show this help\n"
+    "  --version           show the version\n"
     "\n"
     "Exit status: 0 at the script's end, after /exit or a cancelled dialog; 1 after\n"
     "a script error; 2 after a run-time failure; 3 after a bad scrambled header.\n";
@@ -77,6 +80,13 @@ void DumpVariables(Machine& m, const std::string& path) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Started by the launcher, the program's folder is the launcher's. Read
+  // before any library starts a thread; not passed on to anything we start.
+  std::string programFolder = ExecutableFolder();
+  if (const char* launcher = std::getenv("QLUMEN_PROGRAM_FOLDER")) {
+    if (*launcher) programFolder = launcher;
+    unsetenv("QLUMEN_PROGRAM_FOLDER");
+  }
   RunOptions run;
   HeadlessOptions headless;
   std::string script, soundfont, record;
@@ -92,6 +102,9 @@ int main(int argc, char** argv) {
     };
     if (a == "--help" || a == "-h") {
       std::fputs(kUsage, stdout);
+      return 0;
+    } else if (a == "--version") {
+      std::printf("qlumen %s\n", QLUMEN_VERSION);
       return 0;
     } else if (a == "--headless") {
       run.headless = true;
@@ -161,7 +174,6 @@ int main(int argc, char** argv) {
 
   int status;
   auto machine = std::make_unique<Machine>(*platform, run);
-  const std::string programFolder = ExecutableFolder();
   machine->in.programFolder = ScriptName(programFolder.empty() ? "./" : programFolder);
   status = machine->Run(scriptPath);
   if (!run.dumpVarsPath.empty()) DumpVariables(*machine, run.dumpVarsPath);

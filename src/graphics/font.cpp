@@ -21,6 +21,10 @@
 #ifndef QLUMEN_SOURCE_DIR
 #define QLUMEN_SOURCE_DIR "."
 #endif
+// From the installed programs' folder to the data folder, with a final "/".
+#ifndef QLUMEN_PRIVATE_TO_DATA
+#define QLUMEN_PRIVATE_TO_DATA "../../share/qlumen/"
+#endif
 
 namespace qlumen {
 
@@ -105,8 +109,9 @@ struct FontRenderer::Impl {
     config = FcConfigCreate();
     if (!config) return;
     // Our rules first, so that they see the face names as scripts wrote them;
-    // then the system's configuration (font folders, generic families).
-    for (const std::string& path : {ExecutableFolder() + "../share/qlumen/fonts.conf",
+    // then the system's configuration (font folders, generic families). The
+    // rules are installed in the data folder, or read from the source tree.
+    for (const std::string& path : {ExecutableFolder() + QLUMEN_PRIVATE_TO_DATA "fonts.conf",
                                     std::string(QLUMEN_SOURCE_DIR) + "/data/fonts.conf"}) {
       if (FileExists(path)) {
         FcConfigParseAndLoad(config, reinterpret_cast<const FcChar8*>(path.c_str()), FcFalse);

@@ -1,0 +1,115 @@
+# What `make install` puts where, the files made for it (man pages from the
+# programs' --help, icons from the SVG source), and the Debian package.
+
+install(TARGETS qlumen qlumen-scramble RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(TARGETS qlumen-headless RUNTIME DESTINATION ${QLUMEN_PRIVATE_DIR})
+if(TARGET qlumen-desktop)
+  install(TARGETS qlumen-desktop RUNTIME DESTINATION ${QLUMEN_PRIVATE_DIR})
+endif()
+install(TARGETS qlumen-pictures LIBRARY DESTINATION ${QLUMEN_PRIVATE_DIR})
+install(FILES data/fonts.conf DESTINATION ${QLUMEN_DATA_DIR})
+
+# Desktop integration: the menu entry, the two script file types, the icon.
+install(FILES data/qlumen.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+install(FILES data/qlumen-mime.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/mime/packages
+  RENAME qlumen.xml)
+install(FILES data/icons/qlumen.svg DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
+set(QLUMEN_ICON_SIZES 16 22 24 32 48 64 128 256)
+find_program(RSVG_CONVERT rsvg-convert)
+if(RSVG_CONVERT)
+  set(icons "")
+  foreach(size ${QLUMEN_ICON_SIZES})
+    set(png ${CMAKE_BINARY_DIR}/icons/${size}x${size}/qlumen.png)
+    add_custom_command(OUTPUT ${png}
+      COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/icons/${size}x${size}
+      COMMAND ${RSVG_CONVERT} -w ${size} -h ${size} -o ${png} ${CMAKE_SOURCE_DIR}/data/icons/qlumen.svg
+      DEPENDS data/icons/qlumen.svg VERBATIM)
+    list(APPEND icons ${png})
+    install(FILES ${png} DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps)
+  endforeach()
+  add_custom_target(qlumen-icons ALL DEPENDS ${icons})
+else()
+  message(WARNING "rsvg-convert not found (Debian: librsvg2-bin): only the scalable icon is installed")
+endif()
+
+# Man pages, made by help2man from the programs' own --help and --version.
+find_program(HELP2MAN help2man)
+if(HELP2MAN)
+  configure_file(man/qlumen.h2m.in ${CMAKE_BINARY_DIR}/man/qlumen.h2m @ONLY)
+  set(pages "")
+  foreach(program qlumen qlumen-scramble)
+    if(program STREQUAL "qlumen")
+      set(include ${CMAKE_BINARY_DIR}/man/qlumen.h2m)
+    else()
+      set(include ${CMAKE_SOURCE_DIR}/man/${program}.h2m)
+    endif()
+    set(page ${CMAKE_BINARY_DIR}/man/${program}.1)
+    # --no-discard-stderr: a failing --help shows in the build, not as an
+    # empty page.
+    add_custom_command(OUTPUT ${page} ${page}.gz
+      COMMAND ${HELP2MAN} --no-info --no-discard-stderr --section 1 --include ${include}
+              --output ${page} $<TARGET_FILE:${program}>
+      COMMAND gzip -9 -n -c ${page} > ${page}.gz
+      DEPENDS ${program} qlumen-headless ${include} VERBATIM)
+    list(APPEND pages ${page}.gz)
+    install(FILES ${page}.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+  endforeach()
+  add_custom_target(qlumen-man ALL DEPENDS ${pages})
+else()
+  message(WARNING "help2man not found (Debian: help2man): the man pages are not made")
+endif()
+
+install(FILES README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
+install(FILES examples/demo.qsf examples/chime.wav examples/sprite.png examples/sprite_mask.png
+  examples/theme.mid DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
+
+# A plain `make install` refreshes the file type, menu and icon caches of the
+# prefix, as the package's triggers do for /usr; a staged one (DESTDIR, which
+# the package build sets too) leaves that to whoever installs the files.
+set(refresh [[
+  if("$ENV{DESTDIR}" STREQUAL "")
+    set(share "${CMAKE_INSTALL_PREFIX}/@CMAKE_INSTALL_DATADIR@")
+    find_program(update_mime update-mime-database)
+    find_program(update_desktop update-desktop-database)
+    find_program(update_icons gtk-update-icon-cache)
+    if(update_mime)
+      execute_process(COMMAND ${update_mime} "${share}/mime")
+    endif()
+    if(update_desktop)
+      execute_process(COMMAND ${update_desktop} -q "${share}/applications")
+    endif()
+    if(update_icons AND EXISTS "${share}/icons/hicolor/index.theme")
+      execute_process(COMMAND ${update_icons} -q -t "${share}/icons/hicolor")
+    endif()
+  endif()
+]])
+string(CONFIGURE "${refresh}" refresh @ONLY)
+install(CODE "${refresh}")
+
+# The Debian package: `make deb`. Depends comes from the libraries the
+# programs link (dpkg-shlibdeps) and the data they read at run time.
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME qlumen)
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "player for 2D games written as Q-Lumen scripts")
+set(CPACK_PACKAGE_DESCRIPTION "Q-Lumen runs games written in the Q-Lumen scripting language: small 2D
+games whose Shift-JIS scripts draw on a 400x300 window with seven hidden
+pages, read the keyboard and the mouse, ask through dialogs, play MIDI music
+and WAV effects and keep their data in a file. Scripts are plain (.qsf, .txt)
+or scrambled (.qsx); both open from the menu or with a double click.
+.
+qlumen --headless runs any script without a screen, deterministically, for
+tests and bug reports.")
+set(QLUMEN_PACKAGE_MAINTAINER "Q-Lumen maintainers <maintainers@localhost>" CACHE STRING
+  "The Maintainer field of the Debian package")
+set(CPACK_PACKAGE_CONTACT ${QLUMEN_PACKAGE_MAINTAINER})
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SECTION games)
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# The Japanese faces that the font rules map the Windows face names to, and a
+# General MIDI soundfont at one of the paths the music player looks at.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS
+  "fonts-ipafont-gothic, fonts-ipafont-mincho, timgm6mb-soundfont | fluid-soundfont-gm")
+set(CPACK_STRIP_FILES ON)
+include(CPack)
