@@ -1,15 +1,25 @@
 # Entry points: `make run` and `make test` install what is missing, build and go.
 BUILD ?= build
 JOBS ?= $(shell nproc)
+# `make install` puts the program under PREFIX, inside DESTDIR when one is given.
+PREFIX ?= /usr/local
+DESTDIR ?=
 
-.PHONY: setup build run test test-asan bench fuzz clean
+.PHONY: setup setup-test setup-deb build run test test-asan install deb bench fuzz clean
 
+# `make run` installs only what building and playing need; `make test` adds
+# the test tools (GoogleTest, Xvfb, xdotool, ImageMagick, clang, ...).
 setup:
 	@bash scripts/setup
+setup-test:
+	@bash scripts/setup --test
+setup-deb:
+	@bash scripts/setup --deb
+
+COMPILE = cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release $(1) >/dev/null && cmake --build $(BUILD) -j $(JOBS)
 
 build: setup
-	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release >/dev/null
-	@cmake --build $(BUILD) -j $(JOBS)
+	@$(call COMPILE)
 
 run: build
 	./$(BUILD)/qlumen examples/demo.qsf
@@ -18,12 +28,13 @@ run: build
 # to three tries. Every other test runs once.
 DESKTOP_TRIES = --repeat until-pass:3
 
-test: build
+test: setup-test
+	@$(call COMPILE)
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) -LE desktop
 	cd $(BUILD) && ctest --output-on-failure -L desktop $(DESKTOP_TRIES)
 
 # The same suite under AddressSanitizer and UndefinedBehaviorSanitizer.
-test-asan: setup
+test-asan: setup-test
 	@cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DQLUMEN_SANITIZE=ON >/dev/null
 	@cmake --build build-asan -j $(JOBS)
 	cd build-asan && ASAN_OPTIONS=detect_leaks=1 LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp \
@@ -31,9 +42,23 @@ test-asan: setup
 	cd build-asan && ASAN_OPTIONS=detect_leaks=1 LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp \
 	  ctest --output-on-failure -L desktop -LE nosanitize $(DESKTOP_TRIES)
 
+# Builds as the calling user; copies with sudo only when the target folder
+# cannot be written otherwise.
+install: setup
+	@$(call COMPILE,-DCMAKE_INSTALL_PREFIX=$(PREFIX))
+	@target="$(DESTDIR)$(PREFIX)"; mkdir -p "$$target" 2>/dev/null || true; \
+	  run=""; if [ ! -w "$$target" ] && [ "$$(id -u)" -ne 0 ]; then run=sudo; fi; \
+	  echo "install: $$target"; \
+	  $$run env DESTDIR="$(DESTDIR)" cmake --install $(BUILD)
+
+# The Debian package, qlumen_VERSION_ARCH.deb in the build folder.
+deb: setup-deb
+	@$(call COMPILE,-DCMAKE_INSTALL_PREFIX=/usr)
+	@cd $(BUILD) && cpack -G DEB | sed -n 's/^CPack: - package: //p'
+
 # Coverage-guided fuzzing of the script runner and the picture readers.
 FUZZ_SECONDS ?= 60
-fuzz: setup
+fuzz: setup-test
 	@bash fuzz/run.sh $(FUZZ_SECONDS)
 
 bench: build
