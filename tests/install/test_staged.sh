@@ -1,0 +1,61 @@
+#!/bin/bash
+# `make install DESTDIR=...` staged into a temporary folder: every file in its
+# place, and the staged qlumen runs a script from another folder with the
+# staged programs, picture module and font rules (not the build tree's).
+#  - the programs the launcher starts are private, not in bin;
+#  - the picture module loads from the private folder;
+#  - the font rules are read from the data folder (a broken copy there is
+#    what fontconfig complains about);
+#  - autorun.qsx is looked for beside the launcher, not the private programs;
+#  - --version prints the project's version.
+# Usage: bash test_staged.sh BUILD_DIR PREFIX VERSION
+set -euo pipefail
+build=$1 prefix=$2 version=$3
+fixtures=$(cd "$(dirname "$0")/../fixtures" && pwd)
+tmp=$(mktemp -d)
+trap 'rm -rf "$tmp"' EXIT
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+DESTDIR="$tmp/stage" cmake --install "$build" >"$tmp/install.log" || { cat "$tmp/install.log"; fail "install"; }
+root="$tmp/stage$prefix"
+for f in bin/qlumen bin/qlumen-scramble \
+         libexec/qlumen/qlumen-headless libexec/qlumen/qlumen-desktop libexec/qlumen/qlumen-pictures.so \
+         share/qlumen/fonts.conf share/applications/qlumen.desktop share/mime/packages/qlumen.xml \
+         share/icons/hicolor/scalable/apps/qlumen.svg share/icons/hicolor/16x16/apps/qlumen.png \
+         share/icons/hicolor/256x256/apps/qlumen.png \
+         share/man/man1/qlumen.1.gz share/man/man1/qlumen-scramble.1.gz \
+         share/doc/qlumen/examples/demo.qsf; do
+  [ -e "$root/$f" ] || fail "missing $f"
+done
+for f in bin/qlumen-headless bin/qlumen-desktop bin/qlumen-pictures.so; do
+  [ ! -e "$root/$f" ] || fail "$f is installed in bin"
+done
+# The staged tree refreshes no system caches: that is left to whoever installs it.
+[ ! -e "$root/share/mime/mime.cache" ] || fail "mime cache written into a staged tree"
+
+qlumen="$root/bin/qlumen"
+[ "$("$qlumen" --version)" = "qlumen $version" ] || fail "qlumen --version: $("$qlumen" --version)"
+[ "$("$root/bin/qlumen-scramble" --version)" = "qlumen-scramble $version" ] || fail "qlumen-scramble --version"
+
+# A game in a folder of its own, run from yet another folder: text (the font
+# rules) and a JPEG (the picture module).
+mkdir "$tmp/game" "$tmp/cwd"
+cp "$fixtures/pictures/flat.jpg" "$tmp/game/"
+printf '/print 0,0,0,"hello"\r\n/pload 1,"%s/game/flat.jpg",0,0\r\n$done=1\r\n' "$tmp" > "$tmp/game/game.qsf"
+cd "$tmp/cwd"
+LD_DEBUG=files "$qlumen" --headless --dump-vars "$tmp/vars.txt" ../game/game.qsf 2>"$tmp/err.txt" \
+  || { tail -20 "$tmp/err.txt"; fail "staged run"; }
+grep -qx '$done=1' "$tmp/vars.txt" || fail "the staged run did not reach its end"
+grep -q "file=$root/libexec/qlumen/qlumen-pictures.so .*dynamically loaded" "$tmp/err.txt" \
+  || fail "the picture module was not loaded from the private folder"
+
+echo '<broken' > "$root/share/qlumen/fonts.conf"
+"$qlumen" --headless ../game/game.qsf 2>"$tmp/err.txt" || true
+grep -q "Fontconfig error: \"$root/.*share/qlumen/fonts.conf\"" "$tmp/err.txt" || fail "the font rules were not read from the data folder"
+
+# autorun.qsx beside the launcher runs when no script is named.
+printf '$autorun=1\r\n' > "$tmp/plain.qsf"
+"$root/bin/qlumen-scramble" "$tmp/plain.qsf" "$root/bin/autorun.qsx"
+"$qlumen" --headless --dump-vars "$tmp/vars.txt"
+grep -qx '$autorun=1' "$tmp/vars.txt" || fail "autorun.qsx beside the launcher did not run"
+echo "staged install: ok"
