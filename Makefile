@@ -54,7 +54,8 @@ install: setup
 # The Debian package, qlumen_VERSION_ARCH.deb in the build folder.
 deb: setup-deb
 	@$(call COMPILE,-DCMAKE_INSTALL_PREFIX=/usr)
-	@cd $(BUILD) && cpack -G DEB | sed -n 's/^CPack: - package: //p'
+	@cd $(BUILD) && { cpack -G DEB >cpack.log 2>&1 || { cat cpack.log; exit 1; }; }
+	@sed -n 's/^CPack: - package: \(.*\) generated\./wrote \1/p' $(BUILD)/cpack.log
 
 # Coverage-guided fuzzing of the script runner and the picture readers.
 FUZZ_SECONDS ?= 60
