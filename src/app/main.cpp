@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 
+#include "app/command_help.hpp"
 #include "commands/machine.hpp"
 #include "core/failure.hpp"
 #include "core/paths.hpp"
@@ -45,6 +46,8 @@ const char kUsage[] =
     "  --soundfont FILE    desktop: the SoundFont used for MIDI music\n"
     "  --record FILE       desktop: write every key, button and mouse event to FILE\n"
     "                      in the form --events reads\n"
+    "  --help-command /WORD  print one command's entry of the reference (Japanese\n"
+    "                      when LANG begins with ja); without WORD, list them all\n"
     "  --help              show this help\n"
     "\n"
     "Exit status: 0 at the script's end, after /exit or a cancelled dialog; 1 after\n"
@@ -93,6 +96,8 @@ int main(int argc, char** argv) {
     if (a == "--help" || a == "-h") {
       std::fputs(kUsage, stdout);
       return 0;
+    } else if (a == "--help-command") {
+      return PrintCommandHelp(i + 1 < argc ? argv[i + 1] : "");
     } else if (a == "--headless") {
       run.headless = true;
     } else if (a == "--dump-vars") {
