@@ -29,11 +29,11 @@ WORDS = {
         "errors_title": "エラー",
         "errors_intro": [
             "エラーが起きるとスクリプトは止まり、箱が出てプログラムが終わります（スクリプトの中でエラーを受け止める方法はありません）。箱は2種類あります。",
-            "- **スクリプトのエラー**（題名「エラー」、終了状態 1）: 「実行中の命令」と「エラーの内容」にここに載せた文が出ます。`{…}` の所には、ラベル名やファイル名などが入ります。⏎ は改行です。",
+            "- **スクリプトのエラー**（題名「エラー」、終了状態 1）: 「実行中の命令：」の後に命令語、「エラーの内容：」の後にここに載せた文が出ます。`{…}` の所には、ラベル名やファイル名などが入ります。⏎ は改行です。",
             "- **実行時エラー**（題名「エラー 番号」、終了状態 2）: 番号と次の説明文が出ます。",
             "どの命令でも、引数の式を計算するときのエラー（0で割った、宣言していない配列を読んだ、など）が起きることがあります。それは各命令には書いていません。",
         ],
-        "number": "番号", "description": "説明文",
+        "number": "番号", "description": "説明文", "meaning": "意味",
         "areas": "命令の一覧",
         "command": "命令", "summary": "働き",
         "usage": "書き方", "notes": "注意", "errors": "エラー", "example": "例",
@@ -59,11 +59,11 @@ WORDS = {
         "errors_title": "Errors",
         "errors_intro": [
             "An error stops the script with a box, and the program ends (a script cannot catch an error). There are two boxes:",
-            "- **Script error** (title \"エラー\", exit status 1): after \"エラーの内容：\" it shows the message listed here. A `{…}` stands for the label, file name or other part that the message names; ⏎ is a line break.",
+            "- **Script error** (title \"エラー\", exit status 1): after \"実行中の命令：\" it shows the command word, after \"エラーの内容：\" the message listed here. A `{…}` stands for the label, file name or other part that the message names; ⏎ is a line break.",
             "- **Run-time failure** (title \"エラー N\", exit status 2): the number and its description:",
             "Any command can also stop with the errors of evaluating its arguments (a division by zero, reading an array that was not declared); those are not repeated under each command.",
         ],
-        "number": "number", "description": "description",
+        "number": "number", "description": "description", "meaning": "meaning",
         "areas": "Commands by area",
         "command": "command", "summary": "what it does",
         "usage": "Usage", "notes": "Notes", "errors": "Errors", "example": "Example",
@@ -120,10 +120,9 @@ def markdown(data, lang):
     for p in w["errors_intro"]:
         md.append(p)
         if p.startswith("- **") and ("実行時" in p or "Run-time" in p):
-            md += ["", "  | %s | %s |" % (w["number"], w["description"]), "  |---|---|"]
+            md += ["", "  | %s | %s | %s |" % (w["number"], w["description"], w["meaning"]), "  |---|---|---|"]
             for n, v in data["runtime_failures"].items():
-                md.append("  | %s | `%s` (%s) |" % (n, v["ja"], v["en"]) if lang == "en"
-                          else "  | %s | `%s` |" % (n, v["ja"]))
+                md.append("  | %s | `%s` | %s |" % (n, v["ja"], v["meaning"][lang]))
             md.append("")
     md += ["", "## " + w["areas"], ""]
     for area in areas:
