@@ -193,6 +193,15 @@ def terminal(data, cmd, lang):
     return "\n".join(out) + "\n"
 
 
+def first_sentence(text, lang):
+    """The summary's first sentence, for the one-line list of every command."""
+    if lang == "ja":
+        return text.split("。")[0] + "。"
+    for stop in (". ", "; "):
+        text = text.split(stop)[0]
+    return text.rstrip(".") + "."
+
+
 def c_string(s):
     out = []
     for ch in s:
@@ -214,8 +223,8 @@ def cpp(data):
         "const CommandHelpEntry kCommandHelp[] = {",
     ]
     for c in data["commands"]:
-        lines.append("    {%s, %s, %s, %s, %s}," % (c_string(c["word"]), c_string(c["summary"]["ja"]),
-                                                  c_string(c["summary"]["en"]),
+        lines.append("    {%s, %s, %s, %s, %s}," % (c_string(c["word"]), c_string(first_sentence(c["summary"]["ja"], "ja")),
+                                                  c_string(first_sentence(c["summary"]["en"], "en")),
                                               c_string(terminal(data, c, "ja")), c_string(terminal(data, c, "en"))))
     lines += ["};", "", "const int kCommandHelpCount = %d;" % len(data["commands"]), "", "}  // namespace qlumen", ""]
     return "\n".join(lines)

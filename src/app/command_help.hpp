@@ -6,6 +6,7 @@ namespace qlumen {
 
 struct CommandHelpEntry {
   const char* word;
+  // The first sentence of what the command does, for the list of every command.
   const char* summaryJa;
   const char* summaryEn;
   const char* ja;
