@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 
+#include "app/command_help.hpp"
 #include "app/version.h"
 #include "commands/machine.hpp"
 #include "core/failure.hpp"
@@ -47,6 +48,8 @@ const char kUsage[] =
     "  --soundfont FILE    desktop: the SoundFont used for MIDI music\n"
     "  --record FILE       desktop: write every key, button and mouse event to FILE\n"
     "                      in the form --events reads\n"
+    "  --help-command WORD one command's entry of the reference, such as /print\n"
+    "                      (Japanese when LANG begins with ja); alone, every command\n"
     "  --help              show this help\n"
     "  --version           show the version\n"
     "\n"
@@ -106,6 +109,8 @@ int main(int argc, char** argv) {
     } else if (a == "--version") {
       std::printf("qlumen %s\n", QLUMEN_VERSION);
       return 0;
+    } else if (a == "--help-command") {
+      return PrintCommandHelp(i + 1 < argc ? argv[i + 1] : "");
     } else if (a == "--headless") {
       run.headless = true;
     } else if (a == "--dump-vars") {

@@ -1,0 +1,27 @@
+// `qlumen --help-command`: one command's entry from the command reference,
+// printed in Japanese or English.
+#pragma once
+
+namespace qlumen {
+
+struct CommandHelpEntry {
+  const char* word;
+  // The first sentence of what the command does, for the list of every command.
+  const char* summaryJa;
+  const char* summaryEn;
+  const char* ja;
+  const char* en;
+};
+
+// Made from docs/commands.json at build time, in the command table's order.
+extern const CommandHelpEntry kCommandHelp[];
+extern const int kCommandHelpCount;
+
+// Prints the entry of `word` ("print", "/print" or "/PRINT") to standard
+// output, or every command with its summary when `word` is empty. The language
+// is Japanese when LC_ALL, LC_MESSAGES or LANG (the first that is set) begins
+// with "ja", English otherwise. Returns the exit status: 0, or 1 for a word
+// that is not a command.
+int PrintCommandHelp(const char* word);
+
+}  // namespace qlumen
