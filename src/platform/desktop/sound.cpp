@@ -1,14 +1,17 @@
 // MIDI pieces through SDL_mixer's FluidSynth player with the installed
-// soundfont; wave effects mixed on free channels.
+// soundfont; wave effects mixed on a fixed set of channels.
 #include "platform/desktop/sound.hpp"
 
 #include <SDL.h>
 #include <SDL_mixer.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <iterator>
 
 #include "platform/desktop/midi_length.hpp"
+#include "platform/sound_files.hpp"
 
 namespace qlumen {
 namespace {
@@ -31,8 +34,8 @@ Sound::~Sound() {
   Mix_HaltMusic();
   Mix_HaltChannel(-1);
   if (music_) Mix_FreeMusic(music_);
-  for (auto& [path, chunk] : waves_) {
-    if (chunk) Mix_FreeChunk(chunk);
+  for (CachedWave& w : waves_) {
+    if (w.chunk) Mix_FreeChunk(w.chunk);
   }
   Mix_CloseAudio();
   Mix_Quit();
@@ -62,7 +65,7 @@ bool Sound::OpenDevice() {
     }
   }
   if (!font.empty()) Mix_SetSoundFonts(font.c_str());
-  Mix_AllocateChannels(16);
+  Mix_AllocateChannels(kChannels);
   ready_ = true;
   return true;
 }
@@ -77,15 +80,23 @@ void Sound::MusicClose() {
   Mix_HaltMusic();
   Mix_FreeMusic(music_);
   music_ = nullptr;
+  midi_.clear();
   started_ = false;
 }
 
+// The synthesiser gets the standard MIDI data itself (unwrapped from an RMID
+// file); a file of any other kind leaves nothing open.
 void Sound::MusicOpen(const std::string& path) {
   MusicClose();
-  if (path.empty() || !OpenDevice()) return;
-  music_ = Mix_LoadMUS(path.c_str());
-  if (!music_) return;
-  musicSeconds_ = MidiFileSeconds(path);
+  std::vector<uint8_t> midi;
+  if (CheckMidiFile(path, &midi) != SoundFile::Midi || !OpenDevice()) return;
+  midi_ = std::move(midi);
+  music_ = Mix_LoadMUSType_RW(SDL_RWFromConstMem(midi_.data(), int(midi_.size())), MUS_MID, 1);
+  if (!music_) {
+    midi_.clear();
+    return;
+  }
+  musicSeconds_ = MidiSeconds(midi_);
   if (musicSeconds_ < 0) musicSeconds_ = Mix_MusicDuration(music_);
 }
 
@@ -114,20 +125,69 @@ MusicStatus Sound::MusicState() {
   return MusicStatus::Playing;
 }
 
+// Only the file's first bytes are read before it is known to be a wave file,
+// so any other file (a MIDI piece, which a decoder would render whole first)
+// returns at once and plays nothing.
 void Sound::PlayWave(const std::string& path) {
-  if (path.empty() || !OpenDevice()) return;
-  auto it = waves_.find(path);
-  if (it == waves_.end()) it = waves_.emplace(path, Mix_LoadWAV(path.c_str())).first;
-  Mix_Chunk* chunk = it->second;
-  if (!chunk) {
-    waves_.erase(it);  // try the file again next time: it may appear later
-    return;
-  }
+  if (CheckWaveFile(path) != SoundFile::Wave || !OpenDevice()) return;
+  Mix_Chunk* chunk = Wave(path);
+  if (!chunk) return;
   if (Mix_PlayChannel(-1, chunk, 0) < 0) {
-    // Every channel busy: add more rather than cut an effect off.
-    Mix_AllocateChannels(Mix_AllocateChannels(-1) + 8);
-    Mix_PlayChannel(-1, chunk, 0);
+    const int oldest = Mix_GroupOldest(-1);
+    if (oldest >= 0) Mix_PlayChannel(oldest, chunk, 0);
   }
+}
+
+// The decoded effect of a wave file, from the cache or decoded now; null when
+// it cannot be decoded (remembered too, until the file changes).
+Mix_Chunk* Sound::Wave(const std::string& path) {
+  struct stat st;
+  if (::stat(path.c_str(), &st) != 0) return nullptr;
+  const FileId id{st.st_dev, st.st_ino};
+  auto found = waveIndex_.find(id);
+  if (found != waveIndex_.end()) {
+    auto it = found->second;
+    if (it->size == st.st_size && it->modified.tv_sec == st.st_mtim.tv_sec &&
+        it->modified.tv_nsec == st.st_mtim.tv_nsec) {
+      waves_.splice(waves_.begin(), waves_, it);
+      return it->chunk;
+    }
+    Forget(it);
+  }
+  Mix_Chunk* chunk = Mix_LoadWAV(path.c_str());
+  const size_t bytes = chunk ? chunk->alen : 0;
+  waves_.push_front(CachedWave{id, st.st_size, st.st_mtim, chunk, bytes});
+  waveIndex_[id] = waves_.begin();
+  waveBytes_ += bytes;
+  TrimWaves();
+  return chunk;
+}
+
+// Frees an entry's effect; the mixer stops it on any channel still playing it.
+void Sound::Forget(std::list<CachedWave>::iterator it) {
+  if (it->chunk) Mix_FreeChunk(it->chunk);
+  waveBytes_ -= it->bytes;
+  waveIndex_.erase(it->id);
+  waves_.erase(it);
+}
+
+// Gives up the least recently played effects beyond the bounds, except the
+// one just asked for and any still playing.
+void Sound::TrimWaves() {
+  auto it = waves_.end();
+  while ((waves_.size() > kMaxCachedWaves || waveBytes_ > kMaxCachedWaveBytes) && --it != waves_.begin()) {
+    if (it->chunk && Playing(it->chunk)) continue;
+    auto older = std::next(it);
+    Forget(it);
+    it = older;
+  }
+}
+
+bool Sound::Playing(const Mix_Chunk* chunk) const {
+  for (int ch = 0; ch < kChannels; ++ch) {
+    if (Mix_Playing(ch) && Mix_GetChunk(ch) == chunk) return true;
+  }
+  return false;
 }
 
 }  // namespace qlumen

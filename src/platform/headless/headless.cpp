@@ -1,11 +1,11 @@
 // The headless platform.
 #include "platform/headless/headless.hpp"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <fstream>
 #include <sstream>
+
+#include "platform/sound_files.hpp"
 
 namespace qlumen {
 
@@ -195,11 +195,12 @@ void HeadlessPlatform::MusicClose() {
   musicPlaying_ = false;
 }
 
+// Only a MIDI file opens the device; a missing file or one of another kind
+// leaves nothing open, as a failed open does.
 void HeadlessPlatform::MusicOpen(const std::string& path) {
-  struct stat st;
-  bool ok = !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-  Log("open " + path + (ok ? "" : " (missing)"));
-  musicOpen_ = ok;
+  const SoundFile kind = CheckMidiFile(path);
+  Log("open " + path + (kind == SoundFile::Midi ? "" : kind == SoundFile::Missing ? " (missing)" : " (not MIDI)"));
+  musicOpen_ = kind == SoundFile::Midi;
   musicPlaying_ = false;
 }
 
@@ -224,6 +225,11 @@ void HeadlessPlatform::SetMusicTimer(bool enabled) {
   timerEnabled_ = enabled;
 }
 
-void HeadlessPlatform::PlayWave(const std::string& path) { Log("wave " + path); }
+// A file that is missing or not a wave file plays nothing; the log says which.
+void HeadlessPlatform::PlayWave(const std::string& path) {
+  const SoundFile kind = CheckWaveFile(path);
+  Log("wave " + path +
+      (kind == SoundFile::Wave ? "" : kind == SoundFile::Missing ? " (missing)" : " (not a wave file)"));
+}
 
 }  // namespace qlumen
