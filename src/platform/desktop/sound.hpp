@@ -44,6 +44,10 @@ class Sound {
   MusicStatus MusicState();
   void PlayWave(const std::string& path);
 
+  // What the effect cache holds now.
+  size_t CachedWaveCount() const { return waves_.size(); }
+  size_t CachedWaveBytes() const { return waveBytes_; }
+
  private:
   // A file by its identity, so that every spelling of its path (case folded,
   // "\" or "/", relative or not, a link) shares one cache entry.
