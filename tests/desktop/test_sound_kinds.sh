@@ -5,7 +5,9 @@
 #    text file each return within 100 ms (measured with /getms inside the
 #    script) and play nothing;
 #  - /music of a wave file plays nothing; a MIDI piece wrapped in a RIFF
-#    "RMID" file plays.
+#    "RMID" file plays;
+#  - /se of a wave effect a minute long returns within 100 ms too (it is
+#    decoded while the script goes on).
 # A wave effect at the start shows that the device works.
 # Usage: bash test_sound_kinds.sh QLUMEN
 source "$(dirname "$0")/lib.sh"
@@ -23,6 +25,14 @@ sys.stdout = open(sys.argv[1], 'wb')
 sys.stdout.write(b'MThd' + struct.pack('>IHHH', 6, 0, 1, 480) + b'MTrk' + struct.pack('>I', len(track)) + track)
 PY
 cp "$WORK/long.mid" "$WORK/long.wav"
+python3 - "$WORK/minute.wav" <<'PY'
+import array, sys, wave
+with wave.open(sys.argv[1], 'wb') as w:
+    w.setnchannels(1)
+    w.setsampwidth(2)
+    w.setframerate(22050)
+    w.writeframes(array.array('h', [1000, -1000] * (22050 * 30)).tobytes())
+PY
 echo "not a sound" >"$WORK/notes.txt"
 
 script kinds.qsf <<'EOF2'
@@ -39,6 +49,9 @@ script kinds.qsf <<'EOF2'
 /delay 1000
 /music "tune.rmi",1
 /delay 1000
+/getms $t4
+/se "minute.wav"
+/getms $t5
 /exit
 EOF2
 
@@ -47,8 +60,8 @@ start_x
 run_qlumen kinds.qsf
 wait_exit 60
 [ "$STATUS" = 0 ] || fail "exit status $STATUS"
-t0=$(var t0) t1=$(var t1) t2=$(var t2) t3=$(var t3)
-for step in "long.mid $t0 $t1" "long.wav $t1 $t2" "notes.txt $t2 $t3"; do
+t0=$(var t0) t1=$(var t1) t2=$(var t2) t3=$(var t3) t4=$(var t4) t5=$(var t5)
+for step in "long.mid $t0 $t1" "long.wav $t1 $t2" "notes.txt $t2 $t3" "minute.wav $t4 $t5"; do
   set -- $step
   echo "/se \"$1\": the next statement ran after $(($3 - $2)) ms"
   [ $(($3 - $2)) -lt 100 ] || fail "/se \"$1\" held the script for $(($3 - $2)) ms"

@@ -1,11 +1,13 @@
 // The desktop sound device's effects, through SDL's silent audio driver: the
 // decoded-effect cache and the mixer's channels stay within their bounds
 // however many files a script plays, every spelling of one file shares one
-// entry, and files that are not wave files never reach the decoder.
+// entry, files that are not wave files never reach the decoder, and a long
+// effect does not hold the caller while it is decoded.
 #include <SDL_mixer.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -16,9 +18,9 @@ using namespace qlumen;
 
 namespace {
 
-// A quiet square wave of 0.5 s (or `seconds`), 22050 Hz, 16-bit mono; `tone`
+// A quiet square wave of 1 s (or `seconds`), 22050 Hz, 16-bit mono; `tone`
 // makes each file differ.
-void WriteWave(const std::string& path, int tone, double seconds = 0.5) {
+void WriteWave(const std::string& path, int tone, double seconds = 1.0) {
   const uint32_t samples = uint32_t(22050 * seconds), bytes = samples * 2;
   std::string d = "RIFF";
   auto le = [&d](uint32_t v, int n) {
@@ -55,6 +57,7 @@ TEST(DesktopSound, EffectsStayBounded) {
   // One file under four spellings, and a file that is not a wave file.
   for (const char* name : {"/e0.wav", "/./e0.wav", "/Sub/../e0.wav", "/Sub/link.wav", "/tune.wav"})
     sound.PlayWave(dir + name);
+  sound.WaitForEffects();
   ASSERT_EQ(Mix_AllocateChannels(-1), Sound::kChannels) << "the audio device did not open";
   EXPECT_EQ(sound.CachedWaveCount(), 1u);
   const size_t one = sound.CachedWaveBytes();
@@ -63,6 +66,7 @@ TEST(DesktopSound, EffectsStayBounded) {
   // More distinct effects than the cache keeps, all started at once: more
   // than the channels can play together.
   for (int i = 0; i < files; ++i) sound.PlayWave(dir + "/e" + std::to_string(i) + ".wav");
+  sound.WaitForEffects();
   EXPECT_EQ(sound.CachedWaveCount(), Sound::kMaxCachedWaves);
   EXPECT_EQ(sound.CachedWaveBytes(), Sound::kMaxCachedWaves * one);
   EXPECT_EQ(Mix_AllocateChannels(-1), Sound::kChannels);
@@ -72,9 +76,19 @@ TEST(DesktopSound, EffectsStayBounded) {
 
   // A file rewritten since it was decoded (now twice as long) is decoded
   // again, in its own entry's place.
-  WriteWave(dir + "/e" + std::to_string(files - 1) + ".wav", 99, 1.0);
+  WriteWave(dir + "/e" + std::to_string(files - 1) + ".wav", 99, 2.0);
   sound.PlayWave(dir + "/e" + std::to_string(files - 1) + ".wav");
+  sound.WaitForEffects();
   EXPECT_EQ(sound.CachedWaveCount(), Sound::kMaxCachedWaves);
   EXPECT_EQ(sound.CachedWaveBytes(), (Sound::kMaxCachedWaves + 1) * one);
+
+  // A minute of sound: PlayWave returns long before it is decoded.
+  WriteWave(dir + "/long.wav", 3, 60.0);
+  const auto before = std::chrono::steady_clock::now();
+  sound.PlayWave(dir + "/long.wav");
+  const auto held = std::chrono::steady_clock::now() - before;
+  sound.WaitForEffects();
+  const auto decoded = std::chrono::steady_clock::now() - before;
+  EXPECT_LT(held * 5, decoded) << "PlayWave waited for the decoding";
   std::system(("rm -rf '" + dir + "'").c_str());
 }

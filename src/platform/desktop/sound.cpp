@@ -30,6 +30,14 @@ constexpr uint32_t kEndAllowanceMs = 30;
 }  // namespace
 
 Sound::~Sound() {
+  if (decoder_.joinable()) {
+    {
+      std::lock_guard<std::mutex> lock(effects_);
+      stopping_ = true;
+    }
+    wake_.notify_all();
+    decoder_.join();
+  }
   if (!ready_) return;
   Mix_HaltMusic();
   Mix_HaltChannel(-1);
@@ -127,40 +135,94 @@ MusicStatus Sound::MusicState() {
 
 // Only the file's first bytes are read before it is known to be a wave file,
 // so any other file (a MIDI piece, which a decoder would render whole first)
-// returns at once and plays nothing.
+// returns at once and plays nothing. A wave file is decoded on the decoding
+// thread, so a long one does not hold the script either.
 void Sound::PlayWave(const std::string& path) {
   if (CheckWaveFile(path) != SoundFile::Wave || !OpenDevice()) return;
-  Mix_Chunk* chunk = Wave(path);
-  if (!chunk) return;
+  struct stat st;
+  if (::stat(path.c_str(), &st) != 0) return;
+  WaveRequest r{path, FileId{st.st_dev, st.st_ino}, st.st_size, st.st_mtim};
+  std::lock_guard<std::mutex> lock(effects_);
+  if (CachedWave* w = Fresh(r)) {
+    if (w->chunk) Start(w->chunk);
+    return;
+  }
+  queue_.push_back(std::move(r));
+  if (!decoder_.joinable()) decoder_ = std::thread(&Sound::DecodeEffects, this);
+  wake_.notify_one();
+}
+
+// The decoding thread: decodes each effect asked for that the cache does not
+// hold (or holds from an older state of its file), keeps it and starts it.
+void Sound::DecodeEffects() {
+  std::unique_lock<std::mutex> lock(effects_);
+  for (;;) {
+    wake_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
+    if (stopping_) return;
+    WaveRequest r = std::move(queue_.front());
+    queue_.pop_front();
+    CachedWave* w = Fresh(r);  // an earlier request for the same file decoded it
+    if (!w) {
+      decoding_ = true;
+      lock.unlock();
+      Mix_Chunk* chunk = Mix_LoadWAV(r.path.c_str());
+      lock.lock();
+      decoding_ = false;
+      if (stopping_) {
+        if (chunk) Mix_FreeChunk(chunk);
+        return;
+      }
+      // Only this thread adds entries, so none for this file came meanwhile.
+      const size_t bytes = chunk ? chunk->alen : 0;
+      waves_.push_front(CachedWave{r.id, r.size, r.modified, chunk, bytes});
+      waveIndex_[r.id] = waves_.begin();
+      waveBytes_ += bytes;
+      TrimWaves();
+      w = &waves_.front();
+    }
+    if (w->chunk) Start(w->chunk);
+    if (queue_.empty()) settled_.notify_all();
+  }
+}
+
+void Sound::WaitForEffects() {
+  std::unique_lock<std::mutex> lock(effects_);
+  settled_.wait(lock, [this] { return stopping_ || (queue_.empty() && !decoding_); });
+}
+
+size_t Sound::CachedWaveCount() {
+  std::lock_guard<std::mutex> lock(effects_);
+  return waves_.size();
+}
+
+size_t Sound::CachedWaveBytes() {
+  std::lock_guard<std::mutex> lock(effects_);
+  return waveBytes_;
+}
+
+// The cache's entry for the request's file as it is now, made the most
+// recently played; null when there is none (an entry from an older state of
+// the file is given up).
+Sound::CachedWave* Sound::Fresh(const WaveRequest& r) {
+  auto found = waveIndex_.find(r.id);
+  if (found == waveIndex_.end()) return nullptr;
+  auto it = found->second;
+  if (it->size != r.size || it->modified.tv_sec != r.modified.tv_sec ||
+      it->modified.tv_nsec != r.modified.tv_nsec) {
+    Forget(it);
+    return nullptr;
+  }
+  waves_.splice(waves_.begin(), waves_, it);
+  return &*it;
+}
+
+// Plays an effect once on a free channel; when all are busy, the effect that
+// has played longest gives way.
+void Sound::Start(Mix_Chunk* chunk) {
   if (Mix_PlayChannel(-1, chunk, 0) < 0) {
     const int oldest = Mix_GroupOldest(-1);
     if (oldest >= 0) Mix_PlayChannel(oldest, chunk, 0);
   }
-}
-
-// The decoded effect of a wave file, from the cache or decoded now; null when
-// it cannot be decoded (remembered too, until the file changes).
-Mix_Chunk* Sound::Wave(const std::string& path) {
-  struct stat st;
-  if (::stat(path.c_str(), &st) != 0) return nullptr;
-  const FileId id{st.st_dev, st.st_ino};
-  auto found = waveIndex_.find(id);
-  if (found != waveIndex_.end()) {
-    auto it = found->second;
-    if (it->size == st.st_size && it->modified.tv_sec == st.st_mtim.tv_sec &&
-        it->modified.tv_nsec == st.st_mtim.tv_nsec) {
-      waves_.splice(waves_.begin(), waves_, it);
-      return it->chunk;
-    }
-    Forget(it);
-  }
-  Mix_Chunk* chunk = Mix_LoadWAV(path.c_str());
-  const size_t bytes = chunk ? chunk->alen : 0;
-  waves_.push_front(CachedWave{id, st.st_size, st.st_mtim, chunk, bytes});
-  waveIndex_[id] = waves_.begin();
-  waveBytes_ += bytes;
-  TrimWaves();
-  return chunk;
 }
 
 // Frees an entry's effect; the mixer stops it on any channel still playing it.

@@ -6,11 +6,15 @@
 #pragma once
 #include <sys/types.h>
 
+#include <condition_variable>
 #include <cstdint>
 #include <ctime>
+#include <deque>
 #include <functional>
 #include <list>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <unordered_map>
 #include <vector>
 
@@ -42,11 +46,15 @@ class Sound {
   void MusicOpen(const std::string& path);
   void MusicPlayFromStart();
   MusicStatus MusicState();
+  // Returns at once: an effect in the cache starts now; one not decoded yet
+  // is decoded by a thread of its own and starts as soon as it is ready.
   void PlayWave(const std::string& path);
 
+  // Waits until every effect asked for so far has been decoded and started.
+  void WaitForEffects();
   // What the effect cache holds now.
-  size_t CachedWaveCount() const { return waves_.size(); }
-  size_t CachedWaveBytes() const { return waveBytes_; }
+  size_t CachedWaveCount();
+  size_t CachedWaveBytes();
 
  private:
   // A file by its identity, so that every spelling of its path (case folded,
@@ -66,12 +74,20 @@ class Sound {
     Mix_Chunk* chunk;   // null: the file could not be decoded
     size_t bytes;
   };
+  struct WaveRequest {
+    std::string path;
+    FileId id;
+    off_t size;
+    timespec modified;
+  };
 
   bool OpenDevice();
-  Mix_Chunk* Wave(const std::string& path);
+  void DecodeEffects();
+  CachedWave* Fresh(const WaveRequest& r);
   void Forget(std::list<CachedWave>::iterator it);
   void TrimWaves();
   bool Playing(const Mix_Chunk* chunk) const;
+  static void Start(Mix_Chunk* chunk);
 
   std::string soundfont_;
   bool tried_ = false;
@@ -81,9 +97,17 @@ class Sound {
   double musicSeconds_ = -1;   // the open piece's length, < 0 unknown
   bool started_ = false;       // played since it was opened or stopped
   uint32_t startTick_ = 0;
+  // The effect cache and the decoder's queue, shared with the decoding thread
+  // under `effects_`.
+  std::mutex effects_;
+  std::condition_variable wake_, settled_;
   std::list<CachedWave> waves_;  // the most recently played first
   std::unordered_map<FileId, std::list<CachedWave>::iterator, FileIdHash> waveIndex_;
   size_t waveBytes_ = 0;
+  std::deque<WaveRequest> queue_;
+  bool decoding_ = false;
+  bool stopping_ = false;
+  std::thread decoder_;  // started by the first effect that needs decoding
 };
 
 }  // namespace qlumen
