@@ -239,9 +239,9 @@ void Sound::TrimWaves() {
   auto it = waves_.end();
   while ((waves_.size() > kMaxCachedWaves || waveBytes_ > kMaxCachedWaveBytes) && --it != waves_.begin()) {
     if (it->chunk && Playing(it->chunk)) continue;
-    auto older = std::next(it);
+    auto newer = std::next(it);
     Forget(it);
-    it = older;
+    it = newer;
   }
 }
 
