@@ -63,16 +63,19 @@ TEST(DesktopSound, EffectsStayBounded) {
   const size_t one = sound.CachedWaveBytes();
   EXPECT_GT(one, 0u);
 
-  // More distinct effects than the cache keeps, all started at once: more
-  // than the channels can play together.
+  // More distinct effects than the cache keeps.
   for (int i = 0; i < files; ++i) sound.PlayWave(dir + "/e" + std::to_string(i) + ".wav");
   sound.WaitForEffects();
   EXPECT_EQ(sound.CachedWaveCount(), Sound::kMaxCachedWaves);
   EXPECT_EQ(sound.CachedWaveBytes(), Sound::kMaxCachedWaves * one);
+  // One effect more than there are channels, started at once from the cache:
+  // every channel plays and no channel is added.
+  for (int i = files - Sound::kChannels - 1; i < files; ++i) sound.PlayWave(dir + "/e" + std::to_string(i) + ".wav");
   EXPECT_EQ(Mix_AllocateChannels(-1), Sound::kChannels);
   int playing = 0;
   for (int ch = 0; ch < Sound::kChannels; ++ch) playing += Mix_Playing(ch) != 0;
   EXPECT_EQ(playing, Sound::kChannels);
+  EXPECT_EQ(sound.CachedWaveCount(), Sound::kMaxCachedWaves);
 
   // A file rewritten since it was decoded (now twice as long) is decoded
   // again, in its own entry's place.

@@ -30,13 +30,13 @@ constexpr uint32_t kEndAllowanceMs = 30;
 }  // namespace
 
 Sound::~Sound() {
-  if (decoder_.joinable()) {
+  if (decoder_) {
     {
       std::lock_guard<std::mutex> lock(effects_);
       stopping_ = true;
     }
     wake_.notify_all();
-    decoder_.join();
+    SDL_WaitThread(decoder_, nullptr);
   }
   if (!ready_) return;
   Mix_HaltMusic();
@@ -147,8 +147,16 @@ void Sound::PlayWave(const std::string& path) {
     if (w->chunk) Start(w->chunk);
     return;
   }
+  if (!decoder_) {
+    decoder_ = SDL_CreateThread(
+        [](void* self) {
+          static_cast<Sound*>(self)->DecodeEffects();
+          return 0;
+        },
+        "qlumen-effects", this);
+    if (!decoder_) return;  // no thread to be had: the effect stays silent
+  }
   queue_.push_back(std::move(r));
-  if (!decoder_.joinable()) decoder_ = std::thread(&Sound::DecodeEffects, this);
   wake_.notify_one();
 }
 

@@ -14,7 +14,6 @@
 #include <list>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <unordered_map>
 #include <vector>
 
@@ -22,6 +21,7 @@
 
 struct _Mix_Music;
 struct Mix_Chunk;
+struct SDL_Thread;
 
 namespace qlumen {
 
@@ -107,7 +107,9 @@ class Sound {
   std::deque<WaveRequest> queue_;
   bool decoding_ = false;
   bool stopping_ = false;
-  std::thread decoder_;  // started by the first effect that needs decoding
+  // Started by the first effect that needs decoding. An SDL thread, so that
+  // SDL's per-thread state (the last error text) is freed when it ends.
+  SDL_Thread* decoder_ = nullptr;
 };
 
 }  // namespace qlumen
