@@ -1,6 +1,7 @@
 // The music mode and timer after /music: only a non-empty path changes the
 // mode, an empty one stops the music and the timer but keeps the mode. The
-// mode is seen by no script directly, so it is checked on the machine.
+// mode is seen by no script directly, so it is checked on the machine. And
+// the header test that decides which files the sound devices play at all.
 #include <gtest/gtest.h>
 
 #include <cstdio>
