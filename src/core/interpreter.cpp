@@ -481,6 +481,12 @@ void Interpreter::LoadScript() {
       ScriptError("スクリプトの記述量が多すぎます。\rスクリプトを分割するか、記述量を減らして下さい。");
     ++statementCounter;
     bool endMark = IsEndMark(t);
+    // Stored before the label check, so that the error box's line takes back
+    // the line break of a label that ends its line.
+    Statement st;
+    st.text = t;
+    st.endsLine = endsLine;
+    statements.push_back(std::move(st));
     size_t k = t.find_first_not_of(u' ');
     if (k != Text::npos && t[k] == u'*') {
       if (labels.size() >= size_t(kMaxLabels))
@@ -489,10 +495,6 @@ void Interpreter::LoadScript() {
       labelIndex.emplace(l.name, int(labels.size()));
       labels.push_back(std::move(l));
     }
-    Statement st;
-    st.text = t;
-    st.endsLine = endsLine;
-    statements.push_back(std::move(st));
     if (endMark || r.exhausted) break;
   }
   lineNumber = 1;

@@ -10,7 +10,8 @@ the current folder of the run. NAME.expect lines:
   novar: $x            no variable of that name may appear
   stderr-has: TEXT     standard error must contain TEXT
   file: NAME HEX       a file in the temporary folder must hold exactly these bytes
-  copy: NAME           copy NAME from the fixture folder into the temporary folder
+  copy: NAME [AS]      copy NAME from the fixture folder into the temporary folder
+                       (as AS)
   script: NAME [AS]    convert NAME from the fixture folder as the script is
                        converted and put it in the temporary folder (as AS)
   scramble: yes        run the script scrambled (.qsx) through qlumen-scramble
@@ -54,7 +55,9 @@ def main():
     tmp = tempfile.mkdtemp(prefix="qlumen-fixture-")
     try:
         for c in copies:
-            shutil.copy(os.path.join(src, c), os.path.join(tmp, os.path.basename(c)))
+            names = c.split()
+            shutil.copy(os.path.join(src, names[0]),
+                        os.path.join(tmp, names[1] if len(names) > 1 else os.path.basename(names[0])))
         for names in scripts:
             with open(os.path.join(src, names[0]), encoding="utf-8") as f:
                 text = f.read().replace("\r\n", "\n").replace("\n", "\r\n")

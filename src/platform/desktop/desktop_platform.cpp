@@ -17,7 +17,6 @@
 #include <stdexcept>
 #include <vector>
 
-#include "core/text.hpp"
 #include "graphics/picture_io.hpp"
 #include "platform/desktop/desktop.hpp"
 #include "platform/desktop/dialogs.hpp"
@@ -32,8 +31,6 @@ constexpr int kStartWidth = 400;
 constexpr int kStartHeight = 300;
 constexpr uint32_t kMusicTimerMs = 1000;
 constexpr uint32_t kCaptionNoteMs = 3000;
-// Paths longer than this many CP932 bytes do not fit the file dialogs' buffer.
-constexpr size_t kLongestDialogPath = 255;
 
 bool Due(uint32_t now, uint32_t at) { return int32_t(now - at) >= 0; }
 
@@ -584,23 +581,19 @@ std::string DesktopPlatform::InputBox(const std::string& prompt, const std::stri
   return answer;
 }
 
-// A chosen path must fit the dialogs' 255-byte buffer in the scripts' encoding.
-std::string FittingPath(const std::string& path) {
-  return BytesFromText(FromUtf8(path)).size() > kLongestDialogPath ? std::string() : path;
-}
-
 std::string DesktopPlatform::OpenFileDialog(const std::string& filter, const std::string& folder,
                                             const std::string& title) {
+  // The whole chosen path, however long: a long path is no reason to lose the choice.
   std::string path = dialogs_->FileDialog(false, filter, folder, title);
   AfterDialog();
-  return FittingPath(path);
+  return path;
 }
 
 std::string DesktopPlatform::SaveFileDialog(const std::string& filter, const std::string& folder,
                                             const std::string& title) {
   std::string path = dialogs_->FileDialog(true, filter, folder, title);
   AfterDialog();
-  return FittingPath(path);
+  return path;
 }
 
 }  // namespace

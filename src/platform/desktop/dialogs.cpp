@@ -27,7 +27,8 @@ int KeepAliveTick(void* self) {
 
 namespace {
 
-// Boxes break lines at CR or CR LF.
+// Boxes break lines at CR or CR LF. A NUL (which a script's last line can
+// leave in a statement) is left out: GTK would end the text there.
 std::string UnixLines(const std::string& text) {
   std::string out;
   out.reserve(text.size());
@@ -35,7 +36,7 @@ std::string UnixLines(const std::string& text) {
     if (text[i] == '\r') {
       out += '\n';
       if (i + 1 < text.size() && text[i + 1] == '\n') ++i;
-    } else {
+    } else if (text[i] != '\0') {
       out += text[i];
     }
   }

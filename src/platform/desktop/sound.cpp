@@ -1,14 +1,17 @@
 // MIDI pieces through SDL_mixer's FluidSynth player with the installed
-// soundfont; wave effects mixed on free channels.
+// soundfont; wave effects mixed on a fixed set of channels.
 #include "platform/desktop/sound.hpp"
 
 #include <SDL.h>
 #include <SDL_mixer.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <iterator>
 
 #include "platform/desktop/midi_length.hpp"
+#include "platform/sound_files.hpp"
 
 namespace qlumen {
 namespace {
@@ -27,12 +30,20 @@ constexpr uint32_t kEndAllowanceMs = 30;
 }  // namespace
 
 Sound::~Sound() {
+  if (decoder_) {
+    {
+      std::lock_guard<std::mutex> lock(effects_);
+      stopping_ = true;
+    }
+    wake_.notify_all();
+    SDL_WaitThread(decoder_, nullptr);
+  }
   if (!ready_) return;
   Mix_HaltMusic();
   Mix_HaltChannel(-1);
   if (music_) Mix_FreeMusic(music_);
-  for (auto& [path, chunk] : waves_) {
-    if (chunk) Mix_FreeChunk(chunk);
+  for (CachedWave& w : waves_) {
+    if (w.chunk) Mix_FreeChunk(w.chunk);
   }
   Mix_CloseAudio();
   Mix_Quit();
@@ -62,7 +73,7 @@ bool Sound::OpenDevice() {
     }
   }
   if (!font.empty()) Mix_SetSoundFonts(font.c_str());
-  Mix_AllocateChannels(16);
+  Mix_AllocateChannels(kChannels);
   ready_ = true;
   return true;
 }
@@ -77,15 +88,23 @@ void Sound::MusicClose() {
   Mix_HaltMusic();
   Mix_FreeMusic(music_);
   music_ = nullptr;
+  midi_.clear();
   started_ = false;
 }
 
+// The synthesiser gets the standard MIDI data itself (unwrapped from an RMID
+// file); a file of any other kind leaves nothing open.
 void Sound::MusicOpen(const std::string& path) {
   MusicClose();
-  if (path.empty() || !OpenDevice()) return;
-  music_ = Mix_LoadMUS(path.c_str());
-  if (!music_) return;
-  musicSeconds_ = MidiFileSeconds(path);
+  std::vector<uint8_t> midi;
+  if (CheckMidiFile(path, &midi) != SoundFile::Midi || !OpenDevice()) return;
+  midi_ = std::move(midi);
+  music_ = Mix_LoadMUSType_RW(SDL_RWFromConstMem(midi_.data(), int(midi_.size())), MUS_MID, 1);
+  if (!music_) {
+    midi_.clear();
+    return;
+  }
+  musicSeconds_ = MidiSeconds(midi_);
   if (musicSeconds_ < 0) musicSeconds_ = Mix_MusicDuration(music_);
 }
 
@@ -114,20 +133,131 @@ MusicStatus Sound::MusicState() {
   return MusicStatus::Playing;
 }
 
+// Only the file's first bytes are read before it is known to be a wave file,
+// so any other file (a MIDI piece, which a decoder would render whole first)
+// returns at once and plays nothing. A wave file is decoded on the decoding
+// thread, so a long one does not hold the script either.
 void Sound::PlayWave(const std::string& path) {
-  if (path.empty() || !OpenDevice()) return;
-  auto it = waves_.find(path);
-  if (it == waves_.end()) it = waves_.emplace(path, Mix_LoadWAV(path.c_str())).first;
-  Mix_Chunk* chunk = it->second;
-  if (!chunk) {
-    waves_.erase(it);  // try the file again next time: it may appear later
+  if (CheckWaveFile(path) != SoundFile::Wave || !OpenDevice()) return;
+  struct stat st;
+  if (::stat(path.c_str(), &st) != 0) return;
+  WaveRequest r{path, FileId{st.st_dev, st.st_ino}, st.st_size, st.st_mtim};
+  std::lock_guard<std::mutex> lock(effects_);
+  if (CachedWave* w = Fresh(r)) {
+    if (w->chunk) Start(w->chunk);
     return;
   }
-  if (Mix_PlayChannel(-1, chunk, 0) < 0) {
-    // Every channel busy: add more rather than cut an effect off.
-    Mix_AllocateChannels(Mix_AllocateChannels(-1) + 8);
-    Mix_PlayChannel(-1, chunk, 0);
+  if (!decoder_) {
+    decoder_ = SDL_CreateThread(
+        [](void* self) {
+          static_cast<Sound*>(self)->DecodeEffects();
+          return 0;
+        },
+        "qlumen-effects", this);
+    if (!decoder_) return;  // no thread to be had: the effect stays silent
   }
+  queue_.push_back(std::move(r));
+  wake_.notify_one();
+}
+
+// The decoding thread: decodes each effect asked for that the cache does not
+// hold (or holds from an older state of its file), keeps it and starts it.
+void Sound::DecodeEffects() {
+  std::unique_lock<std::mutex> lock(effects_);
+  for (;;) {
+    wake_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
+    if (stopping_) return;
+    WaveRequest r = std::move(queue_.front());
+    queue_.pop_front();
+    CachedWave* w = Fresh(r);  // an earlier request for the same file decoded it
+    if (!w) {
+      decoding_ = true;
+      lock.unlock();
+      Mix_Chunk* chunk = Mix_LoadWAV(r.path.c_str());
+      lock.lock();
+      decoding_ = false;
+      if (stopping_) {
+        if (chunk) Mix_FreeChunk(chunk);
+        return;
+      }
+      // Only this thread adds entries, so none for this file came meanwhile.
+      const size_t bytes = chunk ? chunk->alen : 0;
+      waves_.push_front(CachedWave{r.id, r.size, r.modified, chunk, bytes});
+      waveIndex_[r.id] = waves_.begin();
+      waveBytes_ += bytes;
+      TrimWaves();
+      w = &waves_.front();
+    }
+    if (w->chunk) Start(w->chunk);
+    if (queue_.empty()) settled_.notify_all();
+  }
+}
+
+void Sound::WaitForEffects() {
+  std::unique_lock<std::mutex> lock(effects_);
+  settled_.wait(lock, [this] { return stopping_ || (queue_.empty() && !decoding_); });
+}
+
+size_t Sound::CachedWaveCount() {
+  std::lock_guard<std::mutex> lock(effects_);
+  return waves_.size();
+}
+
+size_t Sound::CachedWaveBytes() {
+  std::lock_guard<std::mutex> lock(effects_);
+  return waveBytes_;
+}
+
+// The cache's entry for the request's file as it is now, made the most
+// recently played; null when there is none (an entry from an older state of
+// the file is given up).
+Sound::CachedWave* Sound::Fresh(const WaveRequest& r) {
+  auto found = waveIndex_.find(r.id);
+  if (found == waveIndex_.end()) return nullptr;
+  auto it = found->second;
+  if (it->size != r.size || it->modified.tv_sec != r.modified.tv_sec ||
+      it->modified.tv_nsec != r.modified.tv_nsec) {
+    Forget(it);
+    return nullptr;
+  }
+  waves_.splice(waves_.begin(), waves_, it);
+  return &*it;
+}
+
+// Plays an effect once on a free channel; when all are busy, the effect that
+// has played longest gives way.
+void Sound::Start(Mix_Chunk* chunk) {
+  if (Mix_PlayChannel(-1, chunk, 0) < 0) {
+    const int oldest = Mix_GroupOldest(-1);
+    if (oldest >= 0) Mix_PlayChannel(oldest, chunk, 0);
+  }
+}
+
+// Frees an entry's effect; the mixer stops it on any channel still playing it.
+void Sound::Forget(std::list<CachedWave>::iterator it) {
+  if (it->chunk) Mix_FreeChunk(it->chunk);
+  waveBytes_ -= it->bytes;
+  waveIndex_.erase(it->id);
+  waves_.erase(it);
+}
+
+// Gives up the least recently played effects beyond the bounds, except the
+// one just asked for and any still playing.
+void Sound::TrimWaves() {
+  auto it = waves_.end();
+  while ((waves_.size() > kMaxCachedWaves || waveBytes_ > kMaxCachedWaveBytes) && --it != waves_.begin()) {
+    if (it->chunk && Playing(it->chunk)) continue;
+    auto newer = std::next(it);
+    Forget(it);
+    it = newer;
+  }
+}
+
+bool Sound::Playing(const Mix_Chunk* chunk) const {
+  for (int ch = 0; ch < kChannels; ++ch) {
+    if (Mix_Playing(ch) && Mix_GetChunk(ch) == chunk) return true;
+  }
+  return false;
 }
 
 }  // namespace qlumen

@@ -1,29 +1,33 @@
 // The headless platform.
 #include "platform/headless/headless.hpp"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <fstream>
 #include <sstream>
+
+#include "platform/sound_files.hpp"
 
 namespace qlumen {
 
 namespace {
 
-// Writes a box's text with CR and CR LF shown as line breaks.
-void WriteText(const std::string& text) {
+// A text as standard error shows it: CR and CR LF become line breaks, and a
+// NUL (which a script's last line can leave in a statement) is left out, so
+// that nothing after it is lost.
+std::string Shown(const std::string& text) {
   std::string out;
   for (size_t i = 0; i < text.size(); ++i) {
     if (text[i] == '\r') {
       out.push_back('\n');
       if (i + 1 < text.size() && text[i + 1] == '\n') ++i;
-    } else {
+    } else if (text[i] != '\0') {
       out.push_back(text[i]);
     }
   }
-  std::fprintf(stderr, "%s\n", out.c_str());
+  return out;
 }
+
+void WriteText(const std::string& text) { std::fprintf(stderr, "%s\n", Shown(text).c_str()); }
 
 bool ReadLines(const std::string& path, std::vector<std::string>& lines) {
   std::ifstream f(path, std::ios::binary);
@@ -149,7 +153,7 @@ std::string HeadlessPlatform::InputBox(const std::string& prompt, const std::str
   std::string result = a == "text" ? rest : "";
   WriteText(title);
   WriteText(prompt);
-  std::fprintf(stderr, "[%s]\n-> %s\n", defaultText.c_str(), a == "text" ? ("\"" + rest + "\"").c_str() : "Cancel");
+  std::fprintf(stderr, "[%s]\n-> %s\n", Shown(defaultText).c_str(), a == "text" ? ("\"" + rest + "\"").c_str() : "Cancel");
   return result;
 }
 
@@ -159,7 +163,7 @@ std::string HeadlessPlatform::FileDialog(const char* kind, const std::string& fi
   std::string rest;
   std::string a = NextAnswer(kinds, rest);
   WriteText(title);
-  std::fprintf(stderr, "%s\n%s\n-> %s\n", filter.c_str(), folder.c_str(), a == "path" ? rest.c_str() : "Cancel");
+  std::fprintf(stderr, "%s\n%s\n-> %s\n", Shown(filter).c_str(), folder.c_str(), a == "path" ? rest.c_str() : "Cancel");
   return a == "path" ? rest : "";
 }
 
@@ -191,11 +195,12 @@ void HeadlessPlatform::MusicClose() {
   musicPlaying_ = false;
 }
 
+// Only a MIDI file opens the device; a missing file or one of another kind
+// leaves nothing open, as a failed open does.
 void HeadlessPlatform::MusicOpen(const std::string& path) {
-  struct stat st;
-  bool ok = !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-  Log("open " + path + (ok ? "" : " (missing)"));
-  musicOpen_ = ok;
+  const SoundFile kind = CheckMidiFile(path);
+  Log("open " + path + (kind == SoundFile::Midi ? "" : kind == SoundFile::Missing ? " (missing)" : " (not MIDI)"));
+  musicOpen_ = kind == SoundFile::Midi;
   musicPlaying_ = false;
 }
 
@@ -220,6 +225,11 @@ void HeadlessPlatform::SetMusicTimer(bool enabled) {
   timerEnabled_ = enabled;
 }
 
-void HeadlessPlatform::PlayWave(const std::string& path) { Log("wave " + path); }
+// A file that is missing or not a wave file plays nothing; the log says which.
+void HeadlessPlatform::PlayWave(const std::string& path) {
+  const SoundFile kind = CheckWaveFile(path);
+  Log("wave " + path +
+      (kind == SoundFile::Wave ? "" : kind == SoundFile::Missing ? " (missing)" : " (not a wave file)"));
+}
 
 }  // namespace qlumen
