@@ -8,11 +8,14 @@
 #include <librsvg/rsvg.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/failure.hpp"
@@ -23,6 +26,8 @@
 #if __has_include(<libwmf/svg.h>)
 #define QLUMEN_HAVE_WMF 1
 #include <libwmf/api.h>
+#include <libwmf/defs.h>
+#include <libwmf/ipa.h>
 #include <libwmf/svg.h>
 #endif
 #if __has_include(<emf2svg.h>)
@@ -226,6 +231,95 @@ void WmfFree(void* context, void* mem) {
   std::free(base);
 }
 
+// libwmf's SVG output fills every shape at half opacity while the background
+// mode is transparent. That mode only leaves the gaps of hatched brushes
+// unpainted: a solid or pattern brush paints its whole shape. Each filling
+// call is wrapped so that it sees an opaque background mode unless its brush
+// is hatched (for which half opacity stays as libwmf's stand-in for the
+// gaps). The wrapped functions are libwmf's own SVG ones, the same for every
+// file.
+wmfFunctionReference gSvgFunctions;
+
+template <typename Info, void (*wmfFunctionReference::*Member)(wmfAPI*, Info*)>
+void FillOpaque(wmfAPI* api, Info* info) {
+  wmfDC* dc = info->dc;
+  const U16 mode = dc->bgmode;
+  if (dc->brush && dc->brush->lbStyle != BS_HATCHED) dc->bgmode = OPAQUE;
+  (gSvgFunctions.*Member)(api, info);
+  dc->bgmode = mode;
+}
+
+void UseOpaqueFills(wmfAPI* api) {
+  auto* functions = static_cast<wmfFunctionReference*>(api->function_reference);
+  gSvgFunctions = *functions;
+  functions->draw_pie = FillOpaque<wmfDrawArc_t, &wmfFunctionReference::draw_pie>;
+  functions->draw_chord = FillOpaque<wmfDrawArc_t, &wmfFunctionReference::draw_chord>;
+  functions->draw_ellipse = FillOpaque<wmfDrawArc_t, &wmfFunctionReference::draw_ellipse>;
+  functions->draw_polygon = FillOpaque<wmfPolyLine_t, &wmfFunctionReference::draw_polygon>;
+  functions->draw_polypolygon = FillOpaque<wmfPolyPoly_t, &wmfFunctionReference::draw_polypolygon>;
+  functions->draw_rectangle = FillOpaque<wmfDrawRectangle_t, &wmfFunctionReference::draw_rectangle>;
+}
+
+// The frame of a placeable metafile: its bounding box in its own units.
+struct PlaceableFrame {
+  int16_t left, top;
+  int width, height;
+  int unitsPerInch;
+};
+
+constexpr size_t kPlaceableSize = 22;
+constexpr size_t kWmfHeaderSize = 18;
+
+std::optional<PlaceableFrame> ReadPlaceableFrame(const uint8_t* d, size_t n) {
+  if (n < kPlaceableSize || Le32(d) != 0x9AC6CDD7) return std::nullopt;
+  PlaceableFrame f;
+  f.left = int16_t(Le16(d + 6));
+  f.top = int16_t(Le16(d + 8));
+  f.width = int16_t(Le16(d + 10)) - f.left;
+  f.height = int16_t(Le16(d + 12)) - f.top;
+  f.unitsPerInch = Le16(d + 14);
+  // A placeable file without a usable frame cannot be sized. The frame's
+  // size goes into 16-bit record fields (see WithFrameMapping).
+  if (f.width <= 0 || f.height <= 0 || f.width > 32767 || f.height > 32767 || f.unitsPerInch == 0) BadPicture();
+  return f;
+}
+
+// A placeable metafile is drawn the way a picture player draws it: in
+// anisotropic mapping with the window on the frame and the viewport on the
+// picture. The file's own window records then move and scale the window
+// within that viewport. libwmf starts from a viewport of its own (1024 x 1024
+// units), so these settings go in as records ahead of the file's; the
+// viewport is the frame's size in the file's units, and the SVG output maps
+// it onto the picture. Gives an empty vector for a file too short to hold
+// its headers.
+std::vector<uint8_t> WithFrameMapping(const uint8_t* d, size_t n, const PlaceableFrame& f) {
+  constexpr size_t kHeaderEnd = kPlaceableSize + kWmfHeaderSize;
+  if (n < kHeaderEnd) return {};
+  auto record = [](std::vector<uint8_t>& out, uint16_t function, std::initializer_list<int> params) {
+    const size_t at = out.size();
+    out.resize(at + 6 + 2 * params.size());
+    Put32(out, at, uint32_t(3 + params.size()));
+    Put16(out, at + 4, function);
+    size_t p = at + 6;
+    for (int v : params) {
+      Put16(out, p, uint32_t(v) & 0xFFFF);
+      p += 2;
+    }
+  };
+  std::vector<uint8_t> mapping;
+  record(mapping, 0x0103, {8});                       // SetMapMode(MM_ANISOTROPIC)
+  record(mapping, 0x020B, {f.top, f.left});           // SetWindowOrg(y, x)
+  record(mapping, 0x020C, {f.height, f.width});       // SetWindowExt(y, x)
+  record(mapping, 0x020D, {0, 0});                    // SetViewportOrg(y, x)
+  record(mapping, 0x020E, {f.height, f.width});       // SetViewportExt(y, x)
+  std::vector<uint8_t> out(d, d + kHeaderEnd);
+  out.insert(out.end(), mapping.begin(), mapping.end());
+  out.insert(out.end(), d + kHeaderEnd, d + n);
+  // The header's file size, in 16-bit words, grows by the records added.
+  Put32(out, kPlaceableSize + 6, Le32(d + kPlaceableSize + 6) + uint32_t(mapping.size() / 2));
+  return out;
+}
+
 Image DecodeWmf(const uint8_t* d, size_t n) {
   const WmfFont* font = FindWmfFont();
   if (!font) BadPicture();
@@ -265,34 +359,34 @@ Image DecodeWmf(const uint8_t* d, size_t n) {
     if (api) wmf_api_destroy(api);
     BadPicture();
   }
-  std::vector<uint8_t> copy(d, d + n);  // libwmf reads through a non-const pointer
+  UseOpaqueFills(api);
+  const std::optional<PlaceableFrame> frame = ReadPlaceableFrame(d, n);
+  // libwmf reads through a non-const pointer; a placeable file also gets the
+  // records that map its frame onto the picture.
+  std::vector<uint8_t> copy = frame ? WithFrameMapping(d, n, *frame) : std::vector<uint8_t>(d, d + n);
   std::string svg;
   int w = 0, h = 0;
   wmfD_Rect bbox{};
-  bool ok = wmf_mem_open(api, copy.data(), long(copy.size())) == wmf_E_None &&
+  bool ok = !copy.empty() && wmf_mem_open(api, copy.data(), long(copy.size())) == wmf_E_None &&
             wmf_scan(api, 0, &bbox) == wmf_E_None;
-  if (ok && Le32(d) == 0x9AC6CDD7) {
-    // A placeable file gives its bounds and its units per inch. libwmf works
-    // in points (72 per inch); the picture is shown at 96 dpi.
-    const double inch = Le16(d + 14);
-    const double left = int16_t(Le16(d + 6)), top = int16_t(Le16(d + 8));
-    const double right = int16_t(Le16(d + 10)), bottom = int16_t(Le16(d + 12));
-    ok = inch > 0 && right > left && bottom > top;
+  if (ok && frame) {
+    // The picture is the frame at 96 dpi; the viewport set up for it runs
+    // from (0, 0) to the frame's size in the file's own units.
+    w = int(std::lround(double(frame->width) * 96 / frame->unitsPerInch));
+    h = int(std::lround(double(frame->height) * 96 / frame->unitsPerInch));
+    bbox.TL = {0, 0};
+    bbox.BR = {float(frame->width), float(frame->height)};
+  } else if (ok) {
+    // Without a placeable header the bounds of what the file draws are
+    // used; libwmf measures them in points (72 per inch).
+    const double pw = (double(bbox.BR.x) - bbox.TL.x) * 96 / 72, ph = (double(bbox.BR.y) - bbox.TL.y) * 96 / 72;
+    ok = pw > 0 && ph > 0 && pw <= kMaxPictureSide && ph <= kMaxPictureSide;
     if (ok) {
-      bbox.TL.x = float(left * 72 / inch);
-      bbox.TL.y = float(top * 72 / inch);
-      bbox.BR.x = float(right * 72 / inch);
-      bbox.BR.y = float(bottom * 72 / inch);
+      w = std::max(1, int(pw + 0.5));
+      h = std::max(1, int(ph + 0.5));
     }
   }
-  // Without a placeable header the bounds of what the file draws are used.
-  const double pw = (double(bbox.BR.x) - bbox.TL.x) * 96 / 72, ph = (double(bbox.BR.y) - bbox.TL.y) * 96 / 72;
-  ok = ok && pw > 0 && ph > 0 && pw <= kMaxPictureSide && ph <= kMaxPictureSide;
-  if (ok) {
-    w = std::max(1, int(pw + 0.5));
-    h = std::max(1, int(ph + 0.5));
-    ok = PictureSizeAllowed(w, h);
-  }
+  ok = ok && PictureSizeAllowed(w, h);
   if (ok) {
     wmf_svg_t* ddata = WMF_SVG_GetData(api);
     ddata->out = wmf_stream_create(api, nullptr);
@@ -320,20 +414,56 @@ Image DecodeWmf(const uint8_t* d, size_t n) {
 #endif
 
 #ifdef QLUMEN_HAVE_EMF2SVG
-// Sets the width and height attributes of the document's root element.
-void SetRootSize(std::string& svg, int w, int h) {
-  size_t root = svg.find("<svg:svg");
-  if (root == std::string::npos) root = svg.find("<svg");
-  if (root == std::string::npos) return;
-  const size_t end = svg.find('>', root);
-  for (auto [name, value] : {std::pair{" width=\"", w}, std::pair{" height=\"", h}}) {
-    size_t at = svg.find(name, root);
+// Gives the document's root element the picture's size in pixels and a view
+// box of `view` in the document's own units, stretched to fill the picture.
+struct ViewBox {
+  double x, y, width, height;
+};
+
+void SetRootFrame(std::string& svg, int w, int h, const ViewBox& view) {
+  const size_t root = svg.find("<svg");
+  if (root == std::string::npos) BadPicture();
+  size_t end = svg.find('>', root);
+  if (end == std::string::npos) BadPicture();
+  for (const char* name : {" width=\"", " height=\"", " viewBox=\"", " preserveAspectRatio=\""}) {
+    const size_t at = svg.find(name, root);
     if (at == std::string::npos || at > end) continue;
-    at += std::strlen(name);
-    size_t close = svg.find('"', at);
+    const size_t close = svg.find('"', at + std::strlen(name));
     if (close == std::string::npos || close > end) continue;
-    svg.replace(at, close - at, std::to_string(value));
+    svg.erase(at, close + 1 - at);
+    end -= close + 1 - at;
   }
+  char attributes[256];
+  std::snprintf(attributes, sizeof attributes,
+                " width=\"%d\" height=\"%d\" viewBox=\"%.6f %.6f %.6f %.6f\" preserveAspectRatio=\"none\"", w, h,
+                view.x, view.y, view.width, view.height);
+  const size_t insertAt = svg[end - 1] == '/' ? end - 1 : end;
+  svg.insert(insertAt, attributes);
+}
+
+// Shapes filled without a pen come out of the converter with a one-unit
+// outline in their fill colour, written as stroke-width="1px" (a real pen's
+// width is always written as a number without a unit). That outline makes
+// every such shape half a unit larger all round; it is taken out.
+void RemoveNullPenOutlines(std::string& svg) {
+  static constexpr std::string_view kOutline = "stroke-width=\"1px\" stroke=\"#";
+  static constexpr std::string_view kNone = "stroke=\"none\"";
+  std::string out;
+  out.reserve(svg.size());
+  size_t from = 0;
+  for (size_t at; (at = svg.find(kOutline, from)) != std::string::npos;) {
+    const size_t colourEnd = at + kOutline.size() + 6;
+    if (colourEnd >= svg.size() || svg[colourEnd] != '"') {
+      out.append(svg, from, at + kOutline.size() - from);
+      from = at + kOutline.size();
+      continue;
+    }
+    out.append(svg, from, at - from);
+    out.append(kNone);
+    from = colourEnd + 1;
+  }
+  out.append(svg, from, std::string::npos);
+  svg = std::move(out);
 }
 
 // libemf2svg checks only that each record lies inside the file, and trusts
@@ -432,17 +562,55 @@ size_t EmfSafeLength(const uint8_t* d, size_t n) {
   return 0;
 }
 
+// Where an enhanced metafile is drawn: the picture's size in pixels, and
+// the part of the converter's output that fills it.
+struct EmfPlacement {
+  int width, height;
+  ViewBox view;
+};
+
+// The picture is the header's frame (0.01 mm units) at 96 dpi, and shows
+// everything within that frame. The records are in the device units of the
+// reference device, whose size the header gives in pixels and millimetres
+// (or micrometres); the converter writes them less the bounds' top-left
+// corner. A file whose frame cannot be used is shown by its bounds (device
+// units, inclusive) at one unit per pixel.
+EmfPlacement PlaceEmf(const uint8_t* d) {
+  const int64_t boundsLeft = int32_t(Le32(d + 8)), boundsTop = int32_t(Le32(d + 12));
+  const int64_t boundsWidth = int64_t(int32_t(Le32(d + 16))) - boundsLeft + 1;
+  const int64_t boundsHeight = int64_t(int32_t(Le32(d + 20))) - boundsTop + 1;
+  const double frameLeft = int32_t(Le32(d + 24)), frameTop = int32_t(Le32(d + 28));
+  const double frameWidth = double(int32_t(Le32(d + 32))) - frameLeft;
+  const double frameHeight = double(int32_t(Le32(d + 36))) - frameTop;
+  const double devicePixelsX = int32_t(Le32(d + 72)), devicePixelsY = int32_t(Le32(d + 76));
+  // Hundredths of a millimetre across the reference device.
+  double deviceWidth = int32_t(Le32(d + 80)) * 100.0, deviceHeight = int32_t(Le32(d + 84)) * 100.0;
+  if (Le32(d + 4) >= 108 && int32_t(Le32(d + 100)) > 0 && int32_t(Le32(d + 104)) > 0) {
+    deviceWidth = int32_t(Le32(d + 100)) / 10.0;
+    deviceHeight = int32_t(Le32(d + 104)) / 10.0;
+  }
+  const double w = std::round(frameWidth * 96 / 2540), h = std::round(frameHeight * 96 / 2540);
+  if (w >= 1 && h >= 1 && w <= kMaxPictureSide && h <= kMaxPictureSide && devicePixelsX > 0 &&
+      devicePixelsY > 0 && deviceWidth > 0 && deviceHeight > 0) {
+    const double scaleX = devicePixelsX / deviceWidth, scaleY = devicePixelsY / deviceHeight;
+    return {int(w), int(h),
+            {frameLeft * scaleX - double(boundsLeft), frameTop * scaleY - double(boundsTop), frameWidth * scaleX,
+             frameHeight * scaleY}};
+  }
+  if (!PictureSizeAllowed(boundsWidth, boundsHeight)) BadPicture();
+  return {int(boundsWidth), int(boundsHeight), {0, 0, double(boundsWidth), double(boundsHeight)}};
+}
+
 Image DecodeEmf(const uint8_t* d, size_t n) {
-  // rclBounds is inclusive, in device pixels.
-  int64_t left = int32_t(Le32(d + 8)), top = int32_t(Le32(d + 12));
-  int64_t right = int32_t(Le32(d + 16)), bottom = int32_t(Le32(d + 20));
-  int64_t w = right - left + 1, h = bottom - top + 1;
-  if (!PictureSizeAllowed(w, h)) BadPicture();
+  const EmfPlacement placement = PlaceEmf(d);
+  if (!PictureSizeAllowed(placement.width, placement.height)) BadPicture();
   generatorOptions options{};
-  options.nameSpace = const_cast<char*>("svg");
+  // Without a namespace prefix: with one, the converter closes clip paths
+  // and definitions with unprefixed end tags, which no XML reader accepts.
+  options.nameSpace = nullptr;
   options.svgDelimiter = true;
   options.emfplus = true;
-  // Left at 0, the size is the bounds at one unit per pixel.
+  // Left at 0, the output keeps the device units.
   options.imgWidth = 0;
   options.imgHeight = 0;
   const size_t length = EmfSafeLength(d, n);
@@ -460,10 +628,9 @@ Image DecodeEmf(const uint8_t* d, size_t n) {
     std::free(out);
   }
   if (!ok || svg.empty()) BadPicture();
-  // The document's size leaves out the last row and column of the inclusive
-  // bounds; give it the full size so that drawing keeps one unit per pixel.
-  SetRootSize(svg, int(w), int(h));
-  return RasteriseSvg(svg, int(w), int(h));
+  RemoveNullPenOutlines(svg);
+  SetRootFrame(svg, placement.width, placement.height, placement.view);
+  return RasteriseSvg(svg, placement.width, placement.height);
 }
 #endif
 

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 
 #include "core/failure.hpp"
 #include "graphics/picture_io.hpp"
@@ -17,6 +18,7 @@ namespace qlumen {
 namespace {
 
 namespace fs = std::filesystem;
+using Bytes = std::vector<uint8_t>;
 
 const fs::path kFixtures = fs::path(__FILE__).parent_path().parent_path() / "fixtures" / "pictures";
 
@@ -88,8 +90,10 @@ const FixtureCase kFixtureCases[] = {
     {"cursor.cur", 8, 8, 0, {{4, 4, 0x0000FF}, {0, 0, 0xFFFFFF}}},
     // 1440 x 720 units at 1440 per inch: 96 x 48 at 96 dpi; red right half.
     {"rect.wmf", 96, 48, 0, {{48, 0, 0xFF0000}, {95, 47, 0xFF0000}, {47, 24, 0xFFFFFF}}},
-    // Bounds 0..31 x 0..15, one unit per pixel; green right half.
-    {"rect.emf", 32, 16, 0, {{16, 0, 0x00FF00}, {31, 15, 0x00FF00}, {8, 8, 0xFFFFFF}}},
+    // Frame 8.47 x 4.23 mm: 32 x 16 at 96 dpi, which is 32.004 x 16.003 units
+    // of its reference device, so the edges blend by a level or two; green
+    // right half.
+    {"rect.emf", 32, 16, 2, {{16, 0, 0x00FF00}, {31, 15, 0x00FF00}, {8, 8, 0xFFFFFF}}},
 };
 
 TEST(PictureRead, EveryFixtureLoadsWithItsSizeAndColours) {
@@ -128,6 +132,109 @@ TEST(PictureRead, MetafileTextLoadsItsFonts) {
       for (int x = 0; x < 48; ++x) dark += Near(image.Row(y)[x], 0, 100);
     EXPECT_GT(dark, 5) << "rows " << top << "-" << bottom;
   }
+}
+
+// Whether every pixel of `a` lies within the range of colours, per channel,
+// of the 3 x 3 pixels around the same place in `b`, widened by `tolerance`:
+// an edge drawn a fraction of a pixel elsewhere, or blended differently,
+// passes; a shape missing, moved or of another colour does not. Returns a
+// description of the first pixel that fails, or "" when all pass.
+std::string OutsideNeighbourhood(const Image& a, const Image& b, int tolerance) {
+  for (int y = 0; y < a.height; ++y) {
+    for (int x = 0; x < a.width; ++x) {
+      const uint32_t p = a.Row(y)[x];
+      int low[3] = {255, 255, 255}, high[3] = {0, 0, 0};
+      for (int dy = -1; dy <= 1; ++dy) {
+        for (int dx = -1; dx <= 1; ++dx) {
+          const int nx = x + dx, ny = y + dy;
+          if (nx < 0 || ny < 0 || nx >= b.width || ny >= b.height) continue;
+          const uint32_t q = b.Row(ny)[nx];
+          const int channels[3] = {RedOf(q), GreenOf(q), BlueOf(q)};
+          for (int c = 0; c < 3; ++c) {
+            low[c] = std::min(low[c], channels[c]);
+            high[c] = std::max(high[c], channels[c]);
+          }
+        }
+      }
+      const int mine[3] = {RedOf(p), GreenOf(p), BlueOf(p)};
+      for (int c = 0; c < 3; ++c) {
+        if (mine[c] < low[c] - tolerance || mine[c] > high[c] + tolerance) {
+          std::ostringstream where;
+          where << "(" << x << "," << y << ") is " << std::hex << p;
+          return where.str();
+        }
+      }
+    }
+  }
+  return "";
+}
+
+// Metafiles written by Inkscape and LibreOffice (see metafiles/make_metafiles.sh):
+// each is as large as its frame at 96 dpi, and looks like a rendering of the
+// same drawing by Inkscape in both directions of the comparison above, with
+// a tolerance of 16 levels per channel.
+TEST(PictureRead, MetafilesOfRealProducersLookLikeTheirReference) {
+  struct Case {
+    const char* file;
+    const char* reference;
+    int width, height;
+  };
+  // Inkscape's EMF frame is 52.99 x 39.99 mm; its WMF's bounding box is
+  // 2499 x 1874 units at 1200 per inch. LibreOffice exports the drawing's own
+  // extent, 49.39 x 36.16 mm (its WMF: 4940 x 3617 at 2540 per inch).
+  const Case cases[] = {
+      {"inkscape.emf", "inkscape.emf.png", 200, 151},
+      {"inkscape.wmf", "inkscape.wmf.png", 200, 150},
+      {"libreoffice.emf", "libreoffice.png", 187, 137},
+      {"libreoffice.wmf", "libreoffice.png", 187, 137},
+  };
+  const fs::path folder = kFixtures / "metafiles";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    Image image;
+    ASSERT_EQ(FailureOf([&] { image = LoadPicture((folder / c.file).string()); }), 0);
+    ASSERT_EQ(image.width, c.width);
+    ASSERT_EQ(image.height, c.height);
+    std::optional<Image> reference = LoadPngPicture((folder / c.reference).string());
+    ASSERT_TRUE(reference.has_value());
+    ASSERT_EQ(reference->width, c.width);
+    ASSERT_EQ(reference->height, c.height);
+    EXPECT_EQ(OutsideNeighbourhood(image, *reference, 16), "");
+    EXPECT_EQ(OutsideNeighbourhood(*reference, image, 16), "");
+  }
+}
+
+// An enhanced metafile shows what lies within its frame; the bounds (which
+// producers fill in loosely) only matter when the frame is empty.
+TEST(PictureRead, EnhancedMetafileFrameChoosesWhatIsShown) {
+  const Bytes emf = ReadBytes(kFixtures / "metafiles" / "inkscape.emf");
+  auto with = [&](size_t at, std::initializer_list<int32_t> values) {
+    Bytes b = emf;
+    for (int32_t v : values) std::memcpy(&b[(at += 4) - 4], &v, 4);
+    return b;
+  };
+  const Image whole = DecodePicture(emf.data(), emf.size());
+  // Other bounds, the same picture.
+  const Bytes moved = with(8, {100, 50, 2000, 1000});
+  EXPECT_TRUE(DecodePicture(moved.data(), moved.size()).pixels == whole.pixels);
+  // The frame's right half (from 26.50 mm, 100 pixels in): the green circle.
+  const Bytes right = with(24, {2650, 0, 5299, 3999});
+  const Image half = DecodePicture(right.data(), right.size());
+  ASSERT_EQ(half.width, 100);
+  ASSERT_EQ(half.height, 151);
+  EXPECT_EQ(half.Row(40)[50], 0x00FF00u);
+  EXPECT_EQ(OutsideNeighbourhood(half, [&] {
+              Image cut(100, 151, 0);
+              for (int y = 0; y < 151; ++y) std::copy_n(whole.Row(y) + 100, 100, cut.Row(y));
+              return cut;
+            }(), 16), "");
+  // An empty frame: the bounds at one unit per pixel (rect.emf: 32 x 16).
+  Bytes rect = ReadBytes(kFixtures / "rect.emf");
+  std::fill(rect.begin() + 24, rect.begin() + 40, 0);
+  const Image byBounds = DecodePicture(rect.data(), rect.size());
+  EXPECT_EQ(byBounds.width, 32);
+  EXPECT_EQ(byBounds.height, 16);
+  EXPECT_EQ(byBounds.Row(15)[31], 0x00FF00u);
 }
 
 TEST(PictureRead, ContentDecidesTheFormatNotTheName) {
@@ -194,8 +301,6 @@ TEST(PictureRead, OversizedPicturesAreRefused) {
 }
 
 // ---------------------------------------------------------------- GIF
-
-using Bytes = std::vector<uint8_t>;
 
 Bytes operator+(Bytes a, const Bytes& b) {
   a.insert(a.end(), b.begin(), b.end());
