@@ -48,9 +48,11 @@ struct SurfaceFree {
 };
 using SurfacePtr = std::unique_ptr<SDL_Surface, SurfaceFree>;
 
-// Decodes with SDL_image's reader for `type`; alpha and colour keys are laid
-// over the background.
-Image DecodeWithSdl(const uint8_t* data, size_t size, const char* type) {
+// Decodes with SDL_image's reader for `type`. With `useAlpha`, alpha and
+// colour keys are laid over the background; without it every pixel keeps its
+// stored colour (bitmap files are drawn that way, whatever their fourth byte
+// or alpha mask holds).
+Image DecodeWithSdl(const uint8_t* data, size_t size, const char* type, bool useAlpha) {
   if (size > size_t(INT32_MAX)) BadPicture();
   SDL_RWops* rw = SDL_RWFromConstMem(data, int(size));
   if (!rw) BadPicture();
@@ -66,16 +68,55 @@ Image DecodeWithSdl(const uint8_t* data, size_t size, const char* type) {
     uint32_t* dst = image.Row(y);
     for (int x = 0; x < argb->w; ++x) {
       uint32_t p = src[x];
-      dst[x] = OverBackground(p >> 16 & 0xFF, p >> 8 & 0xFF, p & 0xFF, p >> 24);
+      dst[x] = OverBackground(p >> 16 & 0xFF, p >> 8 & 0xFF, p & 0xFF, useAlpha ? p >> 24 : 255);
     }
   }
   if (SDL_MUSTLOCK(argb.get())) SDL_UnlockSurface(argb.get());
   return image;
 }
 
+// A bitmap entry of 32 bits per pixel (blue, green, red, alpha; rows bottom
+// up unless the height is negative) of an icon or cursor, whose header gives
+// twice the picture's height: the colour rows, then optionally the AND mask
+// (one bit per pixel, rows padded to 4 bytes, 1 = transparent). When any
+// pixel has a non-zero alpha, the alpha says how each pixel is laid over the
+// background and the mask is not used; an entry whose alpha is zero
+// throughout is an older one, opaque where the mask is 0.
+Image DecodeIconEntry32(const uint8_t* img, size_t size) {
+  const uint32_t headerSize = Le32(img);
+  const int64_t w = int32_t(Le32(img + 4));
+  const int64_t fullHeight = int32_t(Le32(img + 8));
+  const int64_t h = (fullHeight < 0 ? -fullHeight : fullHeight) / 2;
+  if (headerSize < 40 || headerSize > size || !PictureSizeAllowed(w, h)) BadPicture();
+  const bool topDown = fullHeight < 0;
+  const size_t colourStride = size_t(w) * 4, maskStride = (size_t(w) + 31) / 32 * 4;
+  const size_t colourSize = colourStride * size_t(h), maskSize = maskStride * size_t(h);
+  if (colourSize > size - headerSize) BadPicture();
+  const uint8_t* colours = img + headerSize;
+  const uint8_t* mask = maskSize <= size - headerSize - colourSize ? colours + colourSize : nullptr;
+  bool alpha = false;
+  for (size_t i = 3; i < colourSize && !alpha; i += 4) alpha = colours[i] != 0;
+  Image image(int(w), int(h), kWindowBackground);
+  for (int64_t y = 0; y < h; ++y) {
+    const size_t stored = size_t(topDown ? y : h - 1 - y);
+    const uint8_t* row = colours + stored * colourStride;
+    const uint8_t* maskRow = mask ? mask + stored * maskStride : nullptr;
+    uint32_t* out = image.Row(int(y));
+    for (int64_t x = 0; x < w; ++x) {
+      const uint8_t* p = row + x * 4;
+      uint32_t a = 255;
+      if (alpha) a = p[3];
+      else if (maskRow && (maskRow[x / 8] >> (7 - x % 8) & 1)) a = 0;
+      out[x] = OverBackground(p[2], p[1], p[0], a);
+    }
+  }
+  return image;
+}
+
 // Icons and cursors: the entry with the most colours (by its real bit depth),
-// the first among ties. A PNG entry is decoded with the PNG reader; a bitmap
-// entry is handed to SDL_image as a file holding only that entry.
+// the first among ties. A PNG entry is decoded with the PNG reader, a 32-bit
+// entry by DecodeIconEntry32; any other bitmap entry is handed to SDL_image
+// as a file holding only that entry.
 Image DecodeIconOrCursor(const uint8_t* d, size_t n) {
   if (n < 6) BadPicture();
   const uint16_t count = Le16(d + 4);
@@ -112,6 +153,7 @@ Image DecodeIconOrCursor(const uint8_t* d, size_t n) {
     if (!png) BadPicture();
     return std::move(*png);
   }
+  if (Le16(img + 14) == 32 && Le32(img + 16) == 0) return DecodeIconEntry32(img, size);
   int64_t w = int32_t(Le32(img + 4)), h = int32_t(Le32(img + 8));
   if (h < 0) h = -h;
   if (!PictureSizeAllowed(w, h / 2 > 0 ? h / 2 : h)) BadPicture();
@@ -121,7 +163,7 @@ Image DecodeIconOrCursor(const uint8_t* d, size_t n) {
   std::memcpy(single.data() + 6, e, 12);
   Put32(single, 18, 22);
   std::memcpy(single.data() + 22, img, size);
-  return DecodeWithSdl(single.data(), single.size(), Le16(d + 2) == 2 ? "CUR" : "ICO");
+  return DecodeWithSdl(single.data(), single.size(), Le16(d + 2) == 2 ? "CUR" : "ICO", true);
 }
 
 // ---------------------------------------------------------------- metafiles
@@ -644,8 +686,8 @@ extern "C" __attribute__((visibility("default"))) int qlumen_decode_picture(int 
   using pictures::Codec;
   try {
     switch (Codec(codec)) {
-      case Codec::Bitmap: *out = DecodeWithSdl(d, n, "BMP"); return 0;
-      case Codec::Jpeg: *out = DecodeWithSdl(d, n, "JPG"); return 0;
+      case Codec::Bitmap: *out = DecodeWithSdl(d, n, "BMP", false); return 0;
+      case Codec::Jpeg: *out = DecodeWithSdl(d, n, "JPG", false); return 0;
       case Codec::IconOrCursor: *out = DecodeIconOrCursor(d, n); return 0;
 #ifdef QLUMEN_HAVE_WMF
       case Codec::Wmf: *out = DecodeWmf(d, n); return 0;

@@ -80,6 +80,9 @@ const FixtureCase kFixtureCases[] = {
     {"rgb24_topdown.bmp", 3, 2, 0, {{0, 0, 0xFF0000}, {2, 0, 0x0000FF}, {2, 1, 0x0A141E}}},
     {"rgb16.bmp", 2, 2, 8, {{0, 0, 0xFF0000}, {1, 0, 0x00FF00}, {0, 1, 0x0000FF}, {1, 1, 0xFFFFFF}}},
     {"rgb32.bmp", 2, 2, 0, {{0, 0, 0xFF0000}, {1, 0, 0x00FF00}, {0, 1, 0x0000FF}}},
+    // A bitmap's alpha byte (0, 18 and 128 here) is not transparency.
+    {"rgba32.bmp", 2, 2, 0, {{0, 0, 0xFF0000}, {1, 0, 0x00FF00}, {0, 1, 0x000000}, {1, 1, 0x0000FF}}},
+    {"rgba32_v5.bmp", 2, 2, 0, {{0, 0, 0xFF0000}, {1, 0, 0x00FF00}, {0, 1, 0x000000}, {1, 1, 0x0000FF}}},
     {"rle8.bmp", 6, 2, 0, {{0, 0, 0xFF0000}, {5, 0, 0xFF0000}, {0, 1, 0x0000FF}, {5, 1, 0x00FF00}}},
     {"transparent.gif", 5, 3, 0, {{1, 1, 0xFF0000}, {0, 0, 0x0000FF}, {3, 2, 0xFFFFFF}}},
     {"flat.jpg", 16, 8, 6, {{0, 0, 0xC83C1E}, {8, 4, 0xC83C1E}}},
@@ -88,6 +91,12 @@ const FixtureCase kFixtureCases[] = {
     // A PNG entry of 24 bits beats a 16-colour bitmap entry.
     {"icon_png.ico", 6, 5, 0, {{2, 2, 0xC86432}}},
     {"cursor.cur", 8, 8, 0, {{4, 4, 0x0000FF}, {0, 0, 0xFFFFFF}}},
+    // 32-bit entries: red, black at alpha 18, blue at alpha 128, clear; with
+    // an AND mask or without one, the alpha lays them over the background.
+    {"icon_alpha.ico", 4, 2, 1, {{0, 0, 0xFF0000}, {1, 1, 0xEDEDED}, {2, 0, 0x7F7FFF}, {3, 1, 0xFFFFFF}}},
+    {"icon_alpha_nomask.ico", 4, 2, 1, {{0, 1, 0xFF0000}, {1, 0, 0xEDEDED}, {2, 1, 0x7F7FFF}, {3, 0, 0xFFFFFF}}},
+    // Alpha zero throughout: the AND mask clears the top-left corner only.
+    {"icon_mask32.ico", 4, 2, 0, {{0, 0, 0xFFFFFF}, {1, 0, 0xC86432}, {0, 1, 0xC86432}, {3, 1, 0xC86432}}},
     // 1440 x 720 units at 1440 per inch: 96 x 48 at 96 dpi; red right half.
     {"rect.wmf", 96, 48, 0, {{48, 0, 0xFF0000}, {95, 47, 0xFF0000}, {47, 24, 0xFFFFFF}}},
     // Frame 8.47 x 4.23 mm: 32 x 16 at 96 dpi, which is 32.004 x 16.003 units
@@ -239,11 +248,13 @@ TEST(PictureRead, EnhancedMetafileFrameChoosesWhatIsShown) {
 
 TEST(PictureRead, ContentDecidesTheFormatNotTheName) {
   TempDir dir;
-  // A PNG named .bmp reads through the content-sniffing reader.
-  fs::copy_file(kFixtures / "palette4.png", dir / "png_named.bmp");
-  Image image = LoadPicture((dir / "png_named.bmp").string());
+  // A bitmap named .gif reads through the content-sniffing reader.
+  fs::copy_file(kFixtures / "four.bmp", dir / "bmp_named.gif");
+  Image image = LoadPicture((dir / "bmp_named.gif").string());
   EXPECT_EQ(image.width, 5);
   EXPECT_EQ(image.Row(1)[1], 0xFF0000u);
+  // That reader does not read PNG: a PNG named .bmp is not a picture for it.
+  EXPECT_EQ(FailureOf([&] { LoadPicture((kFixtures / "png_inside.bmp").string()); }), 481);
   // A bitmap named .png is not a PNG for the PNG reader.
   fs::copy_file(kFixtures / "four.bmp", dir / "bmp_named.png");
   EXPECT_FALSE(LoadPngPicture((dir / "bmp_named.png").string()).has_value());
