@@ -87,13 +87,15 @@ Image DecodeIconEntry32(const uint8_t* img, size_t size) {
   const int64_t w = int32_t(Le32(img + 4));
   const int64_t fullHeight = int32_t(Le32(img + 8));
   const int64_t h = (fullHeight < 0 ? -fullHeight : fullHeight) / 2;
-  if (headerSize < 40 || headerSize > size || !PictureSizeAllowed(w, h)) BadPicture();
+  // A colour table, which such an entry rarely has, comes before the rows.
+  const uint64_t rowsAt = uint64_t(headerSize) + uint64_t(Le32(img + 32)) * 4;
+  if (headerSize < 40 || rowsAt > size || !PictureSizeAllowed(w, h)) BadPicture();
   const bool topDown = fullHeight < 0;
   const size_t colourStride = size_t(w) * 4, maskStride = (size_t(w) + 31) / 32 * 4;
   const size_t colourSize = colourStride * size_t(h), maskSize = maskStride * size_t(h);
-  if (colourSize > size - headerSize) BadPicture();
-  const uint8_t* colours = img + headerSize;
-  const uint8_t* mask = maskSize <= size - headerSize - colourSize ? colours + colourSize : nullptr;
+  if (colourSize > size - rowsAt) BadPicture();
+  const uint8_t* colours = img + rowsAt;
+  const uint8_t* mask = maskSize <= size - rowsAt - colourSize ? colours + colourSize : nullptr;
   bool alpha = false;
   for (size_t i = 3; i < colourSize && !alpha; i += 4) alpha = colours[i] != 0;
   Image image(int(w), int(h), kWindowBackground);
@@ -644,6 +646,10 @@ EmfPlacement PlaceEmf(const uint8_t* d) {
 }
 
 Image DecodeEmf(const uint8_t* d, size_t n) {
+  // The records are checked first: the header record then lies inside the
+  // file, optional fields included.
+  const size_t length = EmfSafeLength(d, n);
+  if (length == 0) BadPicture();
   const EmfPlacement placement = PlaceEmf(d);
   if (!PictureSizeAllowed(placement.width, placement.height)) BadPicture();
   generatorOptions options{};
@@ -655,8 +661,6 @@ Image DecodeEmf(const uint8_t* d, size_t n) {
   // Left at 0, the output keeps the device units.
   options.imgWidth = 0;
   options.imgHeight = 0;
-  const size_t length = EmfSafeLength(d, n);
-  if (length == 0) BadPicture();
   // Fixed-size fields of a record shorter than its type needs are read past
   // its end; the zeros after the copy keep such reads inside the buffer.
   std::vector<char> copy(length + 4096, 0);

@@ -287,6 +287,24 @@ TEST(PictureRead, PngReaderGivesNoPictureOnAnyFailure) {
   EXPECT_FALSE(LoadPngPicture("").has_value());
 }
 
+// A 32-bit icon entry (icon_alpha_nomask.ico: directory to 22, header of 40,
+// then 4 x 2 pixels of 4 bytes) whose rows do not fit in it is refused.
+TEST(PictureRead, IconEntriesTooShortForTheirRowsAreRefused) {
+  const Bytes icon = ReadBytes(kFixtures / "icon_alpha_nomask.ico");
+  ASSERT_EQ(icon.size(), 22u + 40 + 32);
+  auto entrySize = [](Bytes b, uint32_t size) {
+    std::memcpy(&b[14], &size, 4);
+    return b;
+  };
+  Bytes cut = entrySize(Bytes(icon.begin(), icon.end() - 4), 40 + 28);
+  EXPECT_EQ(FailureOf([&] { DecodePicture(cut.data(), cut.size()); }), 481);
+  // A colour table of 2 entries claimed before the rows pushes them out.
+  Bytes table = icon;
+  table[22 + 32] = 2;
+  EXPECT_EQ(FailureOf([&] { DecodePicture(table.data(), table.size()); }), 481);
+  EXPECT_EQ(FailureOf([&] { DecodePicture(icon.data(), icon.size()); }), 0);
+}
+
 // Headers that declare huge pictures are refused before anything is decoded.
 TEST(PictureRead, OversizedPicturesAreRefused) {
   std::vector<uint8_t> bmp = ReadBytes(kFixtures / "rgb24_topdown.bmp");
