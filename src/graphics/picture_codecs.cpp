@@ -8,6 +8,7 @@
 #include <librsvg/rsvg.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -275,33 +276,134 @@ void WmfFree(void* context, void* mem) {
   std::free(base);
 }
 
-// libwmf's SVG output fills every shape at half opacity while the background
-// mode is transparent. That mode only leaves the gaps of hatched brushes
-// unpainted: a solid or pattern brush paints its whole shape. Each filling
-// call is wrapped so that it sees an opaque background mode unless its brush
-// is hatched (for which half opacity stays as libwmf's stand-in for the
-// gaps). The wrapped functions are libwmf's own SVG ones, the same for every
-// file.
+// libwmf's SVG output needs two corrections, made around its drawing calls:
+//
+// It fills every shape at half opacity while the background mode is
+// transparent. That mode only leaves the gaps of hatched brushes unpainted:
+// a solid or pattern brush paints its whole shape. Each call sees an opaque
+// background mode unless its brush is hatched (for which half opacity stays
+// as libwmf's stand-in for the gaps).
+//
+// It writes every colour as the nearest of the SVG colour names, so that
+// orange (255, 128, 0) comes out as darkorange (255, 140, 0). Ahead of each
+// call's output goes a comment with the call's exact colours, which
+// UseExactWmfColours then puts in place of the names.
+//
+// The wrapped functions are libwmf's own SVG ones, the same for every file.
 wmfFunctionReference gSvgFunctions;
 
+constexpr std::string_view kColourMark = "<!--qlumen-colours ";
+
+std::string HexColour(const wmfRGB& c) {
+  char text[8];
+  std::snprintf(text, sizeof text, "#%02X%02X%02X", c.r, c.g, c.b);
+  return text;
+}
+
+// Writes the mark: the colours that names after "fill:" and "stroke:" stand
+// for in what the call writes. A mark without colours leaves the names.
+void MarkColours(wmfAPI* api, const wmfRGB* fill, const wmfRGB* stroke) {
+  wmf_svg_t* ddata = WMF_SVG_GetData(api);
+  if (!ddata->out) return;
+  std::string mark(kColourMark);
+  if (fill && stroke) mark += HexColour(*fill) + " " + HexColour(*stroke);
+  mark += "-->";
+  wmf_stream_printf(api, ddata->out, const_cast<char*>("%s"), mark.c_str());
+}
+
+// Shapes and lines: the brush fills, the pen outlines.
 template <typename Info, void (*wmfFunctionReference::*Member)(wmfAPI*, Info*)>
-void FillOpaque(wmfAPI* api, Info* info) {
+void DrawShape(wmfAPI* api, Info* info) {
   wmfDC* dc = info->dc;
+  const wmfRGB none{0, 0, 0};
+  MarkColours(api, dc->brush ? &dc->brush->lbColor : &none, dc->pen ? &dc->pen->lopnColor : &none);
   const U16 mode = dc->bgmode;
   if (dc->brush && dc->brush->lbStyle != BS_HATCHED) dc->bgmode = OPAQUE;
   (gSvgFunctions.*Member)(api, info);
   dc->bgmode = mode;
 }
 
-void UseOpaqueFills(wmfAPI* api) {
-  auto* functions = static_cast<wmfFunctionReference*>(api->function_reference);
-  gSvgFunctions = *functions;
-  functions->draw_pie = FillOpaque<wmfDrawArc_t, &wmfFunctionReference::draw_pie>;
-  functions->draw_chord = FillOpaque<wmfDrawArc_t, &wmfFunctionReference::draw_chord>;
-  functions->draw_ellipse = FillOpaque<wmfDrawArc_t, &wmfFunctionReference::draw_ellipse>;
-  functions->draw_polygon = FillOpaque<wmfPolyLine_t, &wmfFunctionReference::draw_polygon>;
-  functions->draw_polypolygon = FillOpaque<wmfPolyPoly_t, &wmfFunctionReference::draw_polypolygon>;
-  functions->draw_rectangle = FillOpaque<wmfDrawRectangle_t, &wmfFunctionReference::draw_rectangle>;
+// Regions are filled and framed with the brush.
+void DrawRegion(wmfAPI* api, wmfPolyRectangle_t* info, void (*draw)(wmfAPI*, wmfPolyRectangle_t*)) {
+  const wmfRGB none{0, 0, 0};
+  const wmfRGB* brush = info->dc->brush ? &info->dc->brush->lbColor : &none;
+  MarkColours(api, brush, brush);
+  draw(api, info);
+}
+
+// Text is filled with the text colour.
+void DrawText(wmfAPI* api, wmfDrawText_t* info) {
+  MarkColours(api, &info->dc->textcolor, &info->dc->textcolor);
+  gSvgFunctions.draw_text(api, info);
+}
+
+void DrawPixel(wmfAPI* api, wmfDrawPixel_t* info) {
+  MarkColours(api, &info->color, &info->color);
+  gSvgFunctions.draw_pixel(api, info);
+}
+
+// Every other call that may write: a mark that ends the previous call's part.
+template <typename Info, void (*wmfFunctionReference::*Member)(wmfAPI*, Info*)>
+void DrawOther(wmfAPI* api, Info* info) {
+  MarkColours(api, nullptr, nullptr);
+  (gSvgFunctions.*Member)(api, info);
+}
+
+void WrapSvgFunctions(wmfAPI* api) {
+  auto* f = static_cast<wmfFunctionReference*>(api->function_reference);
+  gSvgFunctions = *f;
+  f->draw_pie = DrawShape<wmfDrawArc_t, &wmfFunctionReference::draw_pie>;
+  f->draw_chord = DrawShape<wmfDrawArc_t, &wmfFunctionReference::draw_chord>;
+  f->draw_arc = DrawShape<wmfDrawArc_t, &wmfFunctionReference::draw_arc>;
+  f->draw_ellipse = DrawShape<wmfDrawArc_t, &wmfFunctionReference::draw_ellipse>;
+  f->draw_line = DrawShape<wmfDrawLine_t, &wmfFunctionReference::draw_line>;
+  f->poly_line = DrawShape<wmfPolyLine_t, &wmfFunctionReference::poly_line>;
+  f->draw_polygon = DrawShape<wmfPolyLine_t, &wmfFunctionReference::draw_polygon>;
+  f->draw_polypolygon = DrawShape<wmfPolyPoly_t, &wmfFunctionReference::draw_polypolygon>;
+  f->draw_rectangle = DrawShape<wmfDrawRectangle_t, &wmfFunctionReference::draw_rectangle>;
+  f->draw_text = DrawText;
+  f->draw_pixel = DrawPixel;
+  f->region_paint = [](wmfAPI* api, wmfPolyRectangle_t* info) { DrawRegion(api, info, gSvgFunctions.region_paint); };
+  f->region_frame = [](wmfAPI* api, wmfPolyRectangle_t* info) { DrawRegion(api, info, gSvgFunctions.region_frame); };
+  f->flood_interior = DrawOther<wmfFlood_t, &wmfFunctionReference::flood_interior>;
+  f->flood_exterior = DrawOther<wmfFlood_t, &wmfFunctionReference::flood_exterior>;
+  f->rop_draw = DrawOther<wmfROP_Draw_t, &wmfFunctionReference::rop_draw>;
+  f->bmp_draw = DrawOther<wmfBMP_Draw_t, &wmfFunctionReference::bmp_draw>;
+}
+
+// Replaces each colour name after `property` in [from, to) with `hex`.
+void ReplaceColourNames(std::string& svg, size_t from, size_t& to, std::string_view property,
+                        const std::string& hex) {
+  for (size_t at = svg.find(property, from); at != std::string::npos && at < to;
+       at = svg.find(property, at + 1)) {
+    const size_t name = at + property.size();
+    size_t end = name;
+    while (end < to && std::isalpha(static_cast<unsigned char>(svg[end]))) ++end;
+    if (end == name || svg.compare(name, end - name, "none") == 0) continue;
+    svg.replace(name, end - name, hex);
+    to = to - (end - name) + hex.size();
+  }
+}
+
+// Puts the colours of each mark in place of the names written after it, and
+// takes the marks out.
+void UseExactWmfColours(std::string& svg) {
+  size_t at = svg.find(kColourMark);
+  while (at != std::string::npos) {
+    const size_t close = svg.find("-->", at);
+    if (close == std::string::npos) break;
+    const bool coloured = close - at == kColourMark.size() + 15;
+    const std::string fill = coloured ? svg.substr(at + kColourMark.size(), 7) : "";
+    const std::string stroke = coloured ? svg.substr(at + kColourMark.size() + 8, 7) : "";
+    svg.erase(at, close + 3 - at);
+    const size_t next = svg.find(kColourMark, at);
+    size_t end = next == std::string::npos ? svg.size() : next;
+    if (coloured) {
+      ReplaceColourNames(svg, at, end, "fill:", fill);
+      ReplaceColourNames(svg, at, end, "stroke:", stroke);
+    }
+    at = end < svg.size() ? end : std::string::npos;
+  }
 }
 
 // The frame of a placeable metafile: its bounding box in its own units.
@@ -403,7 +505,7 @@ Image DecodeWmf(const uint8_t* d, size_t n) {
     if (api) wmf_api_destroy(api);
     BadPicture();
   }
-  UseOpaqueFills(api);
+  WrapSvgFunctions(api);
   const std::optional<PlaceableFrame> frame = ReadPlaceableFrame(d, n);
   // libwmf reads through a non-const pointer; a placeable file also gets the
   // records that map its frame onto the picture.
@@ -453,6 +555,7 @@ Image DecodeWmf(const uint8_t* d, size_t n) {
   }
   wmf_api_destroy(api);
   if (!ok || svg.empty()) BadPicture();
+  UseExactWmfColours(svg);
   return RasteriseSvg(svg, w, h);
 }
 #endif

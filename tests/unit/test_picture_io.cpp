@@ -99,6 +99,9 @@ const FixtureCase kFixtureCases[] = {
     {"icon_mask32.ico", 4, 2, 0, {{0, 0, 0xFFFFFF}, {1, 0, 0xC86432}, {0, 1, 0xC86432}, {3, 1, 0xC86432}}},
     // 1440 x 720 units at 1440 per inch: 96 x 48 at 96 dpi; red right half.
     {"rect.wmf", 96, 48, 0, {{48, 0, 0xFF0000}, {95, 47, 0xFF0000}, {47, 24, 0xFFFFFF}}},
+    // Colours that have no SVG colour name keep their values: an orange
+    // rectangle with a green border.
+    {"colours.wmf", 96, 48, 0, {{72, 24, 0xFF8000}, {52, 24, 0x006E00}, {52, 2, 0x006E00}, {2, 2, 0xFFFFFF}}},
     // Frame 8.47 x 4.23 mm: 32 x 16 at 96 dpi, which is 32.004 x 16.003 units
     // of its reference device, so the edges blend by a level or two; green
     // right half.
@@ -141,6 +144,12 @@ TEST(PictureRead, MetafileTextLoadsItsFonts) {
       for (int x = 0; x < 48; ++x) dark += Near(image.Row(y)[x], 0, 100);
     EXPECT_GT(dark, 5) << "rows " << top << "-" << bottom;
   }
+  // Text keeps its exact colour too: the stem of a tall "I" in (10,20,130).
+  Image colours = LoadPicture((kFixtures / "colours.wmf").string());
+  int exact = 0;
+  for (int y = 0; y < 48; ++y)
+    for (int x = 0; x < 48; ++x) exact += colours.Row(y)[x] == 0x0A1482u;
+  EXPECT_GT(exact, 20);
 }
 
 // Whether every pixel of `a` lies within the range of colours, per channel,
