@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -425,44 +426,102 @@ std::optional<PlaceableFrame> ReadPlaceableFrame(const uint8_t* d, size_t n) {
   f.height = int16_t(Le16(d + 12)) - f.top;
   f.unitsPerInch = Le16(d + 14);
   // A placeable file without a usable frame cannot be sized. The frame's
-  // size goes into 16-bit record fields (see WithFrameMapping).
+  // size goes into 16-bit record fields (see PrepareWmfRecords).
   if (f.width <= 0 || f.height <= 0 || f.width > 32767 || f.height > 32767 || f.unitsPerInch == 0) BadPicture();
   return f;
 }
 
+// Appends a record of `function` with 16-bit parameters.
+void AppendWmfRecord(std::vector<uint8_t>& out, uint16_t function, std::initializer_list<int> params) {
+  const size_t at = out.size();
+  out.resize(at + 6 + 2 * params.size());
+  Put32(out, at, uint32_t(3 + params.size()));
+  Put16(out, at + 4, function);
+  size_t p = at + 6;
+  for (int v : params) {
+    Put16(out, p, uint32_t(v) & 0xFFFF);
+    p += 2;
+  }
+}
+
+// The records that set the parts of the drawing state which libwmf's SaveDC
+// resets in the working state (GDI's keeps them until they are changed):
+// text alignment, text colour, background colour and mode, polygon fill
+// mode, raster operation, character spacing and text justification.
+bool IsResetBySave(uint16_t function) {
+  switch (function) {
+    case 0x012E: case 0x0209: case 0x0201: case 0x0102:
+    case 0x0106: case 0x0104: case 0x0108: case 0x020A:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// Gives the records to libwmf with two corrections, or an empty vector for a
+// file too short to hold its headers:
+//
 // A placeable metafile is drawn the way a picture player draws it: in
 // anisotropic mapping with the window on the frame and the viewport on the
 // picture. The file's own window records then move and scale the window
 // within that viewport. libwmf starts from a viewport of its own (1024 x 1024
 // units), so these settings go in as records ahead of the file's; the
 // viewport is the frame's size in the file's units, and the SVG output maps
-// it onto the picture. Gives an empty vector for a file too short to hold
-// its headers.
-std::vector<uint8_t> WithFrameMapping(const uint8_t* d, size_t n, const PlaceableFrame& f) {
-  constexpr size_t kHeaderEnd = kPlaceableSize + kWmfHeaderSize;
-  if (n < kHeaderEnd) return {};
-  auto record = [](std::vector<uint8_t>& out, uint16_t function, std::initializer_list<int> params) {
-    const size_t at = out.size();
-    out.resize(at + 6 + 2 * params.size());
-    Put32(out, at, uint32_t(3 + params.size()));
-    Put16(out, at + 4, function);
-    size_t p = at + 6;
-    for (int v : params) {
-      Put16(out, p, uint32_t(v) & 0xFFFF);
-      p += 2;
+// it onto the picture.
+//
+// After each SaveDC the settings that libwmf resets there are set again to
+// the values they had (kept on a stack of our own through SaveDC and
+// RestoreDC), so that, say, text after a SaveDC keeps its baseline alignment
+// and colour.
+std::vector<uint8_t> PrepareWmfRecords(const uint8_t* d, size_t n, const PlaceableFrame* frame) {
+  const size_t headerAt = frame ? kPlaceableSize : 0;
+  const size_t recordsAt = headerAt + kWmfHeaderSize;
+  if (n < recordsAt) return {};
+  std::vector<uint8_t> out(d, d + recordsAt);
+  if (frame) {
+    const PlaceableFrame& f = *frame;
+    AppendWmfRecord(out, 0x0103, {8});                  // SetMapMode(MM_ANISOTROPIC)
+    AppendWmfRecord(out, 0x020B, {f.top, f.left});      // SetWindowOrg(y, x)
+    AppendWmfRecord(out, 0x020C, {f.height, f.width});  // SetWindowExt(y, x)
+    AppendWmfRecord(out, 0x020D, {0, 0});               // SetViewportOrg(y, x)
+    AppendWmfRecord(out, 0x020E, {f.height, f.width});  // SetViewportExt(y, x)
+  }
+  using State = std::map<uint16_t, std::vector<uint8_t>>;  // function -> its last record
+  State state;
+  std::vector<State> saved;
+  size_t largest = 5;  // words in the largest record added
+  size_t at = recordsAt;
+  while (n - at >= 6) {
+    const uint64_t words = Le32(d + at);
+    const uint16_t function = Le16(d + at + 4);
+    // A record that does not fit goes to libwmf unchanged, with the rest.
+    if (words < 3 || words * 2 > n - at) break;
+    const uint8_t* record = d + at;
+    const size_t bytes = size_t(words) * 2;
+    out.insert(out.end(), record, record + bytes);
+    at += bytes;
+    if (function == 0x0000) break;  // end of file
+    if (IsResetBySave(function)) {
+      state[function].assign(record, record + bytes);
+      largest = std::max(largest, size_t(words));
+    } else if (function == 0x001E) {  // SaveDC
+      saved.push_back(state);
+      for (const auto& [_, set] : state) out.insert(out.end(), set.begin(), set.end());
+    } else if (function == 0x0127 && words >= 4) {  // RestoreDC: relative when negative
+      const int level = int16_t(Le16(record + 6));
+      const size_t to = level < 0 ? (size_t(-level) <= saved.size() ? saved.size() + level : saved.size())
+                                  : (level >= 1 && size_t(level) <= saved.size() ? size_t(level) - 1 : saved.size());
+      if (to < saved.size()) {
+        state = saved[to];
+        saved.resize(to);
+      }
     }
-  };
-  std::vector<uint8_t> mapping;
-  record(mapping, 0x0103, {8});                       // SetMapMode(MM_ANISOTROPIC)
-  record(mapping, 0x020B, {f.top, f.left});           // SetWindowOrg(y, x)
-  record(mapping, 0x020C, {f.height, f.width});       // SetWindowExt(y, x)
-  record(mapping, 0x020D, {0, 0});                    // SetViewportOrg(y, x)
-  record(mapping, 0x020E, {f.height, f.width});       // SetViewportExt(y, x)
-  std::vector<uint8_t> out(d, d + kHeaderEnd);
-  out.insert(out.end(), mapping.begin(), mapping.end());
-  out.insert(out.end(), d + kHeaderEnd, d + n);
-  // The header's file size, in 16-bit words, grows by the records added.
-  Put32(out, kPlaceableSize + 6, Le32(d + kPlaceableSize + 6) + uint32_t(mapping.size() / 2));
+  }
+  out.insert(out.end(), d + at, d + n);
+  // The header's file size and largest record, in 16-bit words.
+  const size_t added = out.size() - n;
+  Put32(out, headerAt + 6, Le32(d + headerAt + 6) + uint32_t(added / 2));
+  Put32(out, headerAt + 12, std::max<uint32_t>(Le32(d + headerAt + 12), uint32_t(largest)));
   return out;
 }
 
@@ -507,9 +566,8 @@ Image DecodeWmf(const uint8_t* d, size_t n) {
   }
   WrapSvgFunctions(api);
   const std::optional<PlaceableFrame> frame = ReadPlaceableFrame(d, n);
-  // libwmf reads through a non-const pointer; a placeable file also gets the
-  // records that map its frame onto the picture.
-  std::vector<uint8_t> copy = frame ? WithFrameMapping(d, n, *frame) : std::vector<uint8_t>(d, d + n);
+  // libwmf reads through a non-const pointer.
+  std::vector<uint8_t> copy = PrepareWmfRecords(d, n, frame ? &*frame : nullptr);
   std::string svg;
   int w = 0, h = 0;
   wmfD_Rect bbox{};

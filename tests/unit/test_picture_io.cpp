@@ -152,6 +152,26 @@ TEST(PictureRead, MetafileTextLoadsItsFonts) {
   EXPECT_GT(exact, 20);
 }
 
+// libwmf forgets the text alignment and colour (among other settings) at a
+// SaveDC; they must hold on after it and after the RestoreDC. savedc.wmf
+// sets baseline alignment and (10,20,130), saves, writes a tall "I" on the
+// line 40 pixels down, restores and writes another in the right half.
+TEST(PictureRead, MetafileSettingsHoldOverSaveDc) {
+  Image image = LoadPicture((kFixtures / "savedc.wmf").string());
+  ASSERT_EQ(image.height, 48);
+  for (auto [left, right] : {std::pair{0, 48}, std::pair{48, 96}}) {
+    int above = 0, below = 0;
+    for (int y = 0; y < 48; ++y)
+      for (int x = left; x < right; ++x) {
+        const uint32_t p = image.Row(y)[x];
+        if (y < 41 && p == 0x0A1482u) ++above;
+        if (y > 41 && p != 0xFFFFFFu) ++below;
+      }
+    EXPECT_GT(above, 20) << "columns " << left << "-" << right;
+    EXPECT_EQ(below, 0) << "columns " << left << "-" << right;
+  }
+}
+
 // Whether every pixel of `a` lies within the range of colours, per channel,
 // of the 3 x 3 pixels around the same place in `b`, widened by `tolerance`:
 // an edge drawn a fraction of a pixel elsewhere, or blended differently,
