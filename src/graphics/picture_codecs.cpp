@@ -1,8 +1,10 @@
 // The picture readers that need the big libraries: bitmaps, JPEG, icons and
-// cursors through SDL_image; Windows metafiles through libwmf's SVG output and
-// enhanced metafiles through libemf2svg, both rasterised with librsvg. They
-// form a module of their own that the program loads the first time it reads
-// such a file, so that runs which never do so never load those libraries.
+// cursors through SDL_image (32-bit icon entries, whose alpha it does not
+// apply, are read here); Windows metafiles through libwmf's SVG output and
+// enhanced metafiles through libemf2svg, both rasterised with librsvg, with
+// the corrections each needs made around them. They form a module of their
+// own that the program loads the first time it reads such a file, so that
+// runs which never do so never load those libraries.
 #include <SDL.h>
 #include <SDL_image.h>
 #include <librsvg/rsvg.h>
