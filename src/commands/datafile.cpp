@@ -26,7 +26,7 @@ void OpenDataFile(Machine& m, const Text& pathText, int mode) {
   std::FILE* f = std::fopen(path.c_str(), mode == 0 ? "rb" : "wb");
   if (!f) RunTimeFailure(OpenFailure(errno, path, mode == 0 ? FileUse::ReadData : FileUse::WriteData));
   m.dataFile = f;
-  m.dataFileState = mode + 1;
+  m.dataFileState = mode == 0 ? Machine::DataFile::Reading : Machine::DataFile::Writing;
 }
 
 bool IsBlank(int c) { return c == ' ' || c == '\t'; }
@@ -102,7 +102,7 @@ void CmdOpen(Call& call) {
     call.Raw();  // the path is evaluated only after the mode and state checks
     int32_t mode = call.Number16();
     if (mode < 0 || mode > 1) ScriptError("読み書きのモードは0か1を指定してください。");
-    if (m.dataFileState != 0)
+    if (m.dataFileState != Machine::DataFile::Closed)
       ScriptError("ファイルはすでに開いています。一度閉じてから/open文を指定してください。");
     path = TextForm(call.FirstAgain());
     OpenDataFile(m, path, mode);
@@ -114,7 +114,7 @@ void CmdOpen(Call& call) {
 
 void CmdRead(Call& call) {
   Machine& m = call.machine;
-  if (m.dataFileState != 1) ScriptError("どの外部ファイルからデータを読み込むか指定されていません。");
+  if (m.dataFileState != Machine::DataFile::Reading) ScriptError("どの外部ファイルからデータを読み込むか指定されていません。");
   const Text& name = call.Argument();
   CheckName(name);
   int c = std::getc(m.dataFile);
@@ -134,7 +134,7 @@ void CmdRead(Call& call) {
 void CmdWrite(Call& call) {
   Machine& m = call.machine;
   Value v = call.Next();
-  if (m.dataFileState != 2) ScriptError("どの外部ファイルにデータを書き込むか指定されていません。");
+  if (m.dataFileState != Machine::DataFile::Writing) ScriptError("どの外部ファイルにデータを書き込むか指定されていません。");
   CheckName(call.Argument());
   std::string line = v.isText ? "\"" + BytesFromText(v.text) + "\"" : NumberAscii(v.number);
   line += "\r\n";
@@ -145,7 +145,7 @@ void CmdWrite(Call& call) {
 
 void CmdClose(Call& call) {
   Machine& m = call.machine;
-  if (m.dataFileState == 0) ScriptError("外部ファイルは開いていません。");
+  if (m.dataFileState == Machine::DataFile::Closed) ScriptError("外部ファイルは開いていません。");
   m.CloseDataFile();
 }
 

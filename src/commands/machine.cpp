@@ -61,7 +61,7 @@ void Machine::CloseDataFile() {
     std::fclose(dataFile);
     dataFile = nullptr;
   }
-  dataFileState = 0;
+  dataFileState = DataFile::Closed;
 }
 
 namespace {

@@ -48,8 +48,9 @@ class Machine : public EventSink {
   // it) is then opened and played from its start. Failures play nothing.
   void PlayMidi(const Text& path);
 
-  // The one data file: 0 none, 1 reading, 2 writing.
-  int dataFileState = 0;
+  // The one data file and what it is open for.
+  enum class DataFile { Closed, Reading, Writing };
+  DataFile dataFileState = DataFile::Closed;
   std::FILE* dataFile = nullptr;
 
   std::mt19937 rng;
