@@ -20,6 +20,10 @@ bool IsDirectory(const std::string& path) {
   return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+// The longest item /read takes: a longer one is cut there, and the next
+// /read goes on from that point.
+constexpr size_t kMaxItemBytes = kMaxTextLength;
+
 // The folder part of a real path ("." when it has none).
 std::string FolderOf(const std::string& path) {
   size_t slash = path.rfind('/');
@@ -39,12 +43,25 @@ std::string FolderOf(const std::string& path) {
   RunTimeFailure(75);
 }
 
+// Reading opens the file itself; writing opens a new file beside it that
+// replaces it at /close (or at any orderly end), so the old data stays whole
+// until then.
 void OpenDataFile(Machine& m, const Text& pathText, int mode) {
-  std::string path = MapPath(pathText);
-  if (path.empty() || IsDirectory(path)) RunTimeFailure(75);
-  std::FILE* f = std::fopen(path.c_str(), mode == 0 ? "rb" : "wb");
-  if (!f) OpenFailure(errno, path, mode == 0);
-  m.dataFile = f;
+  if (pathText.empty()) RunTimeFailure(75);
+  if (mode == 0) {
+    OpenedFile file = m.OpenGameFile(pathText);
+    if (!file.ok()) OpenFailure(file.error, MapPath(pathText), true);
+    std::FILE* f = ::fdopen(file.fd, "rb");
+    if (!f) RunTimeFailure(7);
+    file.fd = -1;  // the stream owns it now
+    m.dataFile = f;
+  } else {
+    PendingFile file = m.CreateGameFile(pathText);
+    if (!file.ok()) OpenFailure(file.error, MapPath(pathText), false);
+    m.dataPending = std::move(file);
+    m.dataFile = m.dataPending.stream();
+    m.WatchDataFile();
+  }
   m.dataFileState = mode + 1;
 }
 
@@ -91,12 +108,16 @@ Value ReadItem(std::FILE* f) {
   std::string bytes;
   bool quoted = c == '"';
   if (quoted) {
-    for (c = std::getc(f); c != '"' && c != EOF; c = std::getc(f)) bytes.push_back(char(c));
+    for (c = std::getc(f); c != '"' && c != EOF; c = std::getc(f)) {
+      bytes.push_back(char(c));
+      if (bytes.size() >= kMaxItemBytes) return Value::Str(TextFromBytes(bytes));
+    }
     if (c == '"') c = std::getc(f);
     while (c != ',' && c != EOF && !TakeLineEnd(f, c)) c = std::getc(f);
   } else {
     while (c != ',' && c != EOF && !TakeLineEnd(f, c)) {
       bytes.push_back(char(c));
+      if (bytes.size() >= kMaxItemBytes) break;
       c = std::getc(f);
     }
     while (!bytes.empty() && IsBlank(bytes.back())) bytes.pop_back();
@@ -147,7 +168,7 @@ void CmdRead(Machine& m, const Text& arg) {
 
 // The argument is a whole expression that must begin with "$" as written.
 // Each line is flushed at once, so whatever ends the program, every line
-// written is in the file.
+// written is in the new file when it takes the old one's place.
 void CmdWrite(Machine& m, const Text& arg) {
   Value v = m.in.EvaluateArgument(arg);
   if (m.dataFileState != 2) ScriptError("どの外部ファイルにデータを書き込むか指定されていません。");
@@ -155,13 +176,15 @@ void CmdWrite(Machine& m, const Text& arg) {
   std::string line = v.isText ? "\"" + BytesFromText(v.text) + "\"" : NumberAscii(v.number);
   line += "\r\n";
   if (std::fwrite(line.data(), 1, line.size(), m.dataFile) != line.size() ||
-      std::fflush(m.dataFile) != 0)
+      std::fflush(m.dataFile) != 0) {
+    m.dataWriteFailed = true;  // the old file stays as it was
     RunTimeFailure(errno == ENOSPC ? 61 : 57);
+  }
 }
 
 void CmdClose(Machine& m, const Text&) {
   if (m.dataFileState == 0) ScriptError("外部ファイルは開いていません。");
-  m.CloseDataFile();
+  if (!m.CloseDataFile()) RunTimeFailure(errno == ENOSPC || errno == EDQUOT ? 61 : 57);
 }
 
 }  // namespace qlumen

@@ -1,6 +1,8 @@
 // Picture commands: /pload draws a picture file onto a page through the
 // loading buffer picture1; /picsave writes a page as a Windows bitmap and
 // /pngsave (also /picsavep) as PNG.
+#include <cerrno>
+
 #include "commands/handlers.hpp"
 #include "core/failure.hpp"
 #include "core/paths.hpp"
@@ -31,15 +33,27 @@ void CmdPload(Machine& m, const Text& arg) {
     name = a.TextArg();
     int x = a.Number16(), y = a.Number16();
     Machine::CheckPage(page);
-    const std::string path = MapPath(name);
-    if (IsPngName(name)) {
-      // A PNG that cannot be read gives no picture and no message; the page
-      // stays as it was.
-      std::optional<Image> png = LoadPngPicture(path);
-      if (!png) return;
-      m.picture1 = std::move(*png);
+    // A PNG that cannot be read (missing included) gives no picture and no
+    // message; the page stays as it was. A refused path always ends the run.
+    const bool png = IsPngName(name);
+    OpenedFile file = m.OpenGameFile(name);
+    if (!file.ok()) {
+      if (png) return;
+      RunTimeFailure(file.error == ENOENT || file.error == ENOTDIR || name.empty() ? kFailureFileNotFound
+                                                                                   : kFailureFileAccess);
+    }
+    std::string bytes;
+    int err = ReadWhole(file.fd, kMaxPictureFileBytes, bytes);
+    if (err != 0 && png) return;
+    if (err == EFBIG) RunTimeFailure(kFailureBadPicture);
+    if (err != 0) RunTimeFailure(kFailureFileAccess);
+    const auto* data = reinterpret_cast<const uint8_t*>(bytes.data());
+    if (png) {
+      std::optional<Image> image = DecodePng(data, bytes.size());
+      if (!image) return;
+      m.picture1 = std::move(*image);
     } else {
-      m.picture1 = LoadPicture(path);
+      m.picture1 = DecodePicture(data, bytes.size());
     }
     CopyArea(m.picture1, 0, 0, m.picture1.width, m.picture1.height, m.pages[page].image, x, y);
     m.RefreshPage(page);
@@ -50,6 +64,21 @@ void CmdPload(Machine& m, const Text& arg) {
   }
 }
 
+namespace {
+
+// Writes a whole file through a new file that replaces the old one only
+// when complete. Returns 0 or the failure number: 75 when it cannot be
+// created or put in place, 57 when writing fails.
+int WritePicture(Machine& m, const Text& name, const std::vector<uint8_t>& bytes) {
+  PendingFile file = m.CreateGameFile(name);
+  if (!file.ok()) return kFailureFileAccess;
+  if (std::fwrite(bytes.data(), 1, bytes.size(), file.stream()) != bytes.size()) return kFailureDeviceIo;
+  if (!file.Commit()) return errno == ENOSPC || errno == EIO ? kFailureDeviceIo : kFailureFileAccess;
+  return 0;
+}
+
+}  // namespace
+
 // Writes a Windows bitmap whatever the name's extension; a failure to write
 // is a run-time failure of the program.
 void CmdPicsave(Machine& m, const Text& arg) {
@@ -57,17 +86,19 @@ void CmdPicsave(Machine& m, const Text& arg) {
   int page = a.Number16();
   Text name = a.TextArg();
   Machine::CheckPage(page);
-  SaveBmpFile(m.pages[page].image, MapPath(name));
+  if (int failure = WritePicture(m, name, EncodeBmp(m.pages[page].image))) RunTimeFailure(failure);
 }
 
 // Reports nothing: an empty name or a failed write leave the program running.
+// A name the game may not use still ends it.
 void CmdPngsave(Machine& m, const Text& arg) {
   Args a(m, arg);
   int page = a.Number16();
   Text name = a.TextArg();
   Machine::CheckPage(page);
   if (name.empty()) return;
-  SavePngFile(m.pages[page].image, MapPath(name));
+  std::vector<uint8_t> png = EncodePng(m.pages[page].image);
+  if (!png.empty()) WritePicture(m, name, png);
 }
 
 }  // namespace qlumen

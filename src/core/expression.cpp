@@ -214,7 +214,11 @@ bool EvaluateNumberFirst(Interpreter& in, const CompiledExpr& e, double& out) {
 Value ApplyOperator(Char op, const Value& a, const Value& b) {
   switch (op) {
     case u'+':
-      if (a.isText || b.isText) return Value::Str(TextForm(a) + TextForm(b));
+      if (a.isText || b.isText) {
+        Text x = TextForm(a), y = TextForm(b);
+        if (x.size() + y.size() > kMaxTextLength) RunTimeFailure(7);
+        return Value::Str(x + y);
+      }
       return Value::Num(Finite(a.number + b.number));
     case u'-': return Value::Num(Finite(ToNumber(a) - ToNumber(b)));
     case u'*': return Value::Num(Finite(ToNumber(a) * ToNumber(b)));
@@ -260,8 +264,13 @@ namespace {
       continue;
     }
     if (op == u'+' && acc.isText) {
-      if (b.isText) acc.text += b.text;
-      else acc.text += NumberText(b.number);
+      if (b.isText) {
+        if (acc.text.size() + b.text.size() > kMaxTextLength) RunTimeFailure(7);
+        acc.text += b.text;
+      } else {
+        acc.text += NumberText(b.number);
+        if (acc.text.size() > kMaxTextLength) RunTimeFailure(7);
+      }
       continue;
     }
     acc = ApplyOperator(op, acc, b);

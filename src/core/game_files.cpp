@@ -16,6 +16,7 @@
 #include <cstring>
 #include <vector>
 
+#include "core/failure.hpp"
 #include "core/paths.hpp"
 
 namespace qlumen {
@@ -594,6 +595,39 @@ PendingFile GameFiles::OpenWriteReal(const std::string& path) {
   PendingFile w;
   w.result = DoorResult::Outside;
   return w;
+}
+
+void RefusePath(const Text& scriptPath, DoorResult why) {
+  const std::string path = ToUtf8(scriptPath);
+  if (why == DoorResult::NotRegular) {
+    std::fprintf(stderr,
+                 "qlumen: 通常のファイルではないため使えません / %s is not a regular file "
+                 "(a link, FIFO or device); no option allows it\n",
+                 path.c_str());
+    ScriptError("\"" + path + "\"は通常のファイルではないため、使用できません。");
+  }
+  std::fprintf(stderr,
+               "qlumen: ゲームのフォルダの外です / %s is outside the game's folder; "
+               "--allow-dir DIR allows a folder, --unconfined allows every file\n",
+               path.c_str());
+  ScriptError("\"" + path + "\"というファイルはゲームのフォルダの外にあるため、使用できません。");
+}
+
+int ReadWhole(int fd, size_t limit, std::string& out) {
+  struct stat st;
+  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+    if (uint64_t(st.st_size) > limit) return EFBIG;
+    out.reserve(out.size() + size_t(st.st_size));
+  }
+  char buf[65536];
+  for (;;) {
+    ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return errno;
+    if (n == 0) return 0;
+    if (out.size() + size_t(n) > limit) return EFBIG;  // it grew while being read
+    out.append(buf, size_t(n));
+  }
 }
 
 }  // namespace qlumen

@@ -152,6 +152,16 @@ class GameFiles {
   std::vector<std::string> chosenRead_, chosenWrite_;
 };
 
+// Ends the program for a path the door refused (Outside or NotRegular): a
+// script error that names the path as the script wrote it and says the game
+// may not use it, after one line on standard error naming the option that
+// allows it, if any.
+[[noreturn]] void RefusePath(const Text& scriptPath, DoorResult why);
+
+// Reads the rest of `fd` into `out`, at most `limit` bytes. Returns 0, the
+// errno of a failed read, or EFBIG when the file holds more than `limit`.
+int ReadWhole(int fd, size_t limit, std::string& out);
+
 // The absolute, lexically tidied form of a path: relative paths are put
 // beneath the current folder, "//" and "/./" are removed; ".." is kept.
 std::string AbsolutePath(const std::string& path);

@@ -387,18 +387,17 @@ struct ByteReader {
 }  // namespace
 
 void Interpreter::LoadScript() {
-  std::string real = MapPath(scriptPath);
   std::string bytes;
   {
-    errno = 0;
-    std::FILE* f = std::fopen(real.c_str(), "rb");
-    if (!f) RunTimeFailure(errno == ENOENT || errno == ENOTDIR || real.empty() ? 53 : 75);
-    char buf[65536];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) bytes.append(buf, n);
-    bool bad = std::ferror(f);
-    std::fclose(f);
-    if (bad) RunTimeFailure(57);
+    OpenedFile file = files.OpenRead(scriptPath);
+    if (file.result == DoorResult::Outside || file.result == DoorResult::NotRegular)
+      RefusePath(scriptPath, file.result);
+    if (!file.ok())
+      RunTimeFailure(file.error == ENOENT || file.error == ENOTDIR || scriptPath.empty() ? 53 : 75);
+    // No script can need more: it is refused before it is read whole.
+    int err = ReadWhole(file.fd, kMaxScriptBytes, bytes);
+    if (err == EFBIG) RunTimeFailure(7);
+    if (err != 0) RunTimeFailure(57);
   }
 
   size_t cut = scriptPath.find_last_of(u"\\/");

@@ -10,6 +10,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "core/game_files.hpp"
 #include "core/text.hpp"
 #include "core/value.hpp"
 #include "core/variables.hpp"
@@ -113,6 +114,10 @@ class CommandSet {
   void* context = nullptr;  // handed to every command's code
 };
 
+// The largest script file: 10000 statements of a few hundred characters
+// each are far below it.
+constexpr size_t kMaxScriptBytes = size_t(8) << 20;
+
 class Interpreter {
  public:
   Interpreter();
@@ -128,6 +133,7 @@ class Interpreter {
   bool scrambledMode = false;
   Text scriptFolder;
   Text programFolder;  // ends with "/"
+  GameFiles files;     // every file a script names is opened through it
   VariableStore vars;
 
   std::array<ReturnEntry, kReturnStackSize> returnStack{};
