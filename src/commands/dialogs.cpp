@@ -61,7 +61,7 @@ void CmdSelfile(Machine& m, const Text& arg) {
                            ? m.platform.OpenFileDialog(ToUtf8(filter), folder, "ファイルを開く")
                            : m.platform.SaveFileDialog(ToUtf8(filter), folder, "ファイルを保存");
   // The player chose it: the game may read it, and write it when chosen to save.
-  m.in.files.AllowChosenFile(chosen, mode == 0 ? FileUse::Read : FileUse::Write);
+  m.in.files.AllowChosenFile(chosen, mode == 0 ? FileAccess::Read : FileAccess::Write);
   m.StoreText(name, ScriptName(chosen));
 }
 

@@ -418,17 +418,17 @@ void GameFiles::SetProgramFolder(const std::string& folder) { AddFolder(folders_
 
 void GameFiles::AllowFolder(const std::string& folder) { AddFolder(folders_, folder, true); }
 
-void GameFiles::AllowChosenFile(const std::string& path, FileUse use) {
+void GameFiles::AllowChosenFile(const std::string& path, FileAccess use) {
   if (path.empty()) return;
   std::string absolute = AbsolutePath(path);
   chosenRead_.push_back(absolute);
-  if (use == FileUse::Write) chosenWrite_.push_back(absolute);
+  if (use == FileAccess::Write) chosenWrite_.push_back(absolute);
 }
 
-std::vector<GameFiles::Place> GameFiles::PlacesFor(const std::string& absolute, FileUse use) const {
+std::vector<GameFiles::Place> GameFiles::PlacesFor(const std::string& absolute, FileAccess use) const {
   std::vector<Place> places;
   for (const Folder& f : folders_) {
-    if (use == FileUse::Write && !f.write) continue;
+    if (use == FileAccess::Write && !f.write) continue;
     for (const std::string* p : {&f.path, &f.alias}) {
       if (p->empty() || !Beneath(absolute, *p)) continue;
       std::string rest = absolute.size() > p->size() ? absolute.substr(*p == "/" ? 1 : p->size() + 1) : "";
@@ -534,7 +534,7 @@ OpenedFile GameFiles::OpenReadReal(const std::string& path) {
   if (unconfined_) return ReadDirect(absolute);
   for (const std::string& c : chosenRead_)
     if (c == absolute) return ReadDirect(absolute);
-  std::vector<Place> places = PlacesFor(absolute, FileUse::Read);
+  std::vector<Place> places = PlacesFor(absolute, FileAccess::Read);
   if (!saveFolder_.empty() && !places.empty() && places[0].folder == &folders_[0]) {
     bool found;
     OpenedFile saved = ReadInSaveFolder(places[0].rest, found);
@@ -557,7 +557,7 @@ PendingFile GameFiles::OpenWriteReal(const std::string& path) {
   if (unconfined_) return PendingBeside(absolute);
   for (const std::string& c : chosenWrite_)
     if (c == absolute) return PendingBeside(absolute);
-  std::vector<Place> places = PlacesFor(absolute, FileUse::Write);
+  std::vector<Place> places = PlacesFor(absolute, FileAccess::Write);
   if (!saveFolder_.empty() && !places.empty() && places[0].folder == &folders_[0]) {
     std::string tidy = TidyRest(places[0].rest);
     PendingFile p;

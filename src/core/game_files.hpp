@@ -28,7 +28,7 @@
 
 namespace qlumen {
 
-enum class FileUse { Read, Write };
+enum class FileAccess { Read, Write };
 
 // What the door decided about a path.
 enum class DoorResult {
@@ -105,7 +105,7 @@ class GameFiles {
   void SetRoot(const std::string& folder, const std::string& dataHome = "", bool readOnly = false);
   void SetProgramFolder(const std::string& folder);
   void AllowFolder(const std::string& folder);  // reads and writes
-  void AllowChosenFile(const std::string& path, FileUse use);
+  void AllowChosenFile(const std::string& path, FileAccess use);
   void SetUnconfined(bool on) { unconfined_ = on; }
   bool Unconfined() const { return unconfined_; }
   // Tests: resolve with the checked real path instead of openat2.
@@ -136,7 +136,7 @@ class GameFiles {
     std::string rest;  // beneath the folder, never empty
   };
   void AddFolder(std::vector<Folder>& list, const std::string& folder, bool write);
-  std::vector<Place> PlacesFor(const std::string& absolute, FileUse use) const;
+  std::vector<Place> PlacesFor(const std::string& absolute, FileAccess use) const;
   OpenedFile ReadBeneath(const Folder& f, const std::string& rest) const;
   PendingFile WriteBeneath(const Folder& f, const std::string& rest) const;
   int OpenFolderBeneath(const Folder& f, const std::string& rest, DoorResult& refusal, int& error) const;

@@ -240,10 +240,10 @@ TEST_F(GameFilesTest, ReadOnlyRootSavesUnderDataHome) {
 TEST_F(GameFilesTest, ChosenFilesAndUnconfined) {
   GameFiles door;
   Configure(door, false);
-  door.AllowChosenFile(Abs("outside.txt"), FileUse::Read);
+  door.AllowChosenFile(Abs("outside.txt"), FileAccess::Read);
   EXPECT_TRUE(door.OpenRead(FromUtf8(Abs("outside.txt"))).ok());
   EXPECT_EQ(int(door.OpenWrite(FromUtf8(Abs("outside.txt"))).result), int(DoorResult::Outside));
-  door.AllowChosenFile(Abs("chosen.sav"), FileUse::Write);
+  door.AllowChosenFile(Abs("chosen.sav"), FileAccess::Write);
   PendingFile w = door.OpenWrite(FromUtf8(Abs("chosen.sav")));
   ASSERT_TRUE(w.ok());
   ASSERT_TRUE(w.Commit());
