@@ -24,40 +24,21 @@ bool IsDirectory(const std::string& path) {
 // /read goes on from that point.
 constexpr size_t kMaxItemBytes = kMaxTextLength;
 
-// The folder part of a real path ("." when it has none).
-std::string FolderOf(const std::string& path) {
-  size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-// The run-time failure that an fopen error stands for.
-[[noreturn]] void OpenFailure(int err, const std::string& path, bool reading) {
-  if (err == ENOENT || err == ENOTDIR) {
-    // A missing file in an existing folder is "file not found"; a missing folder is "path not found".
-    if (reading && IsDirectory(FolderOf(path))) RunTimeFailure(53);
-    RunTimeFailure(76);
-  }
-  if (err == EACCES || err == EPERM || err == EROFS || err == ETXTBSY) RunTimeFailure(70);
-  if (err == ENOSPC) RunTimeFailure(61);
-  RunTimeFailure(75);
-}
-
 // Reading opens the file itself; writing opens a new file beside it that
 // replaces it at /close (or at any orderly end), so the old data stays whole
 // until then.
 void OpenDataFile(Machine& m, const Text& pathText, int mode) {
-  if (pathText.empty()) RunTimeFailure(75);
+  if (pathText.empty()) RunTimeFailure(Failure::BadPathName);
   if (mode == 0) {
     OpenedFile file = m.OpenGameFile(pathText);
-    if (!file.ok()) OpenFailure(file.error, MapPath(pathText), true);
+    if (!file.ok()) RunTimeFailure(OpenFailure(file.error, MapPath(pathText), FileUse::ReadData));
     std::FILE* f = ::fdopen(file.fd, "rb");
-    if (!f) RunTimeFailure(7);
+    if (!f) RunTimeFailure(Failure::OutOfMemory);
     file.fd = -1;  // the stream owns it now
     m.dataFile = f;
   } else {
     PendingFile file = m.CreateGameFile(pathText);
-    if (!file.ok()) OpenFailure(file.error, MapPath(pathText), false);
+    if (!file.ok()) RunTimeFailure(OpenFailure(file.error, MapPath(pathText), FileUse::WriteData));
     m.dataPending = std::move(file);
     m.dataFile = m.dataPending.stream();
     m.WatchDataFile();
@@ -122,12 +103,12 @@ Value ReadItem(std::FILE* f) {
     }
     while (!bytes.empty() && IsBlank(bytes.back())) bytes.pop_back();
   }
-  if (std::ferror(f)) RunTimeFailure(57);
+  if (std::ferror(f)) RunTimeFailure(Failure::DeviceIo);
   if (quoted) return Value::Str(TextFromBytes(bytes));
   if (bytes.empty()) return Value::Num(0);
   if (!IsNumberItem(bytes)) return Value::Str(TextFromBytes(bytes));
   double n = std::strtod(bytes.c_str(), nullptr);
-  if (!std::isfinite(n)) RunTimeFailure(6);
+  if (!std::isfinite(n)) RunTimeFailure(Failure::Overflow);
   return Value::Num(n + 0.0);
 }
 
@@ -135,56 +116,60 @@ Value ReadItem(std::FILE* f) {
 
 // Every failure inside /open, in its arguments or in the opening, becomes a
 // script error, so a missing data file never brings back the script selection.
-void CmdOpen(Machine& m, const Text& arg) {
+void CmdOpen(Call& call) {
+  Machine& m = call.machine;
   Text path;
   try {
-    Args a(m, arg);
-    a.Raw();  // the path is evaluated only after the mode and state checks
-    int32_t mode = a.Number16();
+    call.Raw();  // the path is evaluated only after the mode and state checks
+    int32_t mode = call.Number16();
     if (mode < 0 || mode > 1) ScriptError("読み書きのモードは0か1を指定してください。");
     if (m.dataFileState != 0)
       ScriptError("ファイルはすでに開いています。一度閉じてから/open文を指定してください。");
-    path = TextForm(m.in.EvaluateArgument(arg));
+    path = TextForm(call.FirstAgain());
     OpenDataFile(m, path, mode);
   } catch (const RunTimeFailureEx& f) {
-    if (f.number == 53) ScriptError(ToUtf8(path) + "というファイルは存在しません。");
+    if (f.number == Failure::FileNotFound) ScriptError(ToUtf8(path) + "というファイルは存在しません。");
     ScriptError(f.description);
   }
 }
 
-void CmdRead(Machine& m, const Text& arg) {
+void CmdRead(Call& call) {
+  Machine& m = call.machine;
   if (m.dataFileState != 1) ScriptError("どの外部ファイルからデータを読み込むか指定されていません。");
-  CheckName(arg);
+  const Text& name = call.Argument();
+  CheckName(name);
   int c = std::getc(m.dataFile);
   if (c == EOF) {
-    if (std::ferror(m.dataFile)) RunTimeFailure(57);
+    if (std::ferror(m.dataFile)) RunTimeFailure(Failure::DeviceIo);
     ScriptError("これ以上データがありません。");
   }
   std::ungetc(c, m.dataFile);
   Value item = ReadItem(m.dataFile);
-  if (item.isText) m.StoreText(arg, item.text);
-  else m.StoreNumber(arg, item.number);
+  if (item.isText) call.StoreText(name, item.text);
+  else call.StoreNumber(name, item.number);
 }
 
 // The argument is a whole expression that must begin with "$" as written.
 // Each line is flushed at once, so whatever ends the program, every line
 // written is in the new file when it takes the old one's place.
-void CmdWrite(Machine& m, const Text& arg) {
-  Value v = m.in.EvaluateArgument(arg);
+void CmdWrite(Call& call) {
+  Machine& m = call.machine;
+  Value v = call.Next();
   if (m.dataFileState != 2) ScriptError("どの外部ファイルにデータを書き込むか指定されていません。");
-  CheckName(arg);
+  CheckName(call.Argument());
   std::string line = v.isText ? "\"" + BytesFromText(v.text) + "\"" : NumberAscii(v.number);
   line += "\r\n";
   if (std::fwrite(line.data(), 1, line.size(), m.dataFile) != line.size() ||
       std::fflush(m.dataFile) != 0) {
     m.dataWriteFailed = true;  // the old file stays as it was
-    RunTimeFailure(errno == ENOSPC ? 61 : 57);
+    RunTimeFailure(WriteFailure(errno));
   }
 }
 
-void CmdClose(Machine& m, const Text&) {
+void CmdClose(Call& call) {
+  Machine& m = call.machine;
   if (m.dataFileState == 0) ScriptError("外部ファイルは開いていません。");
-  if (!m.CloseDataFile()) RunTimeFailure(errno == ENOSPC || errno == EDQUOT ? 61 : 57);
+  if (!m.CloseDataFile()) RunTimeFailure(WriteFailure(errno));
 }
 
 }  // namespace qlumen

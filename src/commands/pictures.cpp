@@ -13,9 +13,6 @@ namespace qlumen {
 
 namespace {
 
-// The loader's unexpected failure, reported like a missing file.
-constexpr int kFailureLoaderUnexpected = 50003;
-
 // Names ending in ".png", in any letter case, go to the PNG reader.
 bool IsPngName(const Text& name) {
   return name.size() >= 4 && LowerCase(TextView(name).substr(name.size() - 4)) == T(".png");
@@ -25,13 +22,13 @@ bool IsPngName(const Text& name) {
 
 // Every run-time failure of /pload, its arguments included, becomes a script
 // error here; page and expression errors pass through unchanged.
-void CmdPload(Machine& m, const Text& arg) {
+void CmdPload(Call& call) {
+  Machine& m = call.machine;
   Text name;
   try {
-    Args a(m, arg);
-    int page = a.Number16();
-    name = a.TextArg();
-    int x = a.Number16(), y = a.Number16();
+    int page = call.Number16();
+    name = call.TextArg();
+    int x = call.Number16(), y = call.Number16();
     Machine::CheckPage(page);
     // A PNG that cannot be read (missing included) gives no picture and no
     // message; the page stays as it was. A refused path always ends the run.
@@ -39,14 +36,13 @@ void CmdPload(Machine& m, const Text& arg) {
     OpenedFile file = m.OpenGameFile(name);
     if (!file.ok()) {
       if (png) return;
-      RunTimeFailure(file.error == ENOENT || file.error == ENOTDIR || name.empty() ? kFailureFileNotFound
-                                                                                   : kFailureFileAccess);
+      RunTimeFailure(OpenFailure(file.error, MapPath(name), FileUse::Load));
     }
     std::string bytes;
     int err = ReadWhole(file.fd, kMaxPictureFileBytes, bytes);
     if (err != 0 && png) return;
-    if (err == EFBIG) RunTimeFailure(kFailureBadPicture);
-    if (err != 0) RunTimeFailure(kFailureFileAccess);
+    if (err == EFBIG) RunTimeFailure(Failure::BadPicture);
+    if (err != 0) RunTimeFailure(Failure::BadPathName);
     const auto* data = reinterpret_cast<const uint8_t*>(bytes.data());
     if (png) {
       std::optional<Image> image = DecodePng(data, bytes.size());
@@ -58,7 +54,8 @@ void CmdPload(Machine& m, const Text& arg) {
     CopyArea(m.picture1, 0, 0, m.picture1.width, m.picture1.height, m.pages[page].image, x, y);
     m.RefreshPage(page);
   } catch (const RunTimeFailureEx& e) {
-    if (e.number == kFailureFileNotFound || e.number == kFailureLoaderUnexpected)
+    // The loader's unexpected failure is reported like a missing file.
+    if (e.number == Failure::FileNotFound || e.number == Failure::LoaderUnexpected)
       ScriptError("\"" + ToUtf8(name) + "\"というファイルは存在しません。");
     ScriptError(e.description);
   }
@@ -67,38 +64,50 @@ void CmdPload(Machine& m, const Text& arg) {
 namespace {
 
 // Writes a whole file through a new file that replaces the old one only
-// when complete. Returns 0 or the failure number: 75 when it cannot be
-// created or put in place, 57 when writing fails.
-int WritePicture(Machine& m, const Text& name, const std::vector<uint8_t>& bytes) {
+// when complete. Returns true, or false with the failure: BadPathName when it
+// cannot be created or put in place, DeviceIo when writing fails.
+bool WritePicture(Machine& m, const Text& name, const std::vector<uint8_t>& bytes, Failure::Number& failure) {
   PendingFile file = m.CreateGameFile(name);
-  if (!file.ok()) return kFailureFileAccess;
-  if (std::fwrite(bytes.data(), 1, bytes.size(), file.stream()) != bytes.size()) return kFailureDeviceIo;
-  if (!file.Commit()) return errno == ENOSPC || errno == EIO ? kFailureDeviceIo : kFailureFileAccess;
-  return 0;
+  failure = Failure::BadPathName;
+  if (!file.ok()) {
+    failure = OpenFailure(file.error, MapPath(name), FileUse::Create);
+    return false;
+  }
+  if (std::fwrite(bytes.data(), 1, bytes.size(), file.stream()) != bytes.size()) {
+    failure = Failure::DeviceIo;
+    return false;
+  }
+  if (!file.Commit()) {
+    if (errno == ENOSPC || errno == EIO || errno == EDQUOT) failure = Failure::DeviceIo;
+    return false;
+  }
+  return true;
 }
 
 }  // namespace
 
 // Writes a Windows bitmap whatever the name's extension; a failure to write
 // is a run-time failure of the program.
-void CmdPicsave(Machine& m, const Text& arg) {
-  Args a(m, arg);
-  int page = a.Number16();
-  Text name = a.TextArg();
+void CmdPicsave(Call& call) {
+  Machine& m = call.machine;
+  int page = call.Number16();
+  Text name = call.TextArg();
   Machine::CheckPage(page);
-  if (int failure = WritePicture(m, name, EncodeBmp(m.pages[page].image))) RunTimeFailure(failure);
+  Failure::Number failure;
+  if (!WritePicture(m, name, EncodeBmp(m.pages[page].image), failure)) RunTimeFailure(failure);
 }
 
 // Reports nothing: an empty name or a failed write leave the program running.
 // A name the game may not use still ends it.
-void CmdPngsave(Machine& m, const Text& arg) {
-  Args a(m, arg);
-  int page = a.Number16();
-  Text name = a.TextArg();
+void CmdPngsave(Call& call) {
+  Machine& m = call.machine;
+  int page = call.Number16();
+  Text name = call.TextArg();
   Machine::CheckPage(page);
   if (name.empty()) return;
   std::vector<uint8_t> png = EncodePng(m.pages[page].image);
-  if (!png.empty()) WritePicture(m, name, png);
+  Failure::Number ignored;
+  if (!png.empty()) WritePicture(m, name, png, ignored);
 }
 
 }  // namespace qlumen

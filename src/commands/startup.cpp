@@ -98,16 +98,16 @@ int Machine::Run(const Text& scriptPath) {
       }
       return 0;
     } catch (const RunTimeFailureEx& f) {
-      if (f.number == 53) {
+      if (f.number == Failure::FileNotFound) {
         autorun = false;
         in.scriptPath.clear();
         continue;
       }
       return failureBox(f.number, f.description);
     } catch (const std::bad_alloc&) {
-      return failureBox(7, FailureDescription(7));
+      return failureBox(Failure::OutOfMemory, FailureDescription(Failure::OutOfMemory));
     } catch (const std::length_error&) {
-      return failureBox(7, FailureDescription(7));
+      return failureBox(Failure::OutOfMemory, FailureDescription(Failure::OutOfMemory));
     } catch (const ScriptErrorEx& e) {
       std::string text = "実行中スクリプトファイル名：" + ToUtf8(in.scriptPath) + "\r実行中の場所：" +
                          std::to_string(in.ErrorLine()) + "行目\r実行中の命令：" +

@@ -155,7 +155,7 @@ bool ScanNumber(const Char* s, size_t len, size_t i, double& out, size_t& end) {
   if (neg) ascii.push_back('-');
   for (size_t k = intStart; k < end; ++k) ascii.push_back(char(s[k]));
   out = std::strtod(ascii.c_str(), nullptr);
-  if (!std::isfinite(out)) RunTimeFailure(6);
+  if (!std::isfinite(out)) RunTimeFailure(Failure::Overflow);
   return true;
 }
 
@@ -212,13 +212,13 @@ double NumberOfSlow(double n) {
 
 int32_t Round16Slow(double n) {
   double r = std::nearbyint(n);
-  if (!(r >= -32768.0 && r <= 32767.0)) RunTimeFailure(6);
+  if (!(r >= -32768.0 && r <= 32767.0)) RunTimeFailure(Failure::Overflow);
   return int32_t(r);
 }
 
 int32_t Round32Slow(double n) {
   double r = std::nearbyint(n);
-  if (!(r >= -2147483648.0 && r <= 2147483647.0)) RunTimeFailure(6);
+  if (!(r >= -2147483648.0 && r <= 2147483647.0)) RunTimeFailure(Failure::Overflow);
   return int32_t(r);
 }
 
@@ -231,7 +231,7 @@ int32_t Whole32Text(const Value& v) {
   while (e > b && v.text[e - 1] == u' ') --e;
   double out;
   size_t end;
-  if (b == e || !ScanNumber(v.text.data(), e, b, out, end) || end != e) RunTimeFailure(13);
+  if (b == e || !ScanNumber(v.text.data(), e, b, out, end) || end != e) RunTimeFailure(Failure::TypeMismatch);
   return Round32(out);
 }
 
