@@ -2,6 +2,7 @@
 // so that no link, "..", FIFO or device gets past.
 #include "core/game_files.hpp"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <linux/openat2.h>
 #include <sys/stat.h>
@@ -254,6 +255,32 @@ void PendingFile::CommitFromSignal() const {
   if (::renameat(folderFd_, tempName_.c_str(), folderFd_, name_.c_str()) == 0) ::fsync(folderFd_);
 }
 
+namespace {
+
+// Removes the new files of earlier saves of `name` that never got their
+// turn (the program was killed while writing): all but `keep`.
+void RemoveLeftovers(int folderFd, const std::string& name, const std::string& keep) {
+  int fd = ::openat(folderFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  DIR* d = ::fdopendir(fd);
+  if (!d) {
+    ::close(fd);
+    return;
+  }
+  const std::string prefix = "." + name.substr(0, 200) + ".";
+  while (dirent* e = ::readdir(d)) {
+    std::string n = e->d_name;
+    if (n == keep || n.size() != prefix.size() + 16 + 4 || n.compare(0, prefix.size(), prefix) != 0 ||
+        n.compare(n.size() - 4, 4, ".new") != 0)
+      continue;
+    if (n.find_first_not_of("0123456789abcdef", prefix.size()) != n.size() - 4) continue;
+    ::unlinkat(folderFd, n.c_str(), 0);
+  }
+  ::closedir(d);
+}
+
+}  // namespace
+
 PendingFile PendingFile::Create(int folderFd, const std::string& name, const std::string& targetPath) {
   PendingFile p;
   struct stat st;
@@ -281,6 +308,7 @@ PendingFile PendingFile::Create(int folderFd, const std::string& name, const std
   }
   if (fd < 0) return fail(DoorResult::Failed, errno);
   if (existing) ::fchmod(fd, st.st_mode & 07777);
+  RemoveLeftovers(folderFd, name, temp);
   std::FILE* f = ::fdopen(fd, "wb");
   if (!f) {
     int err = errno;

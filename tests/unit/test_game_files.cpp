@@ -204,6 +204,15 @@ TEST_F(GameFilesTest, AtomicReplace) {
   int entries = 0;
   for (const auto& e : fs::directory_iterator(game)) entries += e.path().extension() == ".new";
   EXPECT_EQ(entries, 0);
+
+  // A new file left by a killed save goes with the next save of that file;
+  // another file's is kept.
+  Put(game / ".save.dat.0123456789abcdef.new", "torn");
+  Put(game / ".other.dat.0123456789abcdef.new", "torn");
+  w = door.OpenWrite(T("save.dat"));
+  ASSERT_TRUE(w.Commit());
+  EXPECT_FALSE(fs::exists(game / ".save.dat.0123456789abcdef.new"));
+  EXPECT_TRUE(fs::exists(game / ".other.dat.0123456789abcdef.new"));
 }
 
 // A root that cannot be written saves in its own folder under the data home;
