@@ -148,6 +148,9 @@ class Interpreter {
   Text scriptFolder;
   Text programFolder;  // ends with "/"
   GameFiles files;     // every file a script names is opened through it
+#ifdef QLUMEN_STATEMENT_BUDGET
+  int64_t statementBudget = 0;  // statements the main loop may still run; 0 no limit
+#endif
   VariableStore vars;
 
   int blockDepth = 0;
