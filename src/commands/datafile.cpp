@@ -9,20 +9,17 @@
 #include <cstdlib>
 
 #include "commands/handlers.hpp"
+#include "core/expression.hpp"
 #include "core/paths.hpp"
 
 namespace qlumen {
 
 namespace {
 
-bool IsDirectory(const std::string& path) {
-  struct stat st;
-  return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
 // The longest item /read takes: a longer one is cut there, and the next
-// /read goes on from that point.
-constexpr size_t kMaxItemBytes = kMaxTextLength;
+// /read goes on from that point. No longer text can be stored as a result
+// (it fails with Overflow), so a huge item never has to be held whole.
+constexpr size_t kMaxItemBytes = kScanLimit;
 
 // Reading opens the file itself; writing opens a new file beside it that
 // replaces it at /close (or at any orderly end), so the old data stays whole

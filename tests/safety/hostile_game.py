@@ -266,6 +266,17 @@ def bounds():
             check("エラー 7\nメモリが不足しています。" in err, "%s: the box\n%s" % (what, err[-2000:]))
             check("$x=1" in out, "%s: the variable dump" % what)
             print("%s: %.2f s" % (what, time.monotonic() - start))
+
+        # A data item far longer than a text can hold (64 MiB without a line
+        # end) is not read whole: the text that can be read is too long to
+        # store, as with any item of 32765 characters or more.
+        with open(os.path.join(h.game, "long.dat"), "wb") as f:
+            f.truncate(64 << 20)
+        main = h.script("main.qsf", '$x=1\n/open "long.dat",0\n/read $a\n')
+        p = h.run([main], timeout=60)
+        err, out = text_of(p)
+        check(p.returncode == 2 and "エラー 6\nオーバーフローしました。" in err and "$x=1" in out,
+              "long item: exit %d\n%s" % (p.returncode, err[-2000:]))
     finally:
         h.close()
 
