@@ -68,6 +68,7 @@ const std::string& Root() {
   static std::string root = [] {
     char dir[] = "/tmp/qlumen-fuzz-XXXXXX";
     if (!::mkdtemp(dir)) std::abort();
+    std::atexit([] { std::system(("rm -rf '" + Root() + "'").c_str()); });
     std::signal(SIGXFSZ, SIG_IGN);
     rlimit limit{kMaxFileBytes, kMaxFileBytes};
     ::setrlimit(RLIMIT_FSIZE, &limit);
