@@ -5,6 +5,7 @@
 // of statements and a cap on the size of any file written, so every run
 // ends and leaves nothing behind.
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -64,15 +65,17 @@ void Reset(const std::string& root) {
   PutSeeds(root);
 }
 
+// Outlives every static, so the exit handler can still remove it.
+char gRoot[] = "/tmp/qlumen-fuzz-XXXXXX";
+
 const std::string& Root() {
-  static std::string root = [] {
-    char dir[] = "/tmp/qlumen-fuzz-XXXXXX";
-    if (!::mkdtemp(dir)) std::abort();
-    std::atexit([] { std::system(("rm -rf '" + Root() + "'").c_str()); });
+  static const std::string root = [] {
+    if (!::mkdtemp(gRoot)) std::abort();
+    std::atexit([] { std::system((std::string("rm -rf '") + gRoot + "'").c_str()); });
     std::signal(SIGXFSZ, SIG_IGN);
     rlimit limit{kMaxFileBytes, kMaxFileBytes};
     ::setrlimit(RLIMIT_FSIZE, &limit);
-    return std::string(dir);
+    return std::string(gRoot);
   }();
   return root;
 }
@@ -98,6 +101,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Machine machine(platform, run);
   machine.in.programFolder = ScriptName(root + "/");
   machine.in.statementBudget = kStatementBudget;
+  // The run works in the game root as its current folder; the fuzzer's own
+  // relative paths (corpus, artifacts) need the folder it started in.
+  static const int startFolder = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   machine.Run(ScriptName(path));
+  if (startFolder >= 0 && ::fchdir(startFolder) != 0) std::abort();
   return 0;
 }
