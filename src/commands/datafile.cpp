@@ -40,7 +40,7 @@ void OpenDataFile(Machine& m, const Text& pathText, int mode) {
     m.dataFile = m.dataPending.stream();
     m.WatchDataFile();
   }
-  m.dataFileState = mode + 1;
+  m.dataFileState = mode == 0 ? Machine::DataFile::Reading : Machine::DataFile::Writing;
 }
 
 bool IsBlank(int c) { return c == ' ' || c == '\t'; }
@@ -120,7 +120,7 @@ void CmdOpen(Call& call) {
     call.Raw();  // the path is evaluated only after the mode and state checks
     int32_t mode = call.Number16();
     if (mode < 0 || mode > 1) ScriptError("読み書きのモードは0か1を指定してください。");
-    if (m.dataFileState != 0)
+    if (m.dataFileState != Machine::DataFile::Closed)
       ScriptError("ファイルはすでに開いています。一度閉じてから/open文を指定してください。");
     path = TextForm(call.FirstAgain());
     OpenDataFile(m, path, mode);
@@ -132,7 +132,7 @@ void CmdOpen(Call& call) {
 
 void CmdRead(Call& call) {
   Machine& m = call.machine;
-  if (m.dataFileState != 1) ScriptError("どの外部ファイルからデータを読み込むか指定されていません。");
+  if (m.dataFileState != Machine::DataFile::Reading) ScriptError("どの外部ファイルからデータを読み込むか指定されていません。");
   const Text& name = call.Argument();
   CheckName(name);
   int c = std::getc(m.dataFile);
@@ -152,7 +152,7 @@ void CmdRead(Call& call) {
 void CmdWrite(Call& call) {
   Machine& m = call.machine;
   Value v = call.Next();
-  if (m.dataFileState != 2) ScriptError("どの外部ファイルにデータを書き込むか指定されていません。");
+  if (m.dataFileState != Machine::DataFile::Writing) ScriptError("どの外部ファイルにデータを書き込むか指定されていません。");
   CheckName(call.Argument());
   std::string line = v.isText ? "\"" + BytesFromText(v.text) + "\"" : NumberAscii(v.number);
   line += "\r\n";
@@ -165,7 +165,7 @@ void CmdWrite(Call& call) {
 
 void CmdClose(Call& call) {
   Machine& m = call.machine;
-  if (m.dataFileState == 0) ScriptError("外部ファイルは開いていません。");
+  if (m.dataFileState == Machine::DataFile::Closed) ScriptError("外部ファイルは開いていません。");
   if (!m.CloseDataFile()) RunTimeFailure(WriteFailure(errno));
 }
 

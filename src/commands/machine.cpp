@@ -93,7 +93,7 @@ bool Machine::CloseDataFile() {
   }
   dataFile = nullptr;
   dataWriteFailed = false;
-  dataFileState = 0;
+  dataFileState = DataFile::Closed;
   return ok;
 }
 

@@ -55,10 +55,11 @@ class Machine : public EventSink {
   // it) is then opened and played from its start. Failures play nothing.
   void PlayMidi(const Text& path);
 
-  // The one data file: 0 none, 1 reading, 2 writing. Written data goes to
-  // a new file (dataPending) that replaces the old one when the file is
-  // closed; after a failed write it is dropped and the old file stays.
-  int dataFileState = 0;
+  // The one data file and what it is open for. Written data goes to a new
+  // file (dataPending) that replaces the old one when the file is closed;
+  // after a failed write it is dropped and the old file stays.
+  enum class DataFile { Closed, Reading, Writing };
+  DataFile dataFileState = DataFile::Closed;
   std::FILE* dataFile = nullptr;
   PendingFile dataPending;
   bool dataWriteFailed = false;

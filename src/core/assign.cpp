@@ -33,7 +33,7 @@ Value Interpreter::ReadVariable(TextView reference) {
   return ReadReference(*this, *ref);
 }
 
-const Value& Interpreter::ReadTarget(const CompiledAssign& a) { return ReadReferenceRef(*this, *a.target); }
+const Value& Interpreter::ReadTarget(const CompiledAssign& a) { return ReadReference(*this, *a.target); }
 
 namespace {
 

@@ -35,7 +35,7 @@ Operand CompileOperand(TextView text) {
       op.value = Value::Num(LeadingNumber(text));
       // Such a number needs no reading back through its text form in arithmetic.
       double n = op.value.number;
-      op.settled = NumberOf(n) == n && !std::signbit(n);
+      op.settled = ThroughTextForm(n) == n && !std::signbit(n);
     } catch (const RunTimeFailureEx&) {
       op.kind = Operand::Overflow;
     }
@@ -331,7 +331,7 @@ const Value kZero = Value::Num(0);
 
 [[gnu::noinline]] int32_t SubscriptOf(Interpreter& in, const CompiledExpr& se) {
   double number;
-  return EvaluateNumber(in, se, number) ? Round32(NumberOf(number)) : Whole32(Evaluate(in, se));
+  return EvaluateNumber(in, se, number) ? Round32(ThroughTextForm(number)) : Whole32(Evaluate(in, se));
 }
 
 [[noreturn, gnu::noinline]] void NoSuchElement(const VariableRef& ref, int32_t sub) {
@@ -341,7 +341,7 @@ const Value kZero = Value::Num(0);
 
 }  // namespace
 
-const Value& ReadReferenceRef(Interpreter& in, const VariableRef& ref) {
+const Value& ReadReference(Interpreter& in, const VariableRef& ref) {
   VariableStore& vars = in.vars;
   if (!ref.hasSubscript) {
     if (ref.kept.plainAt == vars.generation) return *ref.kept.slot;
@@ -358,7 +358,5 @@ const Value& ReadReferenceRef(Interpreter& in, const VariableRef& ref) {
   }
   NoSuchElement(ref, sub);
 }
-
-Value ReadReference(Interpreter& in, const VariableRef& ref) { return ReadReferenceRef(in, ref); }
 
 }  // namespace qlumen

@@ -1,6 +1,11 @@
 // Expressions: operands combined strictly left to right by nine operators.
 // An expression text is analysed once into a CompiledExpr; evaluating the
 // compiled form gives exactly what evaluating the text would.
+//
+// The inlining attributes in the core ([[gnu::always_inline]],
+// [[gnu::noinline]]) are for speed only. Every fast path they shape checks
+// what it relies on and otherwise takes the general path, which is correct
+// for every value; removing them changes no result.
 #pragma once
 #include <cmath>
 #include <memory>
@@ -116,11 +121,9 @@ std::unique_ptr<CompiledExpr> CompileExpression(TextView text);
 // Analyses a variable reference text (already lower case and squeezed).
 std::unique_ptr<VariableRef> CompileReference(TextView lowerReference);
 Value Evaluate(Interpreter& in, const CompiledExpr& e);
-// Reads a compiled variable reference, with every check of reading a variable.
-Value ReadReference(Interpreter& in, const VariableRef& ref);
-// The same, as a reference to the variable's slot (or to a shared 0) that stays
-// valid until the next assignment.
-const Value& ReadReferenceRef(Interpreter& in, const VariableRef& ref);
+// Reads a compiled variable reference, with every check of reading a
+// variable: the variable's slot (or a shared 0), valid until the next assignment.
+const Value& ReadReference(Interpreter& in, const VariableRef& ref);
 // Combines two values with one operator.
 Value ApplyOperator(Char op, const Value& a, const Value& b);
 
@@ -144,7 +147,7 @@ inline double Floor(double q) {
 [[gnu::noinline]] double CombineOther(Char op, double x, double y);
 
 // An operand's value without copying it. A variable found before is read
-// here; everything else (a first read, a subscript) through ReadReferenceRef.
+// here; everything else (a first read, a subscript) through ReadReference.
 inline const Value& OperandRef(Interpreter& in, const Operand& op) {
   if (op.kind == Operand::Variable) {
     const VariableRef& r = *op.variable;
@@ -152,7 +155,7 @@ inline const Value& OperandRef(Interpreter& in, const Operand& op) {
     if (r.kept.plainAt == generation) return *r.kept.slot;
     // An element of an array found before whose subscript is one number or
     // one variable found before, holding a number in range: read here.
-    // Anything else takes ReadReferenceRef, which reads it again with every
+    // Anything else takes ReadReference, which reads it again with every
     // check (reading changes nothing).
     if (r.kept.arrayAt == generation) {
       const Operand& s = *r.singleSubscript;
@@ -161,11 +164,11 @@ inline const Value& OperandRef(Interpreter& in, const Operand& op) {
                            ? s.variable->kept.slot
                            : nullptr;
       if (v && !v->isText) {
-        const int32_t sub = Round32(NumberOf(v->number));
+        const int32_t sub = Round32(ThroughTextForm(v->number));
         if (sub >= 0 && sub < r.kept.count) return r.kept.slot[sub];
       }
     }
-    return ReadReferenceRef(in, r);
+    return ReadReference(in, r);
   }
   if (op.kind == Operand::Overflow) RunTimeFailure(Failure::Overflow);
   return op.value;
@@ -176,24 +179,24 @@ inline const Value& OperandRef(Interpreter& in, const Operand& op) {
 [[gnu::always_inline]] inline double CombineStep(Step step, Char op, double x, double y) {
   switch (step) {
     case Step::Add: return Finite(x + y);
-    case Step::SubSettled: return Finite(NumberOf(x) - y);
-    case Step::MulSettled: return Finite(NumberOf(x) * y);
+    case Step::SubSettled: return Finite(ThroughTextForm(x) - y);
+    case Step::MulSettled: return Finite(ThroughTextForm(x) * y);
     case Step::DivSettled:
-      x = NumberOf(x);
+      x = ThroughTextForm(x);
       if (y == 0) DivisionByZero();
       return Finite(Floor(x / y));
     case Step::ModSettled:
-      x = NumberOf(x);
+      x = ThroughTextForm(x);
       if (y == 0) DivisionByZero();
       return Finite(x - Floor(x / y) * y);
-    case Step::Sub: return Finite(NumberOf(x) - NumberOf(y));
-    case Step::Mul: return Finite(NumberOf(x) * NumberOf(y));
+    case Step::Sub: return Finite(ThroughTextForm(x) - ThroughTextForm(y));
+    case Step::Mul: return Finite(ThroughTextForm(x) * ThroughTextForm(y));
     case Step::Div:
-      x = NumberOf(x), y = NumberOf(y);
+      x = ThroughTextForm(x), y = ThroughTextForm(y);
       if (y == 0) DivisionByZero();
       return Finite(Floor(x / y));
     case Step::Mod:
-      x = NumberOf(x), y = NumberOf(y);
+      x = ThroughTextForm(x), y = ThroughTextForm(y);
       if (y == 0) DivisionByZero();
       return Finite(x - Floor(x / y) * y);
     case Step::Other: break;

@@ -82,7 +82,7 @@ Value Interpreter::EvaluateStatement(const Statement& st) { return Evaluate(*thi
 
 double Interpreter::ExpressionNumber(const CompiledExpr& e) {
   double x;
-  if (EvaluateNumber(*this, e, x)) return NumberOf(x);
+  if (EvaluateNumber(*this, e, x)) return ThroughTextForm(x);
   return ToNumber(Evaluate(*this, e));  // a text met: evaluated again, which reading allows
 }
 
@@ -195,58 +195,52 @@ void Interpreter::JumpToLabel(TextView label) {
 
 namespace {
 
-// Moves to the end of a skip found before from the same counter; false when
-// there is none yet.
-bool TakeSkip(const BlockSkip* skip, int32_t& statementCounter, int32_t& lineNumber) {
-  if (!skip || skip->end <= 0 || skip->from != statementCounter) return false;
-  statementCounter = skip->end;
-  lineNumber += skip->lines;
-  return true;
+// Skips a block: to the end of the skip kept in `skip` from the same counter
+// when there is one; else statements are fetched until `stops` says the
+// last one ends the block, and the skip is kept (when `skip` is given). The
+// end mark inside the block is a script error.
+template <typename Stops>
+void SkipBlock(Interpreter& in, BlockSkip* skip, Stops stops) {
+  const int32_t from = in.statementCounter;
+  if (skip && skip->end > 0 && skip->from == from) {
+    in.statementCounter = skip->end;
+    in.lineNumber += skip->lines;
+    return;
+  }
+  const int32_t startLine = in.lineNumber;
+  for (;;) {
+    const Statement& st = in.FetchStatement();
+    if (Interpreter::IsEndMark(st.text)) ScriptError("[ } ]が存在しません。");
+    if (stops(st.Squeezed())) break;
+  }
+  if (skip) *skip = {from, in.statementCounter, in.lineNumber - startLine};
 }
 
 }  // namespace
 
+// The block ends where the depth is back to 0, which is where a kept skip
+// leaves it too.
 void Interpreter::SkipFalseBlock(StatementCache* c) {
-  BlockSkip* skip = c ? &c->falseBlock : nullptr;
-  const int32_t from = statementCounter;
-  if (TakeSkip(skip, statementCounter, lineNumber)) {
-    blockDepth = 0;
-    return;
-  }
-  const int32_t startLine = lineNumber;
   blockDepth = 0;
-  for (;;) {
-    const Statement& st = FetchStatement();
-    if (IsEndMark(st.text)) ScriptError("[ } ]が存在しません。");
-    const Text& s = st.Squeezed();
+  SkipBlock(*this, c ? &c->falseBlock : nullptr, [this](const Text& s) {
     bool closes = !s.empty() && s.back() == u'}';
     // The stop test uses the depth before this statement is counted.
-    if (blockDepth == 0 && (closes || s.find(u"}else{") != Text::npos)) break;
+    if (blockDepth == 0 && (closes || s.find(u"}else{") != Text::npos)) return true;
     if (s.size() >= 3 && s.compare(0, 3, u"/if") == 0) ++blockDepth;
     if (closes) --blockDepth;
-  }
-  if (skip) *skip = {from, statementCounter, lineNumber - startLine};
+    return false;
+  });
 }
 
+// The scan ends when elseDepth comes back to blockDepth, which it does not
+// change: where it ends does not depend on either depth.
 void Interpreter::SkipElseBlock(StatementCache* c) {
-  // The scan ends when elseDepth comes back to blockDepth, which it does not
-  // change: where it ends does not depend on either depth.
-  BlockSkip* skip = c ? &c->elseBlock : nullptr;
-  const int32_t from = statementCounter;
-  if (TakeSkip(skip, statementCounter, lineNumber)) {
-    elseDepth = blockDepth;
-    return;
-  }
-  const int32_t startLine = lineNumber;
-  for (;;) {
-    const Statement& st = FetchStatement();
-    if (IsEndMark(st.text)) ScriptError("[ } ]が存在しません。");
-    const Text& s = st.Squeezed();
+  SkipBlock(*this, c ? &c->elseBlock : nullptr, [this](const Text& s) {
     if (s.find(u'{') != Text::npos) ++elseDepth;
     if (s.find(u'}') != Text::npos) --elseDepth;
-    if (elseDepth == blockDepth) break;
-  }
-  if (skip) *skip = {from, statementCounter, lineNumber - startLine};
+    return elseDepth == blockDepth;
+  });
+  elseDepth = blockDepth;
 }
 
 void Interpreter::ResetForNewScript() {

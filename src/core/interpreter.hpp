@@ -170,6 +170,7 @@ class Interpreter {
   }
   // The innermost loop ends.
   void PopLoop();
+  int LoopDepth() const { return loopDepth_; }
   // /link: keeps where to come back to (ScriptError when 20 are kept).
   void PushLink();
   // /retlnk: the script that linked the running one loaded again and

@@ -103,13 +103,13 @@ double HexValue(uint64_t v) {
 // after what was read.
 bool ScanNumber(const Char* s, size_t len, size_t i, double& out, size_t& end) {
   size_t start = i;
-  if (i + 1 < len + 0 && s[i] == u'&' && (s[i + 1] == u'H' || s[i + 1] == u'h')) {
+  if (i + 1 < len && s[i] == u'&' && (s[i + 1] == u'H' || s[i + 1] == u'h')) {
     uint64_t v = 0;
     size_t j = i + 2;
     int count = 0;
     while (j < len && HexDigit(s[j]) >= 0) {
-      v = (v << 4) | uint64_t(HexDigit(s[j]));
-      if (++count > 16) v &= 0xFFFFFFFFFFFFFFFFull;
+      v = (v << 4) | uint64_t(HexDigit(s[j]));  // digits beyond 16 shift out the first ones
+      ++count;
       ++j;
     }
     out = HexValue(v);
@@ -203,7 +203,7 @@ double LeadingNumber(TextView text) {
   return out;
 }
 
-double NumberOfSlow(double n) {
+double ThroughTextFormSlow(double n) {
   if (std::fabs(n) < 1e15 && n == std::trunc(n)) return n + 0.0;
   char buf[64];
   FormatNumber(n, buf);
