@@ -329,7 +329,12 @@ def saves():
         main = h.script("term.qsf", '$a=1\n/open "save.dat",1\n/write $a\n/write $a\n*w\n/go *w\n', game)
         proc = subprocess.Popen([QLUMEN, "--headless", main], cwd=h.elsewhere, env=env,
                                 stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        time.sleep(0.5)
+        deadline = time.monotonic() + 20
+        while time.monotonic() < deadline and proc.poll() is None:
+            news = [n for n in os.listdir(game) if n.endswith(".new")]
+            if news and os.path.getsize(os.path.join(game, news[0])) == 6:
+                break
+            time.sleep(0.01)
         proc.send_signal(signal.SIGTERM)
         proc.wait(timeout=10)
         check(open(save, "rb").read() == b"1\r\n1\r\n", "SIGTERM: the save holds %r" % open(save, "rb").read())
