@@ -217,7 +217,7 @@ void CmdDelay(Call& call) {
     } else {
       p.ProcessEvents();
     }
-    if (int64_t(uint32_t(now - start)) < ms) p.WaitStep();
+    if (int64_t(uint32_t(now - start)) < ms) p.WaitStep(uint32_t(ms - int64_t(uint32_t(now - start))));
   }
 }
 

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "core/failure.hpp"
 #include "graphics/page.hpp"
@@ -39,6 +40,13 @@ bool SavePngFile(const Image& image, const std::string& path);
 // complete. Throws RunTimeFailure BadPathName when the file cannot be created
 // and DeviceIo when writing it fails.
 void SaveBmpFile(const Image& image, const std::string& path);
+
+// The bytes of those two files, for a caller that writes them itself;
+// EncodePng gives an empty result when the image cannot be encoded.
+std::vector<uint8_t> EncodePng(const Image& image);
+std::vector<uint8_t> EncodeBmp(const Image& image);
+// The largest picture file read: anything longer is no picture we accept.
+constexpr size_t kMaxPictureFileBytes = size_t(512) << 20;
 
 // Reads a PNG file of any colour type and bit depth, interlaced or not.
 // Any failure (missing, damaged, not PNG, too large) gives no picture.
