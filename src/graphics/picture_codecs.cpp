@@ -548,6 +548,12 @@ Image DecodeWmf(const uint8_t* d, size_t n) {
     psMap.push_back(wmfMapping{const_cast<char*>(kPsNames[i]), files[i].data(), FT_ENCODING_NONE});
   psMap.push_back(wmfMapping{nullptr, nullptr, FT_ENCODING_NONE});
 
+  // Both may refuse the file: read before libwmf's handle exists, so a
+  // refusal leaves nothing of it behind.
+  const std::optional<PlaceableFrame> frame = ReadPlaceableFrame(d, n);
+  // libwmf reads through a non-const pointer.
+  std::vector<uint8_t> copy = PrepareWmfRecords(d, n, frame ? &*frame : nullptr);
+
   wmfAPI* api = nullptr;
   wmfAPI_Options options{};
   WmfBudget budget;
@@ -567,9 +573,6 @@ Image DecodeWmf(const uint8_t* d, size_t n) {
     BadPicture();
   }
   WrapSvgFunctions(api);
-  const std::optional<PlaceableFrame> frame = ReadPlaceableFrame(d, n);
-  // libwmf reads through a non-const pointer.
-  std::vector<uint8_t> copy = PrepareWmfRecords(d, n, frame ? &*frame : nullptr);
   std::string svg;
   int w = 0, h = 0;
   wmfD_Rect bbox{};
