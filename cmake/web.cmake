@@ -30,7 +30,7 @@ add_library(qlumen_commands STATIC ${COMMAND_SOURCES})
 target_link_libraries(qlumen_commands PUBLIC qlumen_graphics qlumen_core)
 
 add_executable(qlumen-web src/platform/web/main.cpp src/platform/web/web_platform.cpp
-  src/platform/web/iconv_cp932.cpp src/platform/web/cp932_table.cpp)
+  src/platform/web/iconv_cp932.cpp src/platform/web/cp932_table.cpp src/platform/web/picture_codecs_web.cpp)
 target_link_libraries(qlumen-web PRIVATE qlumen_commands)
 # The interpreter blocks; ASYNCIFY lets it give the browser its turn (and wait
 # for a dialog) in the middle of a statement. The page starts it when the
