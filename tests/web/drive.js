@@ -65,7 +65,7 @@ async function at(page, x, y) {
     const page = await browser.newPage();
     await page.setViewport({ width: 900, height: 700 });
     page.on('pageerror', (e) => errors.push(String(e)));
-    page.on('console', (m) => { if (m.type() === 'error' || process.env.QLUMEN_WEB_DEBUG) console.error('page: ' + m.text()); });
+    page.on('console', (m) => { if (process.env.QLUMEN_WEB_DEBUG) console.error('page: ' + m.text()); });
 
     // Drawing: the canvas when the script has ended.
     await open(page, base + '/draw/?seed=1');
@@ -98,6 +98,33 @@ async function at(page, x, y) {
     // The same game loaded again reads back what it saved.
     await open(page, base + '/input/?script=saved.qsf');
     fs.writeFileSync(path.join(out, 'saved.txt'), await boxText(page, 'result'));
+
+    // A run-time failure after a wait: an error box in the page, the run over.
+    await open(page, base + '/input/?script=err.qsf');
+    await page.waitForSelector('dialog.warning', { timeout: 30000 });
+    const error = await page.$eval('dialog.warning', (d) => d.textContent);
+    await page.click('dialog.warning button');
+    await page.waitForSelector('body[data-status]', { timeout: 30000 });
+    const status = await page.$eval('body', (b) => b.dataset.status);
+    const title = await page.evaluate(() => document.title);
+    fs.writeFileSync(path.join(out, 'error.txt'), status + '\n' + title + '\n' + error);
+
+    // A sound effect: the analyser hears more than silence.
+    await open(page, base + '/input/?script=wave.qsf');
+    await titled(page, 'wave');
+    const peak = await page.evaluate(async () => {
+      const a = window.QLumen.analyser;
+      if (!a) return -1;
+      const data = new Float32Array(a.fftSize);
+      let peak = 0;
+      for (let i = 0; i < 100 && peak < 0.01; i++) {
+        await new Promise((r) => setTimeout(r, 10));
+        a.getFloatTimeDomainData(data);
+        for (const v of data) peak = Math.max(peak, Math.abs(v));
+      }
+      return peak;
+    });
+    fs.writeFileSync(path.join(out, 'wave.txt'), String(peak));
   } finally {
     await browser.close();
     server.close();

@@ -83,6 +83,15 @@ def main():
     if saved != 'back=ルミ':
         failures.append('after loading the page again the data file held %r' % saved)
 
+    # A run-time failure: the same status as native, an error box, nothing after it.
+    native_err = subprocess.run([qlumen, '--headless', os.path.join(game, 'err.qsf')], capture_output=True)
+    status, title, box = open(os.path.join(out, 'error.txt'), encoding='utf-8').read().split('\n', 2)
+    if status != str(native_err.returncode) or title != 'err' or not box:
+        failures.append('error: status %s (native %d), title %r, box %r' % (status, native_err.returncode, title, box))
+    peak = float(open(os.path.join(out, 'wave.txt')).read())
+    if peak < 0.01:
+        failures.append('the sound effect was not heard (peak %s)' % peak)
+
     for f in failures:
         print('FAIL: ' + f)
     if not failures:

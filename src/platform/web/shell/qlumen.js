@@ -40,6 +40,8 @@ const QLumen = {
   folder: '/',
   syncing: false,
   audio: null,
+  output: null,
+  analyser: null,
   dialogOpen: false,
 
   // --- called by the engine ---
@@ -64,14 +66,17 @@ const QLumen = {
       .then((buffer) => {
         const source = this.audio.createBufferSource();
         source.buffer = buffer;
-        source.connect(this.audio.destination);
+        source.connect(this.output);
         source.start();
       }, (e) => console.warn('qlumen: cannot play ' + path, e));
   },
   messageBox(text, title, yesNo, icon) {
-    if (icon === 4) console.error('[' + title + '] ' + text);
+    // Icons: 1 information, 2 question, 3 warning (the error boxes of a
+    // failed run), 4 error. Warning and error boxes also go to the console.
+    const kind = ['', 'information', 'question', 'warning', 'error'][icon] || '';
+    if (icon >= 3) console.error('[' + title + '] ' + text);
     const buttons = yesNo ? [['はい / Yes', 6], ['いいえ / No', 7]] : [['OK', 1]];
-    return this.dialog(title, text, icon === 4 ? 'error' : '', (box, done) => {
+    return this.dialog(title, text, kind, (box, done) => {
       for (const [label, value] of buttons) box.buttons.append(this.button(label, 'answer-' + value, () => done(value)));
     }, yesNo ? 7 : 1);
   },
@@ -261,7 +266,15 @@ const QLumen = {
     const button = document.getElementById('start');
     button.addEventListener('click', () => {
       // Sound may start only after the user's gesture: this click.
-      try { this.audio = new AudioContext(); } catch (e) { this.audio = null; }
+      try {
+        this.audio = new AudioContext();
+        // Everything plays through one node; the analyser lets a page (and
+        // the tests) see the level.
+        this.output = this.audio.createGain();
+        this.output.connect(this.audio.destination);
+        this.analyser = this.audio.createAnalyser();
+        this.output.connect(this.analyser);
+      } catch (e) { this.audio = null; }
       document.getElementById('overlay').hidden = true;
       this.canvas.focus();
       const args = [script];
