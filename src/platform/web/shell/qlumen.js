@@ -130,6 +130,7 @@ const QLumen = {
     });
   },
   ended(status) {
+    this.endedAt = performance.now();
     this.persist();
     document.body.dataset.status = String(status);
   },
@@ -280,6 +281,7 @@ const QLumen = {
       const args = [script];
       const seed = new URLSearchParams(location.search).get('seed');
       if (seed !== null) args.push('--seed', seed);
+      this.startedAt = performance.now();
       this.engine.callMain(args);
     }, { once: true });
     document.body.dataset.ready = '1';
