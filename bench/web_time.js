@@ -2,7 +2,8 @@
 // start click to the end of the run, as the page sees it.
 // Usage (from tests/web, where puppeteer-core is installed):
 //   node ../../bench/web_time.js SITE_DIR SCRIPT...
-// SITE_DIR is an export of the bench folder (tools/qlumen-export bench SITE --start ANY).
+// SITE_DIR is an export of a folder of scripts (tools/qlumen-export DIR SITE --start ANY);
+// the scripts need CR LF line ends, as games have (bench/ keeps LF).
 'use strict';
 const path = require('path');
 const { execFileSync } = require('child_process');
