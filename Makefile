@@ -5,7 +5,7 @@ JOBS ?= $(shell nproc)
 PREFIX ?= /usr/local
 DESTDIR ?=
 
-.PHONY: setup setup-test setup-deb build run test test-asan install deb bench fuzz clean
+.PHONY: setup setup-test setup-deb setup-web web-for-tests build run test test-asan install deb bench fuzz clean web export
 
 # `make run` installs only what building and playing need; `make test` adds
 # the test tools (GoogleTest, Xvfb, xdotool, ImageMagick, clang, ...).
@@ -15,6 +15,8 @@ setup-test:
 	@bash scripts/setup --test
 setup-deb:
 	@bash scripts/setup --deb
+setup-web:
+	@bash scripts/setup --web
 
 COMPILE = cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release $(1) >/dev/null && cmake --build $(BUILD) -j $(JOBS)
 
@@ -28,7 +30,14 @@ run: build
 # to three tries. Every other test runs once.
 DESKTOP_TRIES = --repeat until-pass:3
 
-test: setup-test
+# WEB=0 leaves out the browser build and its tests (they then skip). A
+# browser build that fails (its libraries come from Debian's source packages)
+# is reported and its tests skip; every other test still runs.
+WEB ?= 1
+web-for-tests:
+	@$(MAKE) --no-print-directory web || echo "make test: the browser build failed; the browser tests skip (make web shows why)" >&2
+
+test: setup-test $(if $(filter 1,$(WEB)),web-for-tests)
 	@$(call COMPILE)
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) -LE desktop
 	cd $(BUILD) && ctest --output-on-failure -L desktop $(DESKTOP_TRIES)
@@ -50,6 +59,22 @@ install: setup
 	  run=""; if [ ! -w "$$target" ] && [ "$$(id -u)" -ne 0 ]; then run=sudo; fi; \
 	  echo "install: $$target"; \
 	  $$run env DESTDIR="$(DESTDIR)" cmake --install $(BUILD)
+
+# The browser build in build-web: zlib, libspng and FreeType from Debian's
+# sources (once), then the engine; and the browser tests' npm packages.
+# emcc's JavaScript optimiser needs Debian's node modules.
+WEB_ENV = NODE_PATH=/usr/share/nodejs
+web: setup-web
+	@$(WEB_ENV) bash scripts/build-web-deps build-web/deps
+	@$(WEB_ENV) emcmake cmake -S . -B build-web -DCMAKE_BUILD_TYPE=Release >/dev/null
+	@$(WEB_ENV) cmake --build build-web -j $(JOBS)
+	@cd tests/web && npm ci --no-audit --no-fund --loglevel=error
+
+# `make export GAME=examples/puzzle OUT=site` writes a game as a static web
+# site (START=SCRIPT picks the start script).
+export: web
+	@test -n "$(GAME)" && test -n "$(OUT)" || { echo "usage: make export GAME=DIR OUT=DIR [START=SCRIPT]"; exit 64; }
+	@python3 tools/qlumen-export "$(GAME)" "$(OUT)" $(if $(START),--start "$(START)")
 
 # The Debian package, qlumen_VERSION_ARCH.deb in the build folder.
 deb: setup-deb

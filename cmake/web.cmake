@@ -1,0 +1,42 @@
+# The browser build (emcmake cmake -S . -B build-web; `make web`): the same
+# core, graphics and command code, the browser platform, and the C libraries
+# built from Debian's sources by scripts/build-web-deps into QLUMEN_WEB_DEPS.
+set(QLUMEN_WEB_DEPS ${CMAKE_BINARY_DIR}/deps CACHE PATH "zlib, libspng and FreeType built with emcc")
+if(NOT EXISTS ${QLUMEN_WEB_DEPS}/lib/libfreetype.a)
+  message(FATAL_ERROR "run scripts/build-web-deps ${QLUMEN_WEB_DEPS} first (make web does)")
+endif()
+set(WEB_FLAGS -fexceptions)
+add_compile_options(${WEB_FLAGS} -Wall -Wextra -Wno-unused-parameter)
+add_link_options(${WEB_FLAGS})
+include_directories(SYSTEM ${QLUMEN_WEB_DEPS}/include ${QLUMEN_WEB_DEPS}/include/freetype2
+  ${CMAKE_SOURCE_DIR}/src/platform/web)
+
+file(GLOB CORE_SOURCES CONFIGURE_DEPENDS src/core/*.cpp)
+add_library(qlumen_core STATIC ${CORE_SOURCES})
+target_include_directories(qlumen_core PUBLIC src)
+
+# The fonts.conf rules are put at /qlumen/data/fonts.conf in the browser's file
+# system; the font files beside them in /qlumen/fonts.
+file(GLOB GRAPHICS_SOURCES CONFIGURE_DEPENDS src/graphics/*.cpp)
+list(FILTER GRAPHICS_SOURCES EXCLUDE REGEX "picture_codecs\\.cpp$")
+add_library(qlumen_graphics STATIC ${GRAPHICS_SOURCES} src/platform/web/fontconfig_web.cpp)
+target_compile_definitions(qlumen_graphics PRIVATE QLUMEN_SOURCE_DIR="/qlumen"
+  QLUMEN_CODEC_DIR="/qlumen" QLUMEN_PRIVATE_TO_DATA="/qlumen/data/")
+target_link_libraries(qlumen_graphics PUBLIC qlumen_core ${QLUMEN_WEB_DEPS}/lib/libfreetype.a
+  ${QLUMEN_WEB_DEPS}/lib/libspng.a ${QLUMEN_WEB_DEPS}/lib/libz.a)
+
+file(GLOB COMMAND_SOURCES CONFIGURE_DEPENDS src/commands/*.cpp)
+add_library(qlumen_commands STATIC ${COMMAND_SOURCES})
+target_link_libraries(qlumen_commands PUBLIC qlumen_graphics qlumen_core)
+
+add_executable(qlumen-web src/platform/web/main.cpp src/platform/web/web_platform.cpp
+  src/platform/web/iconv_cp932.cpp src/platform/web/cp932_table.cpp src/platform/web/picture_codecs_web.cpp)
+target_link_libraries(qlumen-web PRIVATE qlumen_commands)
+# The interpreter blocks; ASYNCIFY lets it give the browser its turn (and wait
+# for a dialog) in the middle of a statement. The page starts it when the
+# game's files are in place (INVOKE_RUN=0, callMain).
+target_link_options(qlumen-web PRIVATE -sASYNCIFY -sASYNCIFY_STACK_SIZE=65536 -sALLOW_MEMORY_GROWTH=1
+  -sINVOKE_RUN=0 -sEXIT_RUNTIME=0 -sFORCE_FILESYSTEM=1 -sMODULARIZE=1 -sEXPORT_NAME=QLumenEngine
+  -sEXPORTED_FUNCTIONS=_main,_malloc,_free,_qlumen_web_key,_qlumen_web_mouse
+  "-sEXPORTED_RUNTIME_METHODS=callMain,FS,IDBFS" -lidbfs.js)
+set_target_properties(qlumen-web PROPERTIES SUFFIX ".js")

@@ -1,0 +1,317 @@
+// The page around the browser build of the interpreter: loads the game's
+// files into the engine's file system (kept in IndexedDB per game, so what the
+// game writes survives a reload), draws page 0 into the canvas, passes keys
+// and the mouse on, and shows boxes and file dialogs as HTML dialogs.
+'use strict';
+
+// KeyboardEvent.code -> the virtual-key numbers of the desktop's table. The
+// punctuation keys that differ between the US and the Japanese layout follow
+// the page's language (the browser does not tell the layout).
+const JAPANESE = (navigator.language || '').startsWith('ja');
+const KEYS = (() => {
+  const k = {
+    Backspace: 8, Tab: 9, Enter: 13, NumpadEnter: 13, Pause: 19, CapsLock: 20, Escape: 27,
+    Space: 32, PageUp: 33, PageDown: 34, End: 35, Home: 36, ArrowLeft: 37, ArrowUp: 38,
+    ArrowRight: 39, ArrowDown: 40, PrintScreen: 44, Insert: 45, Delete: 46, Help: 47,
+    MetaLeft: 91, MetaRight: 92, ContextMenu: 93, NumpadMultiply: 106, NumpadAdd: 107,
+    NumpadSubtract: 109, NumpadDivide: 111, NumLock: 144, ScrollLock: 145,
+    ShiftLeft: [160, 16], ShiftRight: [161, 16], ControlLeft: [162, 17], ControlRight: [163, 17],
+    AltLeft: [164, 18], AltRight: [165, 18],
+    KanaMode: 21, Lang1: 21, Lang2: 25, Convert: 28, NonConvert: 29,
+    Comma: 188, Minus: 189, Period: 190, Slash: 191, IntlRo: 226, IntlBackslash: 226, IntlYen: 220,
+  };
+  const layout = {  // code: [US, Japanese]
+    Backquote: [192, 25], Equal: [187, 222], BracketLeft: [219, 192], BracketRight: [221, 219],
+    Backslash: [220, 221], Semicolon: [186, 187], Quote: [222, 186],
+  };
+  for (const [code, [us, ja]] of Object.entries(layout)) k[code] = JAPANESE ? ja : us;
+  for (let i = 0; i < 26; i++) k['Key' + String.fromCharCode(65 + i)] = 65 + i;
+  for (let i = 0; i < 10; i++) k['Digit' + i] = 48 + i;
+  for (let i = 1; i <= 24; i++) k['F' + i] = 111 + i;
+  return k;
+})();
+// Mouse buttons as the script asks for them: left 1, right 2, middle 4, side 5 and 6.
+const BUTTONS = [1, 4, 2, 5, 6];
+
+const QLumen = {
+  engine: null,
+  canvas: document.getElementById('screen'),
+  scale: 1,
+  folder: '/',
+  syncing: false,
+  audio: null,
+  output: null,
+  analyser: null,
+  dialogOpen: false,
+
+  // --- called by the engine ---
+  present(rgba, width, height) {
+    if (this.canvas.width !== width || this.canvas.height !== height) this.setScreenSize(width, height);
+    const image = new ImageData(new Uint8ClampedArray(rgba), width, height);
+    this.canvas.getContext('2d').putImageData(image, 0, 0);
+  },
+  setScreenSize(width, height) {
+    this.canvas.width = width;
+    this.canvas.height = height;
+    this.fit();
+  },
+  setCaption(text) {
+    document.title = text || 'Q-Lumen';
+    document.getElementById('caption').textContent = text;
+  },
+  playWave(path) {
+    if (!this.audio) return;
+    const bytes = this.engine.FS.readFile(path);
+    this.audio.decodeAudioData(bytes.buffer.slice(bytes.byteOffset, bytes.byteOffset + bytes.length))
+      .then((buffer) => {
+        const source = this.audio.createBufferSource();
+        source.buffer = buffer;
+        source.connect(this.output);
+        source.start();
+      }, (e) => console.warn('qlumen: cannot play ' + path, e));
+  },
+  messageBox(text, title, yesNo, icon) {
+    // Icons: 1 information, 2 question, 3 warning (the error boxes of a
+    // failed run), 4 error. Warning and error boxes also go to the console.
+    const kind = ['', 'information', 'question', 'warning', 'error'][icon] || '';
+    if (icon >= 3) console.error('[' + title + '] ' + text);
+    const buttons = yesNo ? [['はい / Yes', 6], ['いいえ / No', 7]] : [['OK', 1]];
+    return this.dialog(title, text, kind, (box, done) => {
+      for (const [label, value] of buttons) box.buttons.append(this.button(label, 'answer-' + value, () => done(value)));
+    }, yesNo ? 7 : 1);
+  },
+  // kind "input": (prompt, title, default); "open"/"save": (filter, folder, title).
+  ask(kind, a, b, c) {
+    if (kind === 'input') {
+      return this.dialog(b, a, '', (box, done) => {
+        const input = this.field(c);
+        box.body.append(input);
+        box.onEnter = () => done(input.value);
+        box.buttons.append(this.button('OK', 'answer-ok', () => done(input.value)),
+                           this.button('キャンセル / Cancel', 'answer-cancel', () => done(null)));
+      }, null);
+    }
+    const folder = b && b.endsWith('/') ? b : (b || this.folder) + (b ? '/' : '');
+    if (kind === 'save') {
+      return this.dialog(c || '名前を付けて保存 / Save', '', '', (box, done) => {
+        const input = this.field('');
+        box.body.append(input);
+        const ok = () => done(input.value && !input.value.includes('/') ? folder + input.value : null);
+        box.onEnter = ok;
+        box.buttons.append(this.button('保存 / Save', 'answer-ok', ok),
+                           this.button('キャンセル / Cancel', 'answer-cancel', () => done(null)));
+      }, null);
+    }
+    const patterns = (a.split('|').filter((_, i) => i % 2 === 1).join(';') || '*.*').split(';')
+      .map((p) => new RegExp('^' + p.trim().replace(/[.+^${}()|[\]\\]/g, '\\$&').replace(/\*/g, '.*')
+        .replace(/\?/g, '.') + '$', 'i'));
+    let names = [];
+    try {
+      names = this.engine.FS.readdir(folder).filter((n) => !n.startsWith('.') &&
+        this.engine.FS.isFile(this.engine.FS.stat(folder + n).mode) && patterns.some((p) => p.test(n)));
+    } catch (e) { /* an unknown folder lists nothing */ }
+    return this.dialog(c || '開く / Open', '', '', (box, done) => {
+      const list = document.createElement('ul');
+      for (const n of names.sort()) {
+        const item = document.createElement('li');
+        item.append(this.button(n, 'file', () => done(folder + n)));
+        list.append(item);
+      }
+      box.body.append(list);
+      box.buttons.append(this.button('キャンセル / Cancel', 'answer-cancel', () => done(null)));
+    }, null);
+  },
+  persist() {
+    if (this.syncing || !this.engine) return;
+    this.syncing = true;
+    this.engine.FS.syncfs(false, (e) => {
+      this.syncing = false;
+      if (e) console.warn('qlumen: cannot save to the browser storage', e);
+    });
+  },
+  ended(status) {
+    this.endedAt = performance.now();
+    this.persist();
+    document.body.dataset.status = String(status);
+  },
+
+  // --- the page ---
+  dialog(title, text, kind, fill, cancelValue) {
+    return new Promise((resolve) => {
+      const box = document.createElement('dialog');
+      box.className = 'box ' + kind;
+      const heading = document.createElement('div');
+      heading.className = 'title';
+      heading.textContent = title;
+      const body = document.createElement('div');
+      body.className = 'text';
+      body.textContent = text.replace(/\r\n?/g, '\n');
+      const buttons = document.createElement('div');
+      buttons.className = 'buttons';
+      box.append(heading, body, buttons);
+      const parts = { body, buttons, onEnter: null };
+      const done = (value) => {
+        box.close();
+        box.remove();
+        this.dialogOpen = false;
+        this.canvas.focus();
+        resolve(value);
+      };
+      fill(parts, done);
+      box.addEventListener('cancel', (e) => { e.preventDefault(); done(cancelValue); });
+      box.addEventListener('keydown', (e) => {
+        if (e.key === 'Enter' && parts.onEnter && !e.isComposing) { e.preventDefault(); parts.onEnter(); }
+      });
+      document.body.append(box);
+      this.dialogOpen = true;
+      box.showModal();
+      const first = box.querySelector('input') || box.querySelector('button');
+      if (first) first.focus();
+      if (first && first.select) first.select();  // typing replaces the default
+    });
+  },
+  button(label, name, action) {
+    const b = document.createElement('button');
+    b.textContent = label;
+    b.name = name;
+    b.addEventListener('click', action);
+    return b;
+  },
+  field(value) {
+    const input = document.createElement('input');
+    input.type = 'text';
+    input.value = value || '';
+    input.size = 30;
+    return input;
+  },
+  // The largest whole scale that fits the player (at least 1).
+  fit() {
+    const player = document.getElementById('player');
+    const k = Math.max(1, Math.floor(Math.min(player.clientWidth / this.canvas.width,
+                                               player.clientHeight / this.canvas.height)));
+    this.scale = k;
+    this.canvas.style.width = this.canvas.width * k + 'px';
+    this.canvas.style.height = this.canvas.height * k + 'px';
+  },
+  key(e, down) {
+    if (this.dialogOpen || !this.engine) return;
+    let vk = KEYS[e.code];
+    // The numeric pad: digits and the point with Num Lock on, movement keys without.
+    const pad = /^Numpad(\d)$/.exec(e.code);
+    const numLock = e.getModifierState('NumLock');
+    if (pad) vk = numLock ? 96 + Number(pad[1]) : [45, 35, 40, 34, 37, 12, 39, 36, 38, 33][pad[1]];
+    if (e.code === 'NumpadDecimal') vk = numLock ? 110 : 46;
+    if (vk === undefined) return;
+    e.preventDefault();  // arrows, Space, Tab, F-keys, Backspace are the game's
+    for (const v of [].concat(vk)) this.engine._qlumen_web_key(v, down ? 1 : 0);
+  },
+  mouse(e) {
+    if (!this.engine) return;
+    const r = this.canvas.getBoundingClientRect();
+    // The page pixel under the pointer, as the desktop reports it.
+    this.engine._qlumen_web_mouse(Math.floor((e.clientX - r.left) * this.canvas.width / r.width),
+                                  Math.floor((e.clientY - r.top) * this.canvas.height / r.height));
+  },
+
+  async load(game) {
+    const engine = await QLumenEngine({
+      print: (t) => console.log(t),
+      printErr: (t) => console.warn(t),
+    });
+    const FS = engine.FS;
+    for (const d of ['/qlumen', '/qlumen/data', '/qlumen/fonts', '/games']) FS.mkdir(d);
+    const fetchBytes = async (url) => {
+      const r = await fetch(url);
+      if (!r.ok) throw new Error(url + ': ' + r.status);
+      return new Uint8Array(await r.arrayBuffer());
+    };
+    await Promise.all([
+      fetchBytes('engine/fonts.conf').then((b) => FS.writeFile('/qlumen/data/fonts.conf', b)),
+      ...game.fonts.map((f) => fetchBytes('engine/fonts/' + f).then((b) => FS.writeFile('/qlumen/fonts/' + f, b))),
+    ]);
+    // Each game keeps its own folder in the browser's storage. A file the
+    // export shipped is written again only when the export changed it, so
+    // what the game saved under a shipped name survives a reload.
+    const root = '/games/' + game.id;
+    FS.mkdir(root);
+    FS.mount(engine.IDBFS, {}, root);
+    await new Promise((ok) => FS.syncfs(true, (e) => { if (e) console.warn(e); ok(); }));
+    let shipped = {};
+    try { shipped = JSON.parse(FS.readFile(root + '/.shipped.json', { encoding: 'utf8' })); } catch (e) { /* first run */ }
+    await Promise.all(game.files.map(async ([name, stamp]) => {
+      const path = root + '/' + name;
+      if (shipped[name] === stamp && FS.analyzePath(path).exists) return;
+      const bytes = await fetchBytes('game/' + name.split('/').map(encodeURIComponent).join('/'));
+      let dir = root;
+      for (const part of name.split('/').slice(0, -1)) {
+        dir += '/' + part;
+        if (!FS.analyzePath(dir).exists) FS.mkdir(dir);
+      }
+      FS.writeFile(path, bytes);
+      shipped[name] = stamp;
+    }));
+    FS.writeFile(root + '/.shipped.json', JSON.stringify(shipped));
+    FS.chdir(root);
+    this.folder = root + '/';
+    this.engine = engine;
+    return root + '/' + game.start;
+  },
+
+  async start() {
+    const game = await (await fetch('game.json')).json();
+    // ?script=NAME starts another of the game's scripts.
+    const asked = new URLSearchParams(location.search).get('script');
+    if (asked && game.files.some(([name]) => name === asked)) game.start = asked;
+    document.getElementById('script').textContent = game.start;
+    const script = await this.load(game);
+    const button = document.getElementById('start');
+    button.addEventListener('click', () => {
+      // Sound may start only after the user's gesture: this click.
+      try {
+        this.audio = new AudioContext();
+        // Everything plays through one node; the analyser lets a page (and
+        // the tests) see the level.
+        this.output = this.audio.createGain();
+        this.output.connect(this.audio.destination);
+        this.analyser = this.audio.createAnalyser();
+        this.output.connect(this.analyser);
+      } catch (e) { this.audio = null; }
+      document.getElementById('overlay').hidden = true;
+      this.canvas.focus();
+      const args = [script];
+      const seed = new URLSearchParams(location.search).get('seed');
+      if (seed !== null) args.push('--seed', seed);
+      this.startedAt = performance.now();
+      this.engine.callMain(args);
+    }, { once: true });
+    document.body.dataset.ready = '1';
+  },
+};
+
+window.addEventListener('keydown', (e) => QLumen.key(e, true));
+window.addEventListener('keyup', (e) => QLumen.key(e, false));
+QLumen.canvas.addEventListener('mousemove', (e) => QLumen.mouse(e));
+QLumen.canvas.addEventListener('mousedown', (e) => {
+  QLumen.mouse(e);
+  if (QLumen.engine && BUTTONS[e.button]) QLumen.engine._qlumen_web_key(BUTTONS[e.button], 1);
+  QLumen.canvas.focus();
+  e.preventDefault();
+});
+window.addEventListener('mouseup', (e) => {
+  if (QLumen.engine && BUTTONS[e.button]) QLumen.engine._qlumen_web_key(BUTTONS[e.button], 0);
+});
+QLumen.canvas.addEventListener('contextmenu', (e) => e.preventDefault());
+window.addEventListener('resize', () => QLumen.fit());
+document.addEventListener('fullscreenchange', () => QLumen.fit());
+window.addEventListener('pagehide', () => QLumen.persist());
+document.getElementById('fullscreen').addEventListener('click', () => {
+  const player = document.getElementById('player');
+  if (document.fullscreenElement) document.exitFullscreen();
+  else player.requestFullscreen().catch(() => {});
+});
+window.QLumen = QLumen;
+QLumen.fit();
+QLumen.start().catch((e) => {
+  console.error('qlumen:', e);
+  document.getElementById('start').textContent = '読み込めません / Cannot load: ' + e.message;
+});

@@ -1,0 +1,63 @@
+// The browser platform: page 0 in a canvas, keys and the mouse from the page,
+// boxes and file dialogs as HTML dialogs, the clock of the browser. The
+// interpreter runs as it does everywhere and gives the browser its turn at
+// the yield points (the page's script is in shell/qlumen.js).
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/platform.hpp"
+
+namespace qlumen {
+
+class WebPlatform : public Platform {
+ public:
+  WebPlatform();
+
+  void SetEventSink(EventSink* sink) override { sink_ = sink; }
+  uint32_t TickCount() override;
+  void ProcessEvents() override;
+  void WaitStep() override;
+  void Present(const uint32_t* pixels, int width, int height) override;
+  void SetScreenSize(int width, int height) override;
+  void SetCaption(const std::string& caption) override;
+  bool IsKeyPressed(int vk) override;
+  int MessageBox(const std::string& text, const std::string& title, Buttons buttons, Icon icon) override;
+  std::string InputBox(const std::string& prompt, const std::string& title,
+                       const std::string& defaultText) override;
+  std::string OpenFileDialog(const std::string& filter, const std::string& folder,
+                             const std::string& title) override;
+  std::string SaveFileDialog(const std::string& filter, const std::string& folder,
+                             const std::string& title) override;
+  void MusicStop() override;
+  void MusicClose() override;
+  void MusicOpen(const std::string& path) override;
+  void MusicPlayFromStart() override;
+  MusicStatus MusicState() override;
+  void SetMusicTimer(bool enabled) override;
+  void PlayWave(const std::string& path) override;
+  void Idle() override;
+
+  // Called from the page's event handlers (through the exported C functions).
+  void Key(int vk, bool down);
+  void Mouse(double x, double y);
+
+ private:
+  // Lets the browser run its events and paint; the interpreter goes on after.
+  void GiveTurn();
+
+  EventSink* sink_ = nullptr;
+  double start_;
+  double lastTurn_;
+  double lastPersist_ = 0;
+  bool down_[256] = {};
+  bool latched_[256] = {};
+  bool mouseMoved_ = false;
+  double mouseX_ = 0, mouseY_ = 0;
+  bool timerEnabled_ = false;
+  uint32_t nextTimer_ = 0;
+  std::vector<uint8_t> rgba_;
+};
+
+}  // namespace qlumen

@@ -1,0 +1,136 @@
+// Plays exported games in Debian's chromium (headless) and reports what the
+// page showed. Usage: node drive.js SITE_DIR OUT_DIR
+//   SITE_DIR holds the exports draw/ and input/ (see run_web_tests.py);
+//   OUT_DIR gets draw.png (the canvas), input.txt and saved.txt (the last
+//   box's text), and prints nothing on success.
+'use strict';
+const fs = require('fs');
+const http = require('http');
+const path = require('path');
+const puppeteer = require('puppeteer-core');
+
+const [site, out] = process.argv.slice(2);
+const TYPES = { '.html': 'text/html', '.js': 'text/javascript', '.css': 'text/css', '.wasm': 'application/wasm',
+                '.json': 'application/json' };
+
+// Any static server will do; this one is the smallest.
+function serve() {
+  const server = http.createServer((req, res) => {
+    const url = decodeURIComponent(new URL(req.url, 'http://x').pathname);
+    let file = path.join(site, path.normalize(url));
+    if (file.endsWith('/')) file += 'index.html';
+    fs.readFile(file, (err, data) => {
+      if (err) { res.writeHead(404); res.end(); return; }
+      res.writeHead(200, { 'Content-Type': TYPES[path.extname(file)] || 'application/octet-stream' });
+      res.end(data);
+    });
+  });
+  return new Promise((ok) => server.listen(0, '127.0.0.1', () => ok(server)));
+}
+
+async function open(page, url) {
+  await page.goto(url);
+  await page.waitForSelector('body[data-ready="1"]', { timeout: 60000 });
+  await page.click('#start');
+}
+
+const titled = (page, title) => page.waitForFunction((t) => document.title === t, { timeout: 30000 }, title);
+
+// The text of the box titled `title`, once it shows; its OK button is pressed.
+async function boxText(page, title) {
+  await page.waitForFunction((t) => [...document.querySelectorAll('dialog .title')].some((e) => e.textContent === t),
+                             { timeout: 30000 }, title);
+  const text = await page.$eval('dialog .text', (e) => e.textContent);
+  await page.click('dialog button[name="answer-1"]');
+  return text;
+}
+
+// Where page pixel (x, y) lies on the screen.
+async function at(page, x, y) {
+  const r = await page.$eval('#screen', (c) => { const b = c.getBoundingClientRect();
+    return { left: b.left, top: b.top, k: b.width / c.width }; });
+  return [r.left + (x + 0.5) * r.k, r.top + (y + 0.5) * r.k];
+}
+
+(async () => {
+  const server = await serve();
+  const base = 'http://127.0.0.1:' + server.address().port;
+  const browser = await puppeteer.launch({
+    executablePath: process.env.CHROMIUM || '/usr/bin/chromium',
+    headless: 'new',
+    args: ['--no-sandbox', '--disable-gpu', '--autoplay-policy=no-user-gesture-required'],
+  });
+  const errors = [];
+  try {
+    const page = await browser.newPage();
+    await page.setViewport({ width: 900, height: 700 });
+    page.on('pageerror', (e) => errors.push(String(e)));
+    page.on('console', (m) => { if (process.env.QLUMEN_WEB_DEBUG) console.error('page: ' + m.text()); });
+
+    // Drawing: the canvas when the script has ended.
+    await open(page, base + '/draw/?seed=1');
+    await page.waitForSelector('body[data-status]', { timeout: 60000 });
+    const png = await page.$eval('#screen', (c) => c.toDataURL('image/png'));
+    fs.writeFileSync(path.join(out, 'draw.png'), Buffer.from(png.split(',')[1], 'base64'));
+    const scale = await page.$eval('#screen', (c) => c.getBoundingClientRect().width / c.width);
+    fs.writeFileSync(path.join(out, 'scale.txt'), String(scale));
+
+    // Keys, mouse, boxes, the data file.
+    await open(page, base + '/input/');
+    await titled(page, 'keys');
+    await page.keyboard.down('ArrowLeft');
+    await new Promise((r) => setTimeout(r, 300));
+    await page.keyboard.up('ArrowLeft');
+    await titled(page, 'mouse');
+    await page.mouse.move(...await at(page, 123, 45));
+    await titled(page, 'click');
+    await page.mouse.click(...await at(page, 123, 45));
+    await titled(page, 'boxes');
+    await page.waitForSelector('dialog button[name="answer-7"]');
+    await page.click('dialog button[name="answer-7"]');
+    await page.waitForSelector('dialog input');
+    await page.type('dialog input', 'ルミ');
+    await page.click('dialog button[name="answer-ok"]');
+    fs.writeFileSync(path.join(out, 'input.txt'), await boxText(page, 'result'));
+    await page.waitForSelector('body[data-status]', { timeout: 30000 });
+    await page.waitForFunction(() => !window.QLumen.syncing, { timeout: 30000 });
+
+    // The same game loaded again reads back what it saved.
+    await open(page, base + '/input/?script=saved.qsf');
+    fs.writeFileSync(path.join(out, 'saved.txt'), await boxText(page, 'result'));
+
+    // A run-time failure after a wait: an error box in the page, the run over.
+    await open(page, base + '/input/?script=err.qsf');
+    await page.waitForSelector('dialog.warning', { timeout: 30000 });
+    const error = await page.$eval('dialog.warning', (d) => d.textContent);
+    await page.click('dialog.warning button');
+    await page.waitForSelector('body[data-status]', { timeout: 30000 });
+    const status = await page.$eval('body', (b) => b.dataset.status);
+    const title = await page.evaluate(() => document.title);
+    fs.writeFileSync(path.join(out, 'error.txt'), status + '\n' + title + '\n' + error);
+
+    // A sound effect: the analyser hears more than silence.
+    await open(page, base + '/input/?script=wave.qsf');
+    await titled(page, 'wave');
+    const peak = await page.evaluate(async () => {
+      const a = window.QLumen.analyser;
+      if (!a) return -1;
+      const data = new Float32Array(a.fftSize);
+      let peak = 0;
+      for (let i = 0; i < 100 && peak < 0.01; i++) {
+        await new Promise((r) => setTimeout(r, 10));
+        a.getFloatTimeDomainData(data);
+        for (const v of data) peak = Math.max(peak, Math.abs(v));
+      }
+      return peak;
+    });
+    fs.writeFileSync(path.join(out, 'wave.txt'), String(peak));
+  } finally {
+    await browser.close();
+    server.close();
+  }
+  if (errors.length) {
+    console.error('page errors:\n' + errors.join('\n'));
+    process.exit(1);
+  }
+})().catch((e) => { console.error(e); process.exit(1); });

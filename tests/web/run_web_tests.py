@@ -1,0 +1,103 @@
+#!/usr/bin/env python3
+"""The browser build in a real browser: exports tests/web/game twice (two
+start scripts, one saved-games name), plays them in headless chromium through
+drive.js, and checks what the page showed against the native headless run of
+the same scripts: the canvas pixel for pixel, and the texts of the last box.
+
+Usage: run_web_tests.py QLUMEN BUILD_WEB SOURCE_DIR
+Exits 77 (skipped) when the browser build, chromium or the test's npm
+packages are missing.
+"""
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+
+SKIP = 77
+
+
+def skip(why):
+    print('skipped: ' + why)
+    sys.exit(SKIP)
+
+
+def main():
+    qlumen, build_web, source = sys.argv[1:4]
+    here = os.path.join(source, 'tests', 'web')
+    chromium = os.environ.get('CHROMIUM', '/usr/bin/chromium')
+    if not os.path.isfile(os.path.join(build_web, 'qlumen-web.wasm')):
+        skip('no browser build in %s (make web)' % build_web)
+    if not os.access(chromium, os.X_OK):
+        skip('no chromium (scripts/setup --web)')
+    if not os.path.isdir(os.path.join(here, 'node_modules', 'puppeteer-core')) or not shutil.which('node'):
+        skip('no puppeteer-core (make web runs npm ci in tests/web)')
+    for tool in ('compare',):
+        if not shutil.which(tool):
+            skip('no ImageMagick compare')
+
+    work = tempfile.mkdtemp(prefix='qlumen-web-')
+    game = os.path.join(work, 'game')
+    shutil.copytree(os.path.join(here, 'game'), game)
+    site, out = os.path.join(work, 'site'), os.path.join(work, 'out')
+    os.makedirs(out)
+    export = os.path.join(source, 'tools', 'qlumen-export')
+    for start in ('draw', 'input'):
+        subprocess.run([sys.executable, export, game, os.path.join(site, start), '--start', start + '.qsf',
+                        '--id', 'webtest', '--engine', build_web], check=True, stdout=subprocess.DEVNULL)
+    r = subprocess.run(['node', os.path.join(here, 'drive.js'), site, out], cwd=here, env=dict(os.environ, CHROMIUM=chromium),
+                       timeout=600)
+    if r.returncode != 0:
+        sys.exit('the browser run failed')
+
+    failures = []
+    # Drawing: the native screenshot of the same script.
+    native_png = os.path.join(work, 'native.png')
+    subprocess.run([qlumen, '--headless', '--seed', '1', '--screenshot', native_png,
+                    os.path.join(game, 'draw.qsf')], check=True, stderr=subprocess.DEVNULL)
+    diff = subprocess.run(['compare', '-metric', 'AE', native_png, os.path.join(out, 'draw.png'), 'null:'],
+                          capture_output=True, text=True)
+    if diff.stderr.strip() != '0':
+        failures.append('canvas differs from the native screenshot in %s pixels' % diff.stderr.strip())
+    scale = float(open(os.path.join(out, 'scale.txt')).read())
+    if scale != int(scale) or scale < 1:
+        failures.append('the canvas is scaled by %s, not a whole factor' % scale)
+
+    # Keys, mouse, boxes and the data file: the last box says what the
+    # script stored; the native run gets the same input as timed events.
+    with open(os.path.join(work, 'events.txt'), 'w') as f:
+        f.write('10 keydown 37\n300 keyup 37\n400 mouse 123 45\n500 keydown 1\n600 keyup 1\n')
+    with open(os.path.join(work, 'answers.txt'), 'w', encoding='utf-8') as f:
+        f.write('no\ntext ルミ\nok\n')
+    native = subprocess.run([qlumen, '--headless', '--events', os.path.join(work, 'events.txt'), '--answers',
+                             os.path.join(work, 'answers.txt'), os.path.join(game, 'input.qsf')],
+                            capture_output=True, text=True)
+    lines = native.stderr.split('\n')
+    expected = lines[lines.index('result') + 1]
+    got = open(os.path.join(out, 'input.txt'), encoding='utf-8').read()
+    if got != expected:
+        failures.append('input: the page showed %r, native %r' % (got, expected))
+    if 'name=ルミ' not in got:
+        failures.append('input: the typed name is not in %r' % got)
+    saved = open(os.path.join(out, 'saved.txt'), encoding='utf-8').read()
+    if saved != 'back=ルミ':
+        failures.append('after loading the page again the data file held %r' % saved)
+
+    # A run-time failure: the same status as native, an error box, nothing after it.
+    native_err = subprocess.run([qlumen, '--headless', os.path.join(game, 'err.qsf')], capture_output=True)
+    status, title, box = open(os.path.join(out, 'error.txt'), encoding='utf-8').read().split('\n', 2)
+    if status != str(native_err.returncode) or title != 'err' or not box:
+        failures.append('error: status %s (native %d), title %r, box %r' % (status, native_err.returncode, title, box))
+    peak = float(open(os.path.join(out, 'wave.txt')).read())
+    if peak < 0.01:
+        failures.append('the sound effect was not heard (peak %s)' % peak)
+
+    for f in failures:
+        print('FAIL: ' + f)
+    if not failures:
+        shutil.rmtree(work)
+    sys.exit(1 if failures else 0)
+
+
+if __name__ == '__main__':
+    main()
