@@ -5,9 +5,10 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <linux/openat2.h>
 #include <sys/stat.h>
+#ifdef QLUMEN_HAVE_OPENAT2
 #include <sys/syscall.h>
+#endif
 #include <unistd.h>
 
 #include <atomic>
@@ -30,10 +31,16 @@ namespace door {
 std::atomic<bool> gHaveOpenat2{true};
 
 int Openat2(int dirfd, const std::string& path, int flags, uint64_t resolve) {
+#ifdef QLUMEN_HAVE_OPENAT2
   open_how how{};
   how.flags = uint64_t(flags);
   how.resolve = resolve;
   return int(::syscall(SYS_openat2, dirfd, path.c_str(), &how, sizeof how));
+#else
+  (void)dirfd, (void)path, (void)flags, (void)resolve;
+  errno = ENOSYS;
+  return -1;
+#endif
 }
 
 bool Beneath(const std::string& path, const std::string& folder) {

@@ -4,7 +4,15 @@
 #pragma once
 
 #include <fcntl.h>
+#if __has_include(<linux/openat2.h>)
 #include <linux/openat2.h>
+#define QLUMEN_HAVE_OPENAT2 1
+#else
+// No openat2 where the kernel's headers are missing (the browser build):
+// Openat2 answers ENOSYS and every path takes the checked real path.
+#define RESOLVE_NO_MAGICLINKS 0x02
+#define RESOLVE_BENEATH 0x08
+#endif
 
 #include <atomic>
 #include <cstdint>
