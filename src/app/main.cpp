@@ -73,7 +73,7 @@ void DumpVariables(Machine& m, const std::string& path) {
     }
     size_t dollar = e.name.find(u'$');
     std::string name = ToUtf8(e.name.substr(dollar, e.name.size() - dollar - 1));
-    for (int32_t i = 0; i < e.count && e.slot + i <= vars.slotCount; ++i)
+    for (int32_t i = 0; i < e.count && e.slot + i <= vars.SlotCount(); ++i)
       std::fprintf(f, "%s[%d]=%s\n", name.c_str(), i, valueText(vars.Slot(e.slot + i)).c_str());
   }
   if (f != stdout) std::fclose(f);
