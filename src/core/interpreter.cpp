@@ -149,6 +149,7 @@ void Interpreter::MainLoop(CommandSet& commands) {
     if (c->kind == StatementCache::EndMark) return;
     // What the error boxes show is read from these two when needed.
     running_ = &st;
+    if (--watchCountdown <= 0) watchCountdown = watch ? watch->OnStatement(st) : INT64_MAX;
     switch (c->kind) {
       case StatementCache::Nothing:
       case StatementCache::EndMark: break;
