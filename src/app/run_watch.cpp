@@ -95,10 +95,16 @@ int64_t RunWatch::OnStatement(const Statement& st) {
 void RunWatch::TraceStores() {
   VariableStore& vars = m_.in.vars;
   const int32_t count = vars.SlotCount();
+  // What the run holds before its first statement is not a store of one.
+  const bool first = before_.empty();
   if (before_.size() < size_t(count) + 1) before_.resize(size_t(count) + 1, Value::Num(0));
   for (int32_t i = 1; i <= count; ++i) {
     const Value& now = vars.Slot(i);
-    if (Same(before_[i], now) && i < int32_t(before_.size())) continue;
+    if (Same(before_[i], now)) continue;
+    if (first) {
+      before_[i] = now;
+      continue;
+    }
     before_[i] = now;
     std::string name;
     for (const NameEntry& e : vars.Names()) {
