@@ -39,7 +39,7 @@ const Statement kEmptyStatement;
 void Interpreter::FetchBeyondEnd() { RunTimeFailure(Failure::BadSubscript); }
 
 // FetchStatement past the script's last entry: the empty entries up to the
-// last possible one, then failure 9.
+// last possible one, then failure BadSubscript.
 const Statement& Interpreter::FetchOutsideScript() {
   if (statementCounter >= kMaxStatements) FetchBeyondEnd();
   ++statementCounter;

@@ -186,7 +186,7 @@ class Interpreter {
   void ReturnFromLink();
 
   // --- operations ---
-  // Advances StatementCounter and returns that entry (failure 9 past the last entry).
+  // Advances StatementCounter and returns that entry (failure BadSubscript past the last entry).
   const Statement& FetchStatement() {
     // Inside the script one test covers both limits: a script holds at most kMaxStatements.
     if (size_t(statementCounter) < statements.size()) {
@@ -213,7 +213,7 @@ class Interpreter {
   Value ReadVariable(TextView reference);
 
   // Reads ScriptPath (fills statements and labels, sets ScriptFolder and $@form).
-  // A missing file is failure 53. The scrambled-header mismatch throws ScrambledHeaderEx.
+  // A missing file is failure FileNotFound. The scrambled-header mismatch throws ScrambledHeaderEx.
   void LoadScript();
   // Runs statements until the EndMark.
   void MainLoop(CommandSet& commands);
