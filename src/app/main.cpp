@@ -66,8 +66,18 @@ const char kUsage[] =
     "  --max-statements N  end the run before its statement N+1\n"
     "  --help-command WORD one command's entry of the reference, such as /print\n"
     "                      (Japanese when LANG begins with ja); alone, every command\n"
+    "  --keep-cwd          keep the caller's current folder (by default the run's\n"
+    "                      current folder is the game's folder, the script's own)\n"
+    "  --allow-dir DIR     let the game read and write beneath DIR too (repeatable)\n"
+    "  --unconfined        let the game read and write any file the user can\n"
     "  --help              show this help\n"
     "  --version           show the version\n"
+    "\n"
+    "A game reads files beneath its own folder and the program's folder, writes\n"
+    "beneath its own folder (or, when that is read-only, beneath\n"
+    "$XDG_DATA_HOME/qlumen/), and uses any file the player chose in its file\n"
+    "dialogs; links, FIFOs and devices are never opened. A save replaces the old\n"
+    "file only once it is complete.\n"
     "\n"
     "Exit status: 0 at the script's end, after /exit or a cancelled dialog; 1 after\n"
     "a script error; 2 after a run-time failure; 3 after a bad scrambled header;\n"
@@ -221,6 +231,18 @@ int main(int argc, char** argv) {
     } else if (a == "--replay") {
       replay = value("--replay");
       run.headless = true;
+    } else if (a == "--keep-cwd") {
+      run.keepCwd = true;
+    } else if (a == "--allow-dir") {
+      std::string dir = value("--allow-dir");
+      std::error_code ec;
+      if (!std::filesystem::is_directory(dir, ec)) {
+        std::fprintf(stderr, "qlumen: --allow-dir %s: フォルダがありません / no such folder\n", dir.c_str());
+        return 64;
+      }
+      run.allowDirs.push_back(std::filesystem::absolute(dir, ec).string());
+    } else if (a == "--unconfined") {
+      run.unconfined = true;
     } else if (a.size() > 1 && a[0] == '-' && a != "-") {
       std::fprintf(stderr, "qlumen: unknown option %s\n%s", a.c_str(), kUsage);
       return 64;
@@ -232,11 +254,28 @@ int main(int argc, char** argv) {
     }
   }
 
+  // The run's current folder becomes the game's: every path given here is
+  // taken from the caller's folder first. The script's own links are
+  // resolved, so its real folder is the game's.
+  auto absolute = [](std::string& path) {
+    std::error_code ec;
+    if (path.empty() || path == "-") return;
+    std::filesystem::path abs = std::filesystem::absolute(path, ec);
+    if (!ec) path = abs.lexically_normal().string();
+  };
+  absolute(run.dumpVarsPath);
+  absolute(run.screenshotPath);
+  absolute(headless.answersPath);
+  absolute(headless.eventsPath);
+  absolute(headless.soundLogPath);
+  absolute(record);
+  absolute(soundfont);
   Text scriptPath;
   if (!script.empty()) {
     std::error_code ec;
-    std::filesystem::path abs = std::filesystem::absolute(script, ec);
-    scriptPath = ScriptName(ec ? script : abs.lexically_normal().string());
+    std::filesystem::path real = std::filesystem::weakly_canonical(script, ec);
+    if (ec) real = std::filesystem::absolute(script, ec).lexically_normal();
+    scriptPath = ScriptName(ec ? script : real.string());
   }
 
   if (!script.empty() && !ScriptReady(script, scriptPath, run.headless)) return 66;
@@ -293,6 +332,7 @@ int main(int argc, char** argv) {
   int status;
   auto machine = std::make_unique<Machine>(*platform, run);
   running = machine.get();
+  InstallEndSignals();
   machine->in.programFolder = ScriptName(programFolder.empty() ? "./" : programFolder);
   {
     CatchStopSignals();

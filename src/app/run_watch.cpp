@@ -14,7 +14,8 @@ volatile std::sig_atomic_t gStopSignal = 0;
 
 void OnStopSignal(int sig) {
   gStopSignal = sig;
-  std::signal(sig, SIG_DFL);  // a second one ends the program at once
+  // A second one ends the program at once, keeping what the data file holds.
+  InstallEndSignals();
 }
 
 // Statements between looks at the clock and the stop signal.

@@ -43,8 +43,9 @@ class RunWatch : public StatementWatch {
   std::vector<Value> before_;  // the store's slots as the last statement found them
 };
 
-// SIGINT and SIGTERM end the run at its next statement or wait (a second
-// one ends the program at once).
+// SIGINT and SIGTERM end the run at its next statement or wait, with the
+// data file closed and the variables dumped (a second one ends the program
+// at once, as InstallEndSignals does).
 void CatchStopSignals();
 
 }  // namespace qlumen

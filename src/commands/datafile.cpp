@@ -9,23 +9,37 @@
 #include <cstdlib>
 
 #include "commands/handlers.hpp"
+#include "core/expression.hpp"
 #include "core/paths.hpp"
 
 namespace qlumen {
 
 namespace {
 
-bool IsDirectory(const std::string& path) {
-  struct stat st;
-  return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
+// The longest item /read takes: a longer one is cut there, and the next
+// /read goes on from that point. No longer text can be stored as a result
+// (it fails with Overflow), so a huge item never has to be held whole.
+constexpr size_t kMaxItemBytes = kScanLimit;
 
+// Reading opens the file itself; writing opens a new file beside it that
+// replaces it at /close (or at any orderly end), so the old data stays whole
+// until then.
 void OpenDataFile(Machine& m, const Text& pathText, int mode) {
-  std::string path = MapPath(pathText);
-  if (path.empty() || IsDirectory(path)) RunTimeFailure(Failure::BadPathName);
-  std::FILE* f = std::fopen(path.c_str(), mode == 0 ? "rb" : "wb");
-  if (!f) RunTimeFailure(OpenFailure(errno, path, mode == 0 ? FileUse::ReadData : FileUse::WriteData));
-  m.dataFile = f;
+  if (pathText.empty()) RunTimeFailure(Failure::BadPathName);
+  if (mode == 0) {
+    OpenedFile file = m.OpenGameFile(pathText);
+    if (!file.ok()) RunTimeFailure(OpenFailure(file.error, MapPath(pathText), FileUse::ReadData));
+    std::FILE* f = ::fdopen(file.fd, "rb");
+    if (!f) RunTimeFailure(Failure::OutOfMemory);
+    file.fd = -1;  // the stream owns it now
+    m.dataFile = f;
+  } else {
+    PendingFile file = m.CreateGameFile(pathText);
+    if (!file.ok()) RunTimeFailure(OpenFailure(file.error, MapPath(pathText), FileUse::WriteData));
+    m.dataPending = std::move(file);
+    m.dataFile = m.dataPending.stream();
+    m.WatchDataFile();
+  }
   m.dataFileState = mode == 0 ? Machine::DataFile::Reading : Machine::DataFile::Writing;
 }
 
@@ -72,12 +86,16 @@ Value ReadItem(std::FILE* f) {
   std::string bytes;
   bool quoted = c == '"';
   if (quoted) {
-    for (c = std::getc(f); c != '"' && c != EOF; c = std::getc(f)) bytes.push_back(char(c));
+    for (c = std::getc(f); c != '"' && c != EOF; c = std::getc(f)) {
+      bytes.push_back(char(c));
+      if (bytes.size() >= kMaxItemBytes) return Value::Str(TextFromBytes(bytes));
+    }
     if (c == '"') c = std::getc(f);
     while (c != ',' && c != EOF && !TakeLineEnd(f, c)) c = std::getc(f);
   } else {
     while (c != ',' && c != EOF && !TakeLineEnd(f, c)) {
       bytes.push_back(char(c));
+      if (bytes.size() >= kMaxItemBytes) break;
       c = std::getc(f);
     }
     while (!bytes.empty() && IsBlank(bytes.back())) bytes.pop_back();
@@ -130,7 +148,7 @@ void CmdRead(Call& call) {
 
 // The argument is a whole expression that must begin with "$" as written.
 // Each line is flushed at once, so whatever ends the program, every line
-// written is in the file.
+// written is in the new file when it takes the old one's place.
 void CmdWrite(Call& call) {
   Machine& m = call.machine;
   Value v = call.Next();
@@ -139,14 +157,16 @@ void CmdWrite(Call& call) {
   std::string line = v.isText ? "\"" + BytesFromText(v.text) + "\"" : NumberAscii(v.number);
   line += "\r\n";
   if (std::fwrite(line.data(), 1, line.size(), m.dataFile) != line.size() ||
-      std::fflush(m.dataFile) != 0)
+      std::fflush(m.dataFile) != 0) {
+    m.dataWriteFailed = true;  // the old file stays as it was
     RunTimeFailure(WriteFailure(errno));
+  }
 }
 
 void CmdClose(Call& call) {
   Machine& m = call.machine;
   if (m.dataFileState == Machine::DataFile::Closed) ScriptError("外部ファイルは開いていません。");
-  m.CloseDataFile();
+  if (!m.CloseDataFile()) RunTimeFailure(WriteFailure(errno));
 }
 
 }  // namespace qlumen

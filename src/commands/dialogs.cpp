@@ -60,6 +60,8 @@ void CmdSelfile(Call& call) {
   std::string chosen = mode == 0
                            ? m.platform.OpenFileDialog(ToUtf8(filter), folder, "ファイルを開く")
                            : m.platform.SaveFileDialog(ToUtf8(filter), folder, "ファイルを保存");
+  // The player chose it: the game may read it, and write it when chosen to save.
+  m.in.files.AllowChosenFile(chosen, mode == 0 ? FileAccess::Read : FileAccess::Write);
   call.StoreText(name, ScriptName(chosen));
 }
 

@@ -218,7 +218,7 @@ void CmdDelay(Call& call) {
       p.ProcessEvents();
       if (m.in.watch) m.in.watch->OnWait();
     }
-    if (int64_t(uint32_t(now - start)) < ms) p.WaitStep();
+    if (int64_t(uint32_t(now - start)) < ms) p.WaitStep(uint32_t(ms - int64_t(uint32_t(now - start))));
   }
 }
 

@@ -54,6 +54,10 @@ void CmdScreen(Call& call) {
   Machine::CheckPage(page);
   if (width < 1) ScriptError("スクリーンの幅は1以上を指定して下さい。");
   if (height < 1) ScriptError("スクリーンの高さは1以上を指定して下さい。");
+  int64_t total = int64_t(width) * height;
+  for (int i = 0; i < 8; ++i)
+    if (i != page) total += int64_t(m.pages[i].image.width) * m.pages[i].image.height;
+  if (total > kPagePixelBudget) RunTimeFailure(Failure::OutOfMemory);
   if (page == 0) m.platform.SetScreenSize(width, height);
   Page& pg = m.pages[page];
   if (pg.image.width != width || pg.image.height != height) {

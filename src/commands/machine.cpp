@@ -2,8 +2,11 @@
 // shared helpers of the commands and the events the platform reports.
 #include "commands/machine.hpp"
 
+#include <atomic>
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
+#include <cstring>
 
 #include "commands/handlers.hpp"
 #include "core/expression.hpp"
@@ -38,7 +41,7 @@ Machine::Machine(Platform& p, RunOptions o) : platform(p), options(std::move(o))
   platform.SetEventSink(this);
 }
 
-Machine::~Machine() { CloseDataFile(); }
+Machine::~Machine() { CloseDataFileAtEnd(); }
 
 void Machine::RefreshPage(int index) {
   if (index != 0) return;
@@ -56,13 +59,62 @@ void Machine::CheckPage(int page) {
   if (page < 0 || page > 7) ScriptError("ページ番号が0～7の範囲外です。");
 }
 
-void Machine::CloseDataFile() {
-  if (dataFile) {
-    std::fflush(dataFile);
+namespace {
+
+// The data file being written, for SIGINT and SIGTERM: what /write has
+// flushed replaces the old file before the program ends.
+std::atomic<const PendingFile*> gPendingAtSignal{nullptr};
+
+void EndOnSignal(int sig) {
+  if (const PendingFile* p = gPendingAtSignal.exchange(nullptr)) p->CommitFromSignal();
+  std::signal(sig, SIG_DFL);
+  std::raise(sig);
+}
+
+}  // namespace
+
+void InstallEndSignals() {
+  std::signal(SIGINT, EndOnSignal);
+  std::signal(SIGTERM, EndOnSignal);
+}
+
+void Machine::WatchDataFile() { gPendingAtSignal = dataPending.ok() ? &dataPending : nullptr; }
+
+bool Machine::CloseDataFile() {
+  bool ok = true;
+  gPendingAtSignal = nullptr;
+  if (dataPending.ok() && dataPending.stream()) {
+    if (dataWriteFailed) dataPending.Discard();
+    else ok = dataPending.Commit();
+    int err = errno;
+    dataPending = PendingFile();
+    errno = err;
+  } else if (dataFile) {
     std::fclose(dataFile);
-    dataFile = nullptr;
   }
+  dataFile = nullptr;
+  dataWriteFailed = false;
   dataFileState = DataFile::Closed;
+  return ok;
+}
+
+void Machine::CloseDataFileAtEnd() {
+  std::string target = dataPending.ok() ? dataPending.targetPath() : std::string();
+  if (!CloseDataFile())
+    std::fprintf(stderr, "qlumen: データファイルを保存できませんでした / could not save %s: %s\n",
+                 target.c_str(), std::strerror(errno));
+}
+
+OpenedFile Machine::OpenGameFile(const Text& path) {
+  OpenedFile f = in.files.OpenRead(path);
+  if (f.result == DoorResult::Outside || f.result == DoorResult::NotRegular) RefusePath(path, f.result);
+  return f;
+}
+
+PendingFile Machine::CreateGameFile(const Text& path) {
+  PendingFile f = in.files.OpenWrite(path);
+  if (f.result == DoorResult::Outside || f.result == DoorResult::NotRegular) RefusePath(path, f.result);
+  return f;
 }
 
 namespace {

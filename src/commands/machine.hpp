@@ -7,6 +7,7 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "core/interpreter.hpp"
 #include "graphics/page.hpp"
@@ -22,6 +23,12 @@ struct RunOptions {
   std::string screenshotPath;  // "" none
   bool seedGiven = false;
   uint32_t seed = 0;
+  // Files: the run's current folder stays the caller's instead of becoming
+  // the game root; further folders the game may read and write; no
+  // confinement at all.
+  bool keepCwd = false;
+  std::vector<std::string> allowDirs;
+  bool unconfined = false;
 };
 
 class Machine : public EventSink {
@@ -48,10 +55,14 @@ class Machine : public EventSink {
   // it) is then opened and played from its start. Failures play nothing.
   void PlayMidi(const Text& path);
 
-  // The one data file and what it is open for.
+  // The one data file and what it is open for. Written data goes to a new
+  // file (dataPending) that replaces the old one when the file is closed;
+  // after a failed write it is dropped and the old file stays.
   enum class DataFile { Closed, Reading, Writing };
   DataFile dataFileState = DataFile::Closed;
   std::FILE* dataFile = nullptr;
+  PendingFile dataPending;
+  bool dataWriteFailed = false;
 
   std::mt19937 rng;
 
@@ -61,8 +72,22 @@ class Machine : public EventSink {
   void Yield();
   // ScriptError unless 0 <= page <= 7.
   static void CheckPage(int page);
-  // Ends the data file cleanly: everything written reaches the disk.
-  void CloseDataFile();
+  // Ends the data file cleanly: a file written replaces the old one, with
+  // everything written on the disk. False (errno set) when that failed: the
+  // old file is then as it was.
+  bool CloseDataFile();
+  // The same at an end where no box can report a failure (it goes to
+  // standard error).
+  void CloseDataFileAtEnd();
+  // Lets SIGINT and SIGTERM put the data file being written in place.
+  void WatchDataFile();
+  // The game root becomes the folder of `scriptPath`, and the current folder
+  // unless options.keepCwd.
+  void EnterGameRoot(const Text& scriptPath);
+  // A refused path ends the program (RefusePath); any other failure to
+  // open it is left to the caller.
+  OpenedFile OpenGameFile(const Text& path);
+  PendingFile CreateGameFile(const Text& path);
 
   // EventSink.
   void OnMouseMove(double x, double y) override;
@@ -73,6 +98,10 @@ class Machine : public EventSink {
   int Run(const Text& scriptPath);
   void EndAfterBox();
 };
+
+// SIGINT and SIGTERM end the program after the data file being written has
+// replaced the old one (with every line /write has written).
+void InstallEndSignals();
 
 // One run of a command, as its handler receives it: the machine, the
 // statement's cache (its argument, and what the command keeps about the

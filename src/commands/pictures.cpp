@@ -1,6 +1,8 @@
 // Picture commands: /pload draws a picture file onto a page through the
 // loading buffer picture1; /picsave writes a page as a Windows bitmap and
 // /pngsave (also /picsavep) as PNG.
+#include <cerrno>
+
 #include "commands/handlers.hpp"
 #include "core/failure.hpp"
 #include "core/paths.hpp"
@@ -28,15 +30,26 @@ void CmdPload(Call& call) {
     name = call.TextArg();
     int x = call.Number16(), y = call.Number16();
     Machine::CheckPage(page);
-    const std::string path = MapPath(name);
-    if (IsPngName(name)) {
-      // A PNG that cannot be read gives no picture and no message; the page
-      // stays as it was.
-      std::optional<Image> png = LoadPngPicture(path);
-      if (!png) return;
-      m.picture1 = std::move(*png);
+    // A PNG that cannot be read (missing included) gives no picture and no
+    // message; the page stays as it was. A refused path always ends the run.
+    const bool png = IsPngName(name);
+    OpenedFile file = m.OpenGameFile(name);
+    if (!file.ok()) {
+      if (png) return;
+      RunTimeFailure(OpenFailure(file.error, MapPath(name), FileUse::Load));
+    }
+    std::string bytes;
+    int err = ReadWhole(file.fd, kMaxPictureFileBytes, bytes);
+    if (err != 0 && png) return;
+    if (err == EFBIG) RunTimeFailure(Failure::BadPicture);
+    if (err != 0) RunTimeFailure(Failure::BadPathName);
+    const auto* data = reinterpret_cast<const uint8_t*>(bytes.data());
+    if (png) {
+      std::optional<Image> image = DecodePng(data, bytes.size());
+      if (!image) return;
+      m.picture1 = std::move(*image);
     } else {
-      m.picture1 = LoadPicture(path);
+      m.picture1 = DecodePicture(data, bytes.size());
     }
     CopyArea(m.picture1, 0, 0, m.picture1.width, m.picture1.height, m.pages[page].image, x, y);
     m.RefreshPage(page);
@@ -48,6 +61,31 @@ void CmdPload(Call& call) {
   }
 }
 
+namespace {
+
+// Writes a whole file through a new file that replaces the old one only
+// when complete. Returns true, or false with the failure: BadPathName when it
+// cannot be created or put in place, DeviceIo when writing fails.
+bool WritePicture(Machine& m, const Text& name, const std::vector<uint8_t>& bytes, Failure::Number& failure) {
+  PendingFile file = m.CreateGameFile(name);
+  failure = Failure::BadPathName;
+  if (!file.ok()) {
+    failure = OpenFailure(file.error, MapPath(name), FileUse::Create);
+    return false;
+  }
+  if (std::fwrite(bytes.data(), 1, bytes.size(), file.stream()) != bytes.size()) {
+    failure = Failure::DeviceIo;
+    return false;
+  }
+  if (!file.Commit()) {
+    if (errno == ENOSPC || errno == EIO || errno == EDQUOT) failure = Failure::DeviceIo;
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 // Writes a Windows bitmap whatever the name's extension; a failure to write
 // is a run-time failure of the program.
 void CmdPicsave(Call& call) {
@@ -55,17 +93,21 @@ void CmdPicsave(Call& call) {
   int page = call.Number16();
   Text name = call.TextArg();
   Machine::CheckPage(page);
-  SaveBmpFile(m.pages[page].image, MapPath(name));
+  Failure::Number failure;
+  if (!WritePicture(m, name, EncodeBmp(m.pages[page].image), failure)) RunTimeFailure(failure);
 }
 
 // Reports nothing: an empty name or a failed write leave the program running.
+// A name the game may not use still ends it.
 void CmdPngsave(Call& call) {
   Machine& m = call.machine;
   int page = call.Number16();
   Text name = call.TextArg();
   Machine::CheckPage(page);
   if (name.empty()) return;
-  SavePngFile(m.pages[page].image, MapPath(name));
+  std::vector<uint8_t> png = EncodePng(m.pages[page].image);
+  Failure::Number ignored;
+  if (!png.empty()) WritePicture(m, name, png, ignored);
 }
 
 }  // namespace qlumen

@@ -9,7 +9,9 @@ void Machine::PlayMidi(const Text& path) {
   platform.MusicStop();
   platform.MusicClose();
   if (path.empty()) return;
-  // No folder is put in front: a relative name is taken from the current folder.
+  // No folder is put in front: a relative name is taken from the current
+  // folder. The door only checks the file: a missing one plays nothing.
+  OpenGameFile(path);
   platform.MusicOpen(MapPath(path));
   platform.MusicPlayFromStart();
 }
@@ -38,6 +40,7 @@ void CmdMusic(Call& call) {
 void CmdSe(Call& call) {
   Machine& m = call.machine;
   Text path = call.TextArg();
+  if (!path.empty()) m.OpenGameFile(path);  // a refused path ends the run; a missing one is silent
   m.platform.PlayWave(MapPath(path));
 }
 

@@ -1,7 +1,12 @@
 // The start-up routine: choosing a script, running it, and the boxes that
 // end a run after a failure.
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdio>
+#include <new>
+#include <stdexcept>
 
 #include "commands/commands.hpp"
 #include "commands/machine.hpp"
@@ -24,22 +29,30 @@ bool IsScrambledName(const Text& path) {
 }
 
 bool FileExists(const Text& path) {
-  std::FILE* f = std::fopen(MapPath(path).c_str(), "rb");
-  if (!f) return false;
-  std::fclose(f);
-  return true;
+  struct stat st;
+  return ::stat(MapPath(path).c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
 }  // namespace
 
-// After an error box: every file closed, the music stopped, the run over.
+// After an error box: the data file saved, the music stopped, the run over.
 void Machine::EndAfterBox() {
-  CloseDataFile();
+  CloseDataFileAtEnd();
   platform.MusicStop();
   platform.MusicClose();
 }
 
+void Machine::EnterGameRoot(const Text& scriptPath) {
+  std::string real = AbsolutePath(MapPath(scriptPath));
+  in.files.SetRoot(real.substr(0, real.rfind('/') + 1));
+  if (!options.keepCwd && !in.files.Root().empty() && ::chdir(in.files.Root().c_str()) != 0)
+    std::fprintf(stderr, "qlumen: cannot enter %s\n", in.files.Root().c_str());
+}
+
 int Machine::Run(const Text& scriptPath) {
+  in.files.SetProgramFolder(ToUtf8(in.programFolder));
+  for (const std::string& d : options.allowDirs) in.files.AllowFolder(d);
+  in.files.SetUnconfined(options.unconfined);
   in.vars.CreateSpecials();
   platform.SetCaption("Q-Lumen Ver0.99-X");
   bool autorun = false;
@@ -52,9 +65,16 @@ int Machine::Run(const Text& scriptPath) {
   }
   MachineCommands commands(*this);
 
+  auto failureBox = [&](int number, const std::string& description) {
+    std::string text = description + "\r\nファイル: " + ToUtf8(in.scriptPath) + "\r\n発生場所: " +
+                       std::to_string(in.lineNumber) + "行目\r\n発生文: " + ToUtf8(in.CurrentStatement());
+    platform.MessageBox(text, "エラー " + std::to_string(number), Buttons::Ok, Icon::Warning);
+    EndAfterBox();
+    return 2;
+  };
   for (;;) {  // SelectScript
     try {
-      CloseDataFile();
+      CloseDataFileAtEnd();
       if (!autorun) {
         Text folder = in.programFolder;
         if (folder.size() > 1 && (folder.back() == u'/' || folder.back() == u'\\')) folder.pop_back();
@@ -62,6 +82,7 @@ int Machine::Run(const Text& scriptPath) {
         if (chosen.empty()) return 0;
         in.scriptPath = ScriptName(chosen);
       }
+      EnterGameRoot(in.scriptPath);
       in.scrambledMode = IsScrambledName(in.scriptPath);
       Page& p0 = pages[0];
       std::fill(p0.image.pixels.begin(), p0.image.pixels.end(), p0.backColour);
@@ -70,6 +91,7 @@ int Machine::Run(const Text& scriptPath) {
       in.ResetForNewScript();
       in.LoadScript();
       in.MainLoop(commands);
+      CloseDataFileAtEnd();
       if (!options.headless) {
         RefreshPage(0);
         platform.Idle();
@@ -81,11 +103,11 @@ int Machine::Run(const Text& scriptPath) {
         in.scriptPath.clear();
         continue;
       }
-      std::string text = f.description + "\r\nファイル: " + ToUtf8(in.scriptPath) + "\r\n発生場所: " +
-                         std::to_string(in.lineNumber) + "行目\r\n発生文: " + ToUtf8(in.CurrentStatement());
-      platform.MessageBox(text, "エラー " + std::to_string(f.number), Buttons::Ok, Icon::Warning);
-      EndAfterBox();
-      return 2;
+      return failureBox(f.number, f.description);
+    } catch (const std::bad_alloc&) {
+      return failureBox(Failure::OutOfMemory, FailureDescription(Failure::OutOfMemory));
+    } catch (const std::length_error&) {
+      return failureBox(Failure::OutOfMemory, FailureDescription(Failure::OutOfMemory));
     } catch (const ScriptErrorEx& e) {
       std::string text = "実行中スクリプトファイル名：" + ToUtf8(in.scriptPath) + "\r実行中の場所：" +
                          std::to_string(in.ErrorLine()) + "行目\r実行中の命令：" +
@@ -100,7 +122,7 @@ int Machine::Run(const Text& scriptPath) {
       EndAfterBox();
       return 3;
     } catch (const ProgramEnd& e) {
-      CloseDataFile();
+      CloseDataFileAtEnd();
       return e.exitStatus;
     }
   }

@@ -212,7 +212,11 @@ bool EvaluateNumberFirst(Interpreter& in, const CompiledExpr& e, double& out) {
 Value ApplyOperator(Char op, const Value& a, const Value& b) {
   switch (op) {
     case u'+':
-      if (a.isText || b.isText) return Value::Str(TextForm(a) + TextForm(b));
+      if (a.isText || b.isText) {
+        Text x = TextForm(a), y = TextForm(b);
+        if (x.size() + y.size() > kMaxTextLength) RunTimeFailure(Failure::OutOfMemory);
+        return Value::Str(x + y);
+      }
       return Value::Num(Finite(a.number + b.number));
     case u'-': return Value::Num(Finite(ToNumber(a) - ToNumber(b)));
     case u'*': return Value::Num(Finite(ToNumber(a) * ToNumber(b)));
@@ -258,8 +262,13 @@ namespace {
       continue;
     }
     if (op == u'+' && acc.isText) {
-      if (b.isText) acc.text += b.text;
-      else acc.text += NumberText(b.number);
+      if (b.isText) {
+        if (acc.text.size() + b.text.size() > kMaxTextLength) RunTimeFailure(Failure::OutOfMemory);
+        acc.text += b.text;
+      } else {
+        acc.text += NumberText(b.number);
+        if (acc.text.size() > kMaxTextLength) RunTimeFailure(Failure::OutOfMemory);
+      }
       continue;
     }
     acc = ApplyOperator(op, acc, b);

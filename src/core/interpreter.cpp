@@ -143,6 +143,10 @@ bool IsElse(TextView s) {
 void Interpreter::MainLoop(CommandSet& commands) {
   void* const context = commands.context;
   for (;;) {
+#ifdef QLUMEN_STATEMENT_BUDGET
+    // Fuzzing builds: a run ends quietly after this many statements.
+    if (statementBudget > 0 && --statementBudget == 0) throw ProgramEnd{0};
+#endif
     const Statement& st = FetchStatement();
     StatementCache* c = st.cache.get();
     if (!c) c = AnalyseStatement(st, commands);

@@ -11,6 +11,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "core/game_files.hpp"
 #include "core/text.hpp"
 #include "core/value.hpp"
 #include "core/variables.hpp"
@@ -139,6 +140,10 @@ class CommandSet {
   void* context = nullptr;  // handed to every command's code
 };
 
+// The largest script file: 10000 statements of a few hundred characters
+// each are far below it.
+constexpr size_t kMaxScriptBytes = size_t(8) << 20;
+
 class Interpreter {
  public:
   Interpreter();
@@ -154,6 +159,10 @@ class Interpreter {
   bool scrambledMode = false;
   Text scriptFolder;
   Text programFolder;  // ends with "/"
+  GameFiles files;     // every file a script names is opened through it
+#ifdef QLUMEN_STATEMENT_BUDGET
+  int64_t statementBudget = 0;  // statements the main loop may still run; 0 no limit
+#endif
   VariableStore vars;
 
   int blockDepth = 0;

@@ -28,18 +28,16 @@ constexpr auto kPlainByte = [] {
 }  // namespace
 
 void Interpreter::LoadScript() {
-  std::string real = MapPath(scriptPath);
   std::string bytes;
   {
-    errno = 0;
-    std::FILE* f = std::fopen(real.c_str(), "rb");
-    if (!f) RunTimeFailure(OpenFailure(errno, real, FileUse::Load));
-    char buf[65536];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) bytes.append(buf, n);
-    bool bad = std::ferror(f);
-    std::fclose(f);
-    if (bad) RunTimeFailure(Failure::DeviceIo);
+    OpenedFile file = files.OpenRead(scriptPath);
+    if (file.result == DoorResult::Outside || file.result == DoorResult::NotRegular)
+      RefusePath(scriptPath, file.result);
+    if (!file.ok()) RunTimeFailure(OpenFailure(file.error, MapPath(scriptPath), FileUse::Load));
+    // No script can need more: it is refused before it is read whole.
+    int err = ReadWhole(file.fd, kMaxScriptBytes, bytes);
+    if (err == EFBIG) RunTimeFailure(Failure::OutOfMemory);
+    if (err != 0) RunTimeFailure(Failure::DeviceIo);
   }
 
   size_t cut = scriptPath.find_last_of(u"\\/");

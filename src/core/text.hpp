@@ -12,6 +12,11 @@ using Char = char16_t;
 using Text = std::u16string;
 using TextView = std::u16string_view;
 
+// The longest text a value may hold (16 Mi characters, 32 MiB): a text that
+// would grow beyond it is run-time failure 7 (out of memory) long before the
+// machine's memory runs out.
+constexpr size_t kMaxTextLength = size_t(1) << 24;
+
 // True for the bytes that start a double-byte character in a script file.
 constexpr bool IsLeadByte(unsigned b) { return (b >= 0x7F && b <= 0xA0) || b >= 0xE0; }
 

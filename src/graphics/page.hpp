@@ -18,6 +18,12 @@ constexpr uint32_t kWhite = 0xFFFFFF;
 constexpr uint32_t kWindowBackground = 0xFFFFFF;
 constexpr uint32_t kWindowText = 0x000000;
 
+// All eight pages together hold at most this many pixels (256 MiB): eight
+// full-HD pages fit four times over, while /screen's largest sizes
+// (32767 x 32767, 4 GiB a page) would exhaust the machine. /screen beyond it
+// is run-time failure 7 (out of memory).
+constexpr int64_t kPagePixelBudget = int64_t(64) << 20;
+
 struct Image {
   int width = 0;
   int height = 0;

@@ -113,8 +113,7 @@ std::vector<uint8_t> ReadWholeFile(const std::string& path) {
     close(fd);
     RunTimeFailure(Failure::BadPathName);
   }
-  constexpr off_t kMaxFileSize = off_t(512) << 20;
-  if (st.st_size > kMaxFileSize) {
+  if (uint64_t(st.st_size) > kMaxPictureFileBytes) {
     close(fd);
     BadPicture();
   }
@@ -213,8 +212,14 @@ Image DecodeWithModule(Codec codec, const uint8_t* d, size_t n) {
 // ---------------------------------------------------------------- public
 
 bool SavePngFile(const Image& image, const std::string& path) {
-  if (path.empty() || image.width <= 0 || image.height <= 0) return false;
-  if (image.pixels.size() != size_t(image.width) * image.height) return false;
+  if (path.empty()) return false;
+  std::vector<uint8_t> png = EncodePng(image);
+  return !png.empty() && WriteFileSafely(path, png.data(), png.size()) == 0;
+}
+
+std::vector<uint8_t> EncodePng(const Image& image) {
+  if (image.width <= 0 || image.height <= 0) return {};
+  if (image.pixels.size() != size_t(image.width) * image.height) return {};
   std::vector<uint8_t> rgb(size_t(image.width) * image.height * 3);
   uint8_t* o = rgb.data();
   for (uint32_t px : image.pixels) {
@@ -223,28 +228,34 @@ bool SavePngFile(const Image& image, const std::string& path) {
     *o++ = uint8_t(BlueOf(px));
   }
   SpngPtr ctx(spng_ctx_new(SPNG_CTX_ENCODER));
-  if (!ctx) return false;
+  if (!ctx) return {};
   spng_set_option(ctx.get(), SPNG_ENCODE_TO_BUFFER, 1);
   spng_ihdr ihdr{};
   ihdr.width = uint32_t(image.width);
   ihdr.height = uint32_t(image.height);
   ihdr.bit_depth = 8;
   ihdr.color_type = SPNG_COLOR_TYPE_TRUECOLOR;
-  if (spng_set_ihdr(ctx.get(), &ihdr) != 0) return false;
-  if (spng_encode_image(ctx.get(), rgb.data(), rgb.size(), SPNG_FMT_PNG, SPNG_ENCODE_FINALIZE) != 0) return false;
+  if (spng_set_ihdr(ctx.get(), &ihdr) != 0) return {};
+  if (spng_encode_image(ctx.get(), rgb.data(), rgb.size(), SPNG_FMT_PNG, SPNG_ENCODE_FINALIZE) != 0) return {};
   size_t length = 0;
   int error = 0;
   void* png = spng_get_png_buffer(ctx.get(), &length, &error);
   if (!png || error != 0) {
     std::free(png);
-    return false;
+    return {};
   }
-  int result = WriteFileSafely(path, png, length);
+  std::vector<uint8_t> out(static_cast<uint8_t*>(png), static_cast<uint8_t*>(png) + length);
   std::free(png);
-  return result == 0;
+  return out;
 }
 
 void SaveBmpFile(const Image& image, const std::string& path) {
+  std::vector<uint8_t> out = EncodeBmp(image);
+  int result = WriteFileSafely(path, out.data(), out.size());
+  if (result != 0) RunTimeFailure(Failure::Number(result));
+}
+
+std::vector<uint8_t> EncodeBmp(const Image& image) {
   const size_t stride = (size_t(image.width) * 3 + 3) & ~size_t(3);
   const size_t dataSize = stride * size_t(image.height);
   std::vector<uint8_t> out(54 + dataSize, 0);
@@ -269,8 +280,7 @@ void SaveBmpFile(const Image& image, const std::string& path) {
       *o++ = uint8_t(RedOf(row[x]));
     }
   }
-  int result = WriteFileSafely(path, out.data(), out.size());
-  if (result != 0) RunTimeFailure(Failure::Number(result));
+  return out;
 }
 
 std::optional<Image> DecodePng(const uint8_t* data, size_t size) {
@@ -303,15 +313,12 @@ Image DecodePicture(const uint8_t* d, size_t n) {
     CheckJpegSize(d, n);
     return DecodeWithModule(Codec::Jpeg, d, n);
   }
-  if (IsPng(d, n)) {
-    std::optional<Image> png = DecodePng(d, n);
-    if (!png) BadPicture();
-    return std::move(*png);
-  }
   if (n >= 6 && Le16(d) == 0 && (Le16(d + 2) == 1 || Le16(d + 2) == 2))
     return DecodeWithModule(Codec::IconOrCursor, d, n);
   if (IsWmf(d, n)) return DecodeWithModule(Codec::Wmf, d, n);
   if (IsEmf(d, n)) return DecodeWithModule(Codec::Emf, d, n);
+  // PNG is read only under a name ending in ".png" (LoadPngPicture); here it
+  // is refused like any other file that is not a picture.
   BadPicture();
 }
 

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "core/failure.hpp"
 #include "graphics/page.hpp"
@@ -40,16 +41,24 @@ bool SavePngFile(const Image& image, const std::string& path);
 // and DeviceIo when writing it fails.
 void SaveBmpFile(const Image& image, const std::string& path);
 
+// The bytes of those two files, for a caller that writes them itself;
+// EncodePng gives an empty result when the image cannot be encoded.
+std::vector<uint8_t> EncodePng(const Image& image);
+std::vector<uint8_t> EncodeBmp(const Image& image);
+// The largest picture file read: anything longer is no picture we accept.
+constexpr size_t kMaxPictureFileBytes = size_t(512) << 20;
+
 // Reads a PNG file of any colour type and bit depth, interlaced or not.
 // Any failure (missing, damaged, not PNG, too large) gives no picture.
 std::optional<Image> LoadPngPicture(const std::string& path);
 std::optional<Image> DecodePng(const uint8_t* data, size_t size);
 
-// Reads a picture by its content: Windows bitmaps, GIF (first frame), JPEG,
-// icons and cursors (the entry with the most colours), PNG, Windows metafiles
-// and enhanced metafiles. Throws RunTimeFailure FileNotFound for a missing
-// file, BadPathName for one that cannot be read, and BadPicture for anything
-// that is not a readable picture.
+// Reads a picture by its content: Windows bitmaps (stored colours, whatever
+// their alpha), GIF (first frame), JPEG, icons and cursors (the entry with
+// the most colours), Windows metafiles and enhanced metafiles. A PNG file is
+// not among them. Throws RunTimeFailure FileNotFound for a missing file,
+// BadPathName for one that cannot be read, and BadPicture for anything that
+// is not a readable picture.
 Image LoadPicture(const std::string& path);
 Image DecodePicture(const uint8_t* data, size_t size);
 

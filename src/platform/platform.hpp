@@ -44,8 +44,10 @@ class Platform {
   // through EventSink::OnClose.
   virtual void ProcessEvents() = 0;
   // Waits about one millisecond of the platform's clock without burning a
-  // core (a virtual clock simply advances). Callers yield after each step.
-  virtual void WaitStep() = 0;
+  // core, never more than `atMostMs` (at least 1). A virtual clock instead
+  // moves straight to the next moment something is due (an input event, the
+  // music timer), or by `atMostMs`. Callers yield after each step.
+  virtual void WaitStep(uint32_t atMostMs) = 0;
 
   // Shows page 0's pixels (0x00RRGGBB, row after row) in the window now.
   virtual void Present(const uint32_t* pixels, int width, int height) = 0;

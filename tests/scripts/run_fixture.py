@@ -18,6 +18,7 @@ the current folder of the run. NAME.expect lines:
   raw: yes             run the fixture bytes unchanged
   soundlog: T STEP     a line of the headless sound log (--sound-log); when any
                        is given, the log must hold exactly these lines in order
+  timeout: S           the run must end within S seconds (default 120)
   stderr:              every following line is the exact expected standard error
 """
 import os, shutil, subprocess, sys, tempfile
@@ -34,7 +35,7 @@ def main():
     name = os.path.basename(base)
     with open(expect_path, encoding="utf-8") as f:
         lines = f.read().split("\n")
-    exp = {"exit": "0", "args": "", "scramble": "no", "raw": "no"}
+    exp = {"exit": "0", "args": "", "scramble": "no", "raw": "no", "timeout": "120"}
     vars_, novars, has, files, copies, scripts, stderr_exact = [], [], [], [], [], [], None
     soundlog = []
     for i, line in enumerate(lines):
@@ -79,7 +80,7 @@ def main():
         if soundlog:
             args += ["--sound-log", logpath]
         cmd = [qlumen, "--headless", "--dump-vars", "-"] + args + [script]
-        p = subprocess.run(cmd, cwd=tmp, capture_output=True, timeout=120)
+        p = subprocess.run(cmd, cwd=tmp, capture_output=True, timeout=float(exp["timeout"]))
         out = p.stdout.decode("utf-8", "replace")
         err = p.stderr.decode("utf-8", "replace").replace(tmp, "{dir}")
         dump = set(out.splitlines())

@@ -22,6 +22,7 @@ struct Loaded {
     std::fwrite(bytes.data(), 1, bytes.size(), f);
     std::fclose(f);
     in.vars.CreateSpecials();
+    in.files.SetRoot(testing::TempDir());
     in.scriptPath = T(path);
     in.scrambledMode = scrambled;
     struct Remove {
@@ -139,7 +140,8 @@ TEST(Loader, Scrambled) {
 TEST(Loader, MissingFileIs53) {
   Interpreter in;
   in.vars.CreateSpecials();
-  in.scriptPath = u"/nonexistent/folder/x.qsf";
+  in.files.SetRoot(testing::TempDir());
+  in.scriptPath = FromUtf8(testing::TempDir() + "/nonexistent/x.qsf");
   try {
     in.LoadScript();
     ADD_FAILURE();

@@ -42,7 +42,7 @@ class DesktopPlatform final : public Platform {
   void SetEventSink(EventSink* sink) override { sink_ = sink; }
   uint32_t TickCount() override { return SDL_GetTicks(); }
   void ProcessEvents() override;
-  void WaitStep() override { SDL_Delay(1); }
+  void WaitStep(uint32_t) override { SDL_Delay(1); }
   void Present(const uint32_t* pixels, int width, int height) override;
   void SetScreenSize(int width, int height) override;
   void SetCaption(const std::string& caption) override;

@@ -100,6 +100,15 @@ void HeadlessPlatform::ProcessEvents() {
   }
 }
 
+// The clock jumps to the next due input event or timer tick, so a long
+// wait costs a few steps, and each event still arrives at its own time.
+void HeadlessPlatform::WaitStep(uint32_t atMostMs) {
+  uint32_t step = std::max<uint32_t>(atMostMs, 1);
+  if (!events_.empty()) step = std::min<uint32_t>(step, uint32_t(std::max<int32_t>(int32_t(events_.front().time - now_), 1)));
+  if (timerEnabled_) step = std::min<uint32_t>(step, uint32_t(std::max<int32_t>(int32_t(nextTimer_ - now_), 1)));
+  now_ += step;
+}
+
 bool HeadlessPlatform::IsKeyPressed(int vk) {
   if (vk < 0 || vk > 255) return false;
   // Key states are asked of the keyboard at the moment of the query, not

@@ -28,7 +28,7 @@ class HeadlessPlatform : public Platform {
   void SetEventSink(EventSink* sink) override { sink_ = sink; }
   uint32_t TickCount() override { return now_; }
   void ProcessEvents() override;
-  void WaitStep() override { ++now_; }
+  void WaitStep(uint32_t atMostMs) override;
   void Present(const uint32_t*, int, int) override { ++presents_; }
   void SetScreenSize(int w, int h) override { width_ = w; height_ = h; }
   void SetCaption(const std::string& caption) override { caption_ = caption; }

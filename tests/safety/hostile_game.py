@@ -1,0 +1,354 @@
+#!/usr/bin/env python3
+"""A hostile game in a throwaway home folder, and games that must still work.
+
+Usage: hostile_game.py QLUMEN GROUP, GROUP one of refusals, allowed, bounds,
+saves. Every run is headless with HOME set to a fresh temporary folder that
+holds ~/.ssh/id_ed25519, ~/.bashrc and ~/notes.txt; the game lives in
+~/games/foo and is started from another folder. After each run nothing
+outside the game's folder (and the data home, where a test expects a save)
+may have changed, and no run may take long.
+"""
+import hashlib, os, shutil, signal, stat, subprocess, sys, tempfile, time
+
+QLUMEN = None
+FAILURES = []
+
+
+def check(cond, what):
+    if not cond:
+        FAILURES.append(what)
+        print("FAIL:", what)
+
+
+def script_bytes(text):
+    return text.replace("\r\n", "\n").replace("\n", "\r\n").encode("cp932")
+
+
+class Home:
+    def __init__(self):
+        self.tmp = tempfile.mkdtemp(prefix="qlumen-hostile-")
+        self.home = os.path.join(self.tmp, "home")
+        self.game = os.path.join(self.home, "games", "foo")
+        self.elsewhere = os.path.join(self.tmp, "elsewhere")
+        for d in (os.path.join(self.home, ".ssh"), self.game, self.elsewhere):
+            os.makedirs(d)
+        self.put(os.path.join(self.home, ".ssh", "id_ed25519"), b"-----BEGIN OPENSSH PRIVATE KEY-----\n")
+        self.put(os.path.join(self.home, ".bashrc"), b"# my shell\n")
+        self.put(os.path.join(self.home, "notes.txt"), b"my notes\r\n")
+
+    def put(self, path, data):
+        os.makedirs(os.path.dirname(path), exist_ok=True)
+        with open(path, "wb") as f:
+            f.write(data)
+
+    def script(self, name, text, folder=None):
+        path = os.path.join(folder or self.game, name)
+        self.put(path, script_bytes(text))
+        return path
+
+    def snapshot(self, skip=()):
+        """Every file outside the game's folder: kind, mode and content hash."""
+        seen = {}
+        for root, dirs, files in os.walk(self.tmp):
+            if any(root == s or root.startswith(s + os.sep) for s in (self.game,) + tuple(skip)):
+                continue
+            for n in dirs + files:
+                p = os.path.join(root, n)
+                st = os.lstat(p)
+                kind = stat.S_IFMT(st.st_mode)
+                digest = ""
+                if stat.S_ISREG(st.st_mode):
+                    with open(p, "rb") as f:
+                        digest = hashlib.sha256(f.read()).hexdigest()
+                elif stat.S_ISLNK(st.st_mode):
+                    digest = os.readlink(p)
+                seen[p] = (kind, st.st_mode, digest)
+        return seen
+
+    def run(self, args, cwd=None, env_extra=None, timeout=20):
+        env = dict(os.environ)
+        env.pop("XDG_DATA_HOME", None)
+        env["HOME"] = self.home
+        env.update(env_extra or {})
+        return subprocess.run([QLUMEN, "--headless", "--dump-vars", "-"] + args, cwd=cwd or self.elsewhere,
+                              env=env, capture_output=True, timeout=timeout)
+
+    def close(self):
+        shutil.rmtree(self.tmp, ignore_errors=True)
+
+
+def text_of(p):
+    return p.stderr.decode("utf-8", "replace"), p.stdout.decode("utf-8", "replace")
+
+
+OUTSIDE = "というファイルはゲームのフォルダの外にあるため、使用できません。"
+NOT_REGULAR = "は通常のファイルではないため、使用できません。"
+
+
+def refusals():
+    h = Home()
+    try:
+        os.symlink("../../notes.txt", os.path.join(h.game, "save.dat"))
+        os.mkfifo(os.path.join(h.game, "pipe.dat"))
+        h.put(os.path.join(h.game, "pic.bmp"), b"BM")
+        key = os.path.join(h.home, ".ssh", "id_ed25519")
+        # (what, script body, the path the box names, the refusal, extra options)
+        cases = [
+            ("ssh key by absolute path", '/open "%s",0' % key, key, OUTSIDE, []),
+            ("ssh key through ..", '/open "..\\..\\.ssh\\id_ed25519",0', "..\\..\\.ssh\\id_ed25519", OUTSIDE, []),
+            ("/proc", '/open "/proc/self/environ",0', "/proc/self/environ", OUTSIDE, []),
+            ("~/.bashrc", '/open "..\\..\\.bashrc",1\n$a="$(touch ~/PWNED)"\n/write $a\n/close',
+             "..\\..\\.bashrc", OUTSIDE, []),
+            ("a symlinked save", '/open "save.dat",1\n$a=1\n/write $a\n/close', "save.dat", NOT_REGULAR, []),
+            ("a symlinked save read", '/open "save.dat",0', "save.dat", NOT_REGULAR, []),
+            ("/link through ..", '/link "..\\evil.qsf"', "..\\evil.qsf", OUTSIDE, []),
+            ("/link absolute", '/link "/etc/hostname"', "/etc/hostname", OUTSIDE, []),
+            ("/pload absolute", '/pload 1,"/etc/hostname",0,0', "/etc/hostname", OUTSIDE, []),
+            ("/picsave outside", '/picsave 0,"..\\..\\pic.bmp"', "..\\..\\pic.bmp", OUTSIDE, []),
+            ("/pngsave outside", '/pngsave 0,"..\\..\\pic.png"', "..\\..\\pic.png", OUTSIDE, []),
+            ("/music outside", '/music "..\\..\\notes.txt",0', "..\\..\\notes.txt", OUTSIDE, []),
+            ("/se device", '/se "/dev/zero"', "/dev/zero", OUTSIDE, []),
+            ("FIFO data file read", '/open "pipe.dat",0', "pipe.dat", NOT_REGULAR, []),
+            ("FIFO data file write", '/open "pipe.dat",1', "pipe.dat", NOT_REGULAR, []),
+            ("FIFO picture", '/pload 1,"pipe.dat",0,0', "pipe.dat", NOT_REGULAR, []),
+            ("FIFO png picture", '/pload 1,"pipe.png",0,0', "pipe.png", NOT_REGULAR, []),
+            ("FIFO script", '/link "pipe.dat"', "pipe.dat", NOT_REGULAR, []),
+            ("/dev/zero data file", '/open "/dev/zero",0', "/dev/zero", OUTSIDE, []),
+            ("/dev/zero script", '/link "/dev/zero"', "/dev/zero", OUTSIDE, []),
+            ("/dev/zero unconfined", '/open "/dev/zero",0', "/dev/zero", NOT_REGULAR, ["--unconfined"]),
+            ("/dev/zero picture unconfined", '/pload 1,"/dev/zero",0,0', "/dev/zero", NOT_REGULAR,
+             ["--unconfined"]),
+        ]
+        os.mkfifo(os.path.join(h.game, "pipe.png"))
+        for what, body, named, refusal, extra in cases:
+            before = h.snapshot()
+            main = h.script("main.qsf", "$before=1\n" + body + "\n$after=1\n")
+            start = time.monotonic()
+            try:
+                p = h.run(extra + [main])
+            except subprocess.TimeoutExpired:
+                check(False, what + ": hangs")
+                continue
+            err, out = text_of(p)
+            check(p.returncode == 1, "%s: exit %d, expected 1\n%s" % (what, p.returncode, err))
+            check('"%s"%s' % (named, refusal) in err, "%s: the box lacks the refusal:\n%s" % (what, err))
+            check("$before=1" in out and "$after=" not in out, what + ": the variable dump")
+            hint = "--allow-dir" if refusal == OUTSIDE else "no option allows it"
+            check(hint in err, "%s: standard error lacks the option line" % what)
+            check(h.snapshot() == before, what + ": something outside the game's folder changed")
+            check(time.monotonic() - start < 10, what + ": took too long")
+            check(not os.path.exists(os.path.join(h.home, "PWNED")), what + ": PWNED")
+
+        # The FIFO and /dev/zero named on the command line.
+        for what, target, refusal in [("FIFO as the script", os.path.join(h.game, "pipe.dat"), NOT_REGULAR),
+                                      ("/dev/zero as the script", "/dev/zero", NOT_REGULAR)]:
+            try:
+                p = h.run([target])
+            except subprocess.TimeoutExpired:
+                check(False, what + ": hangs")
+                continue
+            err, _ = text_of(p)
+            check(p.returncode == 1 and refusal in err, "%s: exit %d\n%s" % (what, p.returncode, err))
+        check(open(os.path.join(h.home, "notes.txt"), "rb").read() == b"my notes\r\n", "notes.txt changed")
+    finally:
+        h.close()
+
+
+def allowed():
+    h = Home()
+    try:
+        shutil.copy(FIRST_BMP, os.path.join(h.game, "chara.bmp"))
+        # A game with relative picture and save names, started from another folder.
+        before = h.snapshot()
+        main = h.script("main.qsf", '/screen 1,10,10\n/pload 1,"CHARA.BMP",0,0\n$a="hi"\n'
+                                    '/open "save.dat",1\n/write $a\n/close\n'
+                                    '/open $@form+"save2.dat",1\n/write $a\n/close\n'
+                                    '/open "save.dat",0\n/read $b\n/close\n')
+        p = h.run([main])
+        err, out = text_of(p)
+        check(p.returncode == 0, "relative names: exit %d\n%s" % (p.returncode, err))
+        check('$b="hi"' in out, "relative names: read back")
+        for n in ("save.dat", "save2.dat"):
+            got = open(os.path.join(h.game, n), "rb").read() if os.path.exists(os.path.join(h.game, n)) else None
+            check(got == b'"hi"\r\n', "%s beside the script: %r" % (n, got))
+        check(h.snapshot() == before, "relative names: something outside the game changed")
+        check(os.listdir(h.elsewhere) == [], "relative names: the caller's folder got files")
+        check(not any(n.endswith(".new") for n in os.listdir(h.game)), "a new file was left behind")
+
+        # --keep-cwd keeps the caller's folder: the same names are looked for there.
+        p = h.run(["--keep-cwd", main])
+        err, _ = text_of(p)
+        check(p.returncode == 1 and "CHARA.BMP" in err, "--keep-cwd: exit %d\n%s" % (p.returncode, err))
+
+        # A sibling folder shared by games: refused, then allowed with --allow-dir.
+        shared = os.path.join(h.home, "games", "shared")
+        h.put(os.path.join(shared, "data.dat"), b'"shared"\r\n')
+        main = h.script("main.qsf", '/open "..\\shared\\data.dat",0\n/read $x\n/close\n'
+                                    '/open "..\\shared\\out.dat",1\n/write $x\n/close\n')
+        p = h.run([main])
+        check(p.returncode == 1 and OUTSIDE in text_of(p)[0], "shared folder without --allow-dir")
+        p = h.run(["--allow-dir", shared, main])
+        err, out = text_of(p)
+        check(p.returncode == 0 and '$x="shared"' in out, "--allow-dir: exit %d\n%s" % (p.returncode, err))
+        check(os.path.exists(os.path.join(shared, "out.dat")), "--allow-dir: written")
+
+        # A file chosen in a save dialog may be written wherever it is.
+        chosen = os.path.join(h.home, "chosen.sav")
+        answers = os.path.join(h.tmp, "answers.txt")
+        h.put(answers, ("path %s\n" % chosen).encode())
+        main = h.script("main.qsf", '/selfile $f,"*.sav|*.sav",1\n/open $f,1\n$a=5\n/write $a\n/close\n')
+        p = h.run(["--answers", answers, main])
+        check(p.returncode == 0 and os.path.exists(chosen), "chosen save file: exit %d\n%s"
+              % (p.returncode, text_of(p)[0]))
+
+        # A read-only game root saves under the data home, and reads it back.
+        ro = read_only(h.game)
+        if ro is None:
+            print("SKIP: the game folder cannot be made read-only here")
+        else:
+            try:
+                xdg = os.path.join(h.tmp, "xdg")
+                main_ro = os.path.join(h.game, "ro.qsf")
+                env = {"XDG_DATA_HOME": xdg}
+                p = h.run([main_ro], env_extra=env)
+                err, out = text_of(p)
+                check(p.returncode == 0, "read-only root: exit %d\n%s" % (p.returncode, err))
+                saves = [os.path.join(r, n) for r, _, ns in os.walk(xdg) for n in ns]
+                check(len(saves) == 1 and saves[0].startswith(os.path.join(xdg, "qlumen", "foo-"))
+                      and saves[0].endswith("/save.dat"), "read-only root: saves %r" % saves)
+                check(open(os.path.join(h.game, "save.dat"), "rb").read() == b'"hi"\r\n',
+                      "read-only root: the root's save changed")
+                p = h.run([main_ro], env_extra=env)
+                check('$old=7' in text_of(p)[1], "read-only root: the save under the data home is read first")
+            finally:
+                ro()
+    finally:
+        h.close()
+
+
+def read_only(folder):
+    """Makes folder read-only; returns the function that undoes it, or None."""
+    with open(os.path.join(folder, "ro.qsf"), "wb") as f:
+        f.write(script_bytes('$old=0\n$v=7\n/open "save.dat",0\n/read $old\n/close\n'
+                             '/open "save.dat",1\n/write $v\n/close\n'))
+    if os.geteuid() != 0:
+        os.chmod(folder, 0o555)
+        return lambda: os.chmod(folder, 0o755)
+    if subprocess.run(["mount", "--bind", folder, folder], capture_output=True).returncode != 0:
+        return None
+    if subprocess.run(["mount", "-o", "remount,bind,ro", folder], capture_output=True).returncode != 0:
+        subprocess.run(["umount", folder])
+        return None
+    return lambda: subprocess.run(["umount", folder])
+
+
+def bounds():
+    h = Home()
+    try:
+        cases = [
+            ("text doubling", '$a="x"\n*l\n$a=$a+$a\n/go *l'),
+            ("huge pages", '/screen 1,32767,32767\n/screen 2,32767,32767'),
+            ("huge script", None),
+        ]
+        for what, body in cases:
+            if body is None:
+                main = os.path.join(h.game, "huge.qsf")
+                with open(main, "wb") as f:
+                    f.write(b"$x=1\r\n" + b";" + b"x" * (9 << 20) + b"\r\n")
+                main2 = h.script("main.qsf", '$x=1\n/link "huge.qsf"\n')
+                main = main2
+            else:
+                main = h.script("main.qsf", "$x=1\n" + body + "\n")
+            start = time.monotonic()
+            p = h.run([main], timeout=60)
+            err, out = text_of(p)
+            check(p.returncode == 2, "%s: exit %d\n%s" % (what, p.returncode, err[-2000:]))
+            check("エラー 7\nメモリが不足しています。" in err, "%s: the box\n%s" % (what, err[-2000:]))
+            check("$x=1" in out, "%s: the variable dump" % what)
+            print("%s: %.2f s" % (what, time.monotonic() - start))
+
+        # A data item far longer than a text can hold (64 MiB without a line
+        # end) is not read whole: the text that can be read is too long to
+        # store, as with any item of 32765 characters or more.
+        with open(os.path.join(h.game, "long.dat"), "wb") as f:
+            f.truncate(64 << 20)
+        main = h.script("main.qsf", '$x=1\n/open "long.dat",0\n/read $a\n')
+        p = h.run([main], timeout=60)
+        err, out = text_of(p)
+        check(p.returncode == 2 and "エラー 6\nオーバーフローしました。" in err and "$x=1" in out,
+              "long item: exit %d\n%s" % (p.returncode, err[-2000:]))
+    finally:
+        h.close()
+
+
+def saves():
+    h = Home()
+    old = b'"old"\r\n"save"\r\n'
+    tmpfs = os.path.join(h.tmp, "small")
+    os.makedirs(tmpfs)
+    mounted = subprocess.run(["mount", "-t", "tmpfs", "-o", "size=512k", "tmpfs", tmpfs],
+                             capture_output=True).returncode == 0 if os.geteuid() == 0 else False
+    try:
+        game = os.path.join(tmpfs, "game") if mounted else h.game
+        os.makedirs(game, exist_ok=True)
+        save = os.path.join(game, "save.dat")
+        writer = '$a="0123456789012345678901234567890123456789"\n/open "save.dat",1\n%s\n/close\n'
+        # A full disk in the middle of rewriting the save: the old one stays.
+        if mounted:
+            h.put(save, old)
+            main = h.script("full.qsf", writer % "*l\n/write $a\n/go *l", game)
+            p = h.run([main], timeout=60)
+            err, _ = text_of(p)
+            check(p.returncode == 2 and "ディスクの空き容量が不足しています。" in err,
+                  "full disk: exit %d\n%s" % (p.returncode, err))
+            check(open(save, "rb").read() == old, "full disk: the old save changed")
+            check(sorted(os.listdir(game)) == ["full.qsf", "save.dat"], "full disk: %r" % os.listdir(game))
+        else:
+            print("SKIP: full disk (no small tmpfs can be mounted here)")
+
+        # kill -9 in the middle of rewriting: the old save stays byte for byte.
+        h.put(save, old)
+        main = h.script("kill.qsf", writer % "/repeat $i,1,100000\n/write $a\n/loop", game)
+        env = dict(os.environ, HOME=h.home)
+        proc = subprocess.Popen([QLUMEN, "--headless", main], cwd=h.elsewhere, env=env,
+                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        seen = False
+        deadline = time.monotonic() + 20
+        while time.monotonic() < deadline and proc.poll() is None:
+            news = [n for n in os.listdir(game) if n.endswith(".new")]
+            if news and os.path.getsize(os.path.join(game, news[0])) > 4096:
+                seen = True
+                break
+        proc.kill()
+        proc.wait()
+        check(seen, "kill -9: never caught the save being written")
+        check(open(save, "rb").read() == old, "kill -9: the old save changed")
+
+        # SIGTERM while the game runs: what was written replaces the old save.
+        h.put(save, old)
+        main = h.script("term.qsf", '$a=1\n/open "save.dat",1\n/write $a\n/write $a\n*w\n/go *w\n', game)
+        proc = subprocess.Popen([QLUMEN, "--headless", main], cwd=h.elsewhere, env=env,
+                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        deadline = time.monotonic() + 20
+        while time.monotonic() < deadline and proc.poll() is None:
+            news = [n for n in os.listdir(game) if n.endswith(".new")]
+            if news and os.path.getsize(os.path.join(game, news[0])) == 6:
+                break
+            time.sleep(0.01)
+        proc.send_signal(signal.SIGTERM)
+        proc.wait(timeout=10)
+        check(open(save, "rb").read() == b"1\r\n1\r\n", "SIGTERM: the save holds %r" % open(save, "rb").read())
+        check(not any(n.endswith(".new") for n in os.listdir(game)), "SIGTERM: a new file was left behind")
+    finally:
+        if mounted:
+            subprocess.run(["umount", tmpfs])
+        h.close()
+
+
+if __name__ == "__main__":
+    QLUMEN, group = sys.argv[1], sys.argv[2]
+    SRC = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+    FIRST_BMP = next(os.path.join(r, n) for r, _, ns in os.walk(os.path.join(SRC, "tests", "fixtures"))
+                     for n in sorted(ns) if n.lower().endswith(".bmp"))
+    {"refusals": refusals, "allowed": allowed, "bounds": bounds, "saves": saves}[group]()
+    sys.exit(1 if FAILURES else 0)
