@@ -39,7 +39,7 @@ class RecordingPlatform : public Platform, public EventSink {
   void SetEventSink(EventSink* sink) override;
   uint32_t TickCount() override;
   void ProcessEvents() override;
-  void WaitStep() override { inner_.WaitStep(); }
+  void WaitStep(uint32_t atMostMs) override { inner_.WaitStep(atMostMs); }
   void Present(const uint32_t* pixels, int w, int h) override { inner_.Present(pixels, w, h); }
   void SetScreenSize(int w, int h) override { inner_.SetScreenSize(w, h); }
   void SetCaption(const std::string& caption) override { inner_.SetCaption(caption); }
@@ -86,7 +86,7 @@ class ReplayPlatform : public Platform {
   void SetEventSink(EventSink* sink) override;
   uint32_t TickCount() override;
   void ProcessEvents() override;
-  void WaitStep() override {}
+  void WaitStep(uint32_t) override {}
   void Present(const uint32_t* pixels, int w, int h) override { inner_->Present(pixels, w, h); }
   void SetScreenSize(int w, int h) override { inner_->SetScreenSize(w, h); }
   void SetCaption(const std::string& caption) override { inner_->SetCaption(caption); }
