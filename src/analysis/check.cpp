@@ -565,7 +565,9 @@ std::vector<Analysis> AnalyseFiles(const std::vector<std::string>& paths) {
     if (!fresh) return it->second;
     Script s;
     s.path = path.string();
-    s.readable = ReadFile(s.path, s.bytes);
+    std::error_code ec;
+    // Only regular files are read: a FIFO or a device could block or never end.
+    s.readable = fs::is_regular_file(path, ec) && ReadFile(s.path, s.bytes);
     if (s.readable && Scrambled(s.path)) s.badHeader = !Unscramble(s.bytes);
     scripts.push_back(std::move(s));
     return it->second;

@@ -131,16 +131,21 @@ int CheckScripts(int count, char** names) {
 // warnings once; it runs all the same.
 bool ScriptReady(const std::string& name, const Text& scriptPath, bool headless) {
   std::string real = MapPath(scriptPath);
-  std::FILE* f = std::fopen(real.c_str(), "rb");
-  if (!f) {
+  std::error_code ec;
+  auto kind = std::filesystem::status(real, ec).type();
+  if (kind == std::filesystem::file_type::not_found) {
     if (!headless) return true;
     std::fprintf(stderr, "qlumen: %s: no such script\n", name.c_str());
     return false;
   }
+  // Anything but a regular file is left to the loader, which refuses it.
+  if (kind != std::filesystem::file_type::regular) return true;
+  std::FILE* f = std::fopen(real.c_str(), "rb");
+  if (!f) return true;
   std::string bytes;
   char buf[65536];
   size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) bytes.append(buf, n);
+  while (bytes.size() < (size_t(64) << 20) && (n = std::fread(buf, 1, sizeof buf, f)) > 0) bytes.append(buf, n);
   std::fclose(f);
   std::string ext = name.size() >= 4 ? name.substr(name.size() - 4) : "";
   for (char& c : ext) c = char(std::tolower(static_cast<unsigned char>(c)));
