@@ -2,6 +2,8 @@
 // start-up routine, and writes the variable dump and screenshot at the end.
 #include <unistd.h>
 
+#include <cerrno>
+#include <chrono>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -9,14 +11,18 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "analysis/check.hpp"
 #include "app/command_help.hpp"
+#include "app/run_watch.hpp"
 #include "app/version.h"
 #include "commands/machine.hpp"
 #include "core/failure.hpp"
 #include "core/paths.hpp"
 #include "graphics/picture_io.hpp"
 #include "platform/headless/headless.hpp"
+#include "platform/replay.hpp"
 #ifdef QLUMEN_HAVE_DESKTOP
 #include "platform/desktop/desktop.hpp"
 #endif
@@ -46,8 +52,18 @@ const char kUsage[] =
     "  --seed N            seed the random numbers so a run can be repeated\n"
     "  --no-hotkeys        desktop: pass Alt+1..4, Alt+Enter, F11 and F12 to the script\n"
     "  --soundfont FILE    desktop: the SoundFont used for MIDI music\n"
-    "  --record FILE       desktop: write every key, button and mouse event to FILE\n"
-    "                      in the form --events reads\n"
+    "  --record FILE       write every input that can differ between runs to FILE:\n"
+    "                      the seed, events at each yield, key presses, clock\n"
+    "                      readings and every box or dialog answer\n"
+    "  --replay FILE       run headless with the inputs of a --record FILE; stops\n"
+    "                      at the first place where the run goes another way\n"
+    "  --check SCRIPT...   report problems in the scripts without running them, as\n"
+    "                      file:line:column: error|warning: text; exit status 1\n"
+    "                      when one is an error\n"
+    "  --trace[=FILE]      write each statement as it runs (file:line: statement)\n"
+    "                      and the values it stores to FILE or standard error\n"
+    "  --timeout MS        end the run after MS milliseconds of real time\n"
+    "  --max-statements N  end the run before its statement N+1\n"
     "  --help-command WORD one command's entry of the reference, such as /print\n"
     "                      (Japanese when LANG begins with ja); alone, every command\n"
     "  --keep-cwd          keep the caller's current folder (by default the run's\n"
@@ -64,7 +80,11 @@ const char kUsage[] =
     "file only once it is complete.\n"
     "\n"
     "Exit status: 0 at the script's end, after /exit or a cancelled dialog; 1 after\n"
-    "a script error; 2 after a run-time failure; 3 after a bad scrambled header.\n";
+    "a script error; 2 after a run-time failure; 3 after a bad scrambled header;\n"
+    "64 for a wrong command line; 65 when a replay goes another way than its\n"
+    "recording; 66 when the script named (or the recording) does not exist (headless);\n"
+    "124 after --timeout or --max-statements; 130 after SIGINT, 143 after SIGTERM.\n"
+    "--dump-vars and --screenshot are written however the run ends.\n";
 
 void DumpVariables(Machine& m, const std::string& path) {
   std::FILE* f = path == "-" ? stdout : std::fopen(path.c_str(), "w");
@@ -90,6 +110,52 @@ void DumpVariables(Machine& m, const std::string& path) {
   else std::fflush(stdout);
 }
 
+// --check: the findings of every script named, and 1 when one is an error.
+int CheckScripts(int count, char** names) {
+  if (count == 0) {
+    std::fprintf(stderr, "qlumen: --check needs at least one script\n");
+    return 64;
+  }
+  std::vector<std::string> paths(names, names + count);
+  bool error = false;
+  for (const analysis::Analysis& a : analysis::AnalyseFiles(paths)) {
+    std::fputs(analysis::FormatFindings(a).c_str(), stdout);
+    error = error || a.HasError();
+  }
+  return error ? 1 : 0;
+}
+
+// The script named on the command line: headless, one that does not exist
+// ends the run (the desktop asks for another, as a missing script does).
+// A plain script saved in another form than Shift-JIS with CR LF gets its
+// warnings once; it runs all the same.
+bool ScriptReady(const std::string& name, const Text& scriptPath, bool headless) {
+  std::string real = MapPath(scriptPath);
+  std::error_code ec;
+  auto kind = std::filesystem::status(real, ec).type();
+  if (kind == std::filesystem::file_type::not_found) {
+    if (!headless) return true;
+    std::fprintf(stderr, "qlumen: %s: no such script\n", name.c_str());
+    return false;
+  }
+  // Anything but a regular file is left to the loader, which refuses it.
+  if (kind != std::filesystem::file_type::regular) return true;
+  std::FILE* f = std::fopen(real.c_str(), "rb");
+  if (!f) return true;
+  std::string bytes;
+  char buf[65536];
+  size_t n;
+  while (bytes.size() < (size_t(64) << 20) && (n = std::fread(buf, 1, sizeof buf, f)) > 0) bytes.append(buf, n);
+  std::fclose(f);
+  std::string ext = name.size() >= 4 ? name.substr(name.size() - 4) : "";
+  for (char& c : ext) c = char(std::tolower(static_cast<unsigned char>(c)));
+  if (ext == ".qsx") return true;
+  for (const analysis::Finding& w : analysis::FileFormFindings(bytes))
+    std::fprintf(stderr, "%s:%d:%d: warning: %s\n", name.c_str(), w.range.start.line, w.range.start.column,
+                 w.text.c_str());
+  return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -102,7 +168,8 @@ int main(int argc, char** argv) {
   }
   RunOptions run;
   HeadlessOptions headless;
-  std::string script, soundfont, record;
+  WatchOptions watch;
+  std::string script, soundfont, record, replay;
   [[maybe_unused]] bool noHotkeys = false;
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
@@ -113,12 +180,27 @@ int main(int argc, char** argv) {
       }
       return argv[++i];
     };
+    // A whole number from 0 to `max`, written in decimal digits only.
+    auto number = [&](const char* name, uint64_t max) -> uint64_t {
+      std::string v = value(name);
+      char* end = nullptr;
+      errno = 0;
+      unsigned long long n = v.empty() || v[0] < '0' || v[0] > '9' ? 0 : std::strtoull(v.c_str(), &end, 10);
+      if (!end || *end || errno || n > max) {
+        std::fprintf(stderr, "qlumen: %s needs a whole number from 0 to %llu, not \"%s\"\n", name,
+                     static_cast<unsigned long long>(max), v.c_str());
+        std::exit(64);
+      }
+      return n;
+    };
     if (a == "--help" || a == "-h") {
       std::fputs(kUsage, stdout);
       return 0;
     } else if (a == "--version") {
       std::printf("qlumen %s\n", QLUMEN_VERSION);
       return 0;
+    } else if (a == "--check") {
+      return CheckScripts(argc - i - 1, argv + i + 1);
     } else if (a == "--help-command") {
       return PrintCommandHelp(i + 1 < argc ? argv[i + 1] : "");
     } else if (a == "--headless") {
@@ -134,16 +216,26 @@ int main(int argc, char** argv) {
     } else if (a == "--sound-log") {
       headless.soundLogPath = value("--sound-log");
     } else if (a == "--music-length") {
-      headless.musicLengthMs = uint32_t(std::strtoul(value("--music-length").c_str(), nullptr, 10));
+      headless.musicLengthMs = uint32_t(number("--music-length", UINT32_MAX));
     } else if (a == "--seed") {
       run.seedGiven = true;
-      run.seed = uint32_t(std::strtoul(value("--seed").c_str(), nullptr, 10));
+      run.seed = uint32_t(number("--seed", UINT32_MAX));
+    } else if (a == "--trace" || a.rfind("--trace=", 0) == 0) {
+      watch.trace = true;
+      watch.tracePath = a.size() > 8 ? a.substr(8) : "";
+    } else if (a == "--timeout") {
+      watch.timeoutMs = int64_t(number("--timeout", INT32_MAX));
+    } else if (a == "--max-statements") {
+      watch.maxStatements = int64_t(number("--max-statements", INT64_MAX));
     } else if (a == "--no-hotkeys") {
       noHotkeys = true;
     } else if (a == "--soundfont") {
       soundfont = value("--soundfont");
     } else if (a == "--record") {
       record = value("--record");
+    } else if (a == "--replay") {
+      replay = value("--replay");
+      run.headless = true;
     } else if (a == "--keep-cwd") {
       run.keepCwd = true;
     } else if (a == "--allow-dir") {
@@ -191,6 +283,8 @@ int main(int argc, char** argv) {
     scriptPath = ScriptName(ec ? script : real.string());
   }
 
+  if (!script.empty() && !ScriptReady(script, scriptPath, run.headless)) return 66;
+
   std::unique_ptr<Platform> platform;
   if (run.headless) {
     platform = std::make_unique<HeadlessPlatform>(headless);
@@ -199,7 +293,6 @@ int main(int argc, char** argv) {
     DesktopOptions d;
     d.noHotkeys = noHotkeys;
     d.soundfont = soundfont;
-    d.recordPath = record;
     std::string s = ToUtf8(scriptPath);
     d.scriptFolder = s.empty() ? std::string(".") : s.substr(0, s.rfind('/') + 1);
     try {
@@ -216,15 +309,48 @@ int main(int argc, char** argv) {
 #endif
   }
 
+  // Exact replays: the platform is wrapped by one that records its inputs
+  // or by one that gives them back.
+  Machine* running = nullptr;
+  LineSource line = [&running] { return running ? int(running->in.ErrorLine()) : 0; };
+  std::unique_ptr<Platform> inner;
+  if (!replay.empty()) {
+    auto r = std::make_unique<ReplayPlatform>(std::move(platform), replay, line);
+    if (!r->Error().empty()) {
+      std::fprintf(stderr, "qlumen: %s\n", r->Error().c_str());
+      return 66;
+    }
+    if (r->HasSeed()) run.seedGiven = true, run.seed = r->Seed();
+    platform = std::move(r);
+  } else if (!record.empty()) {
+    if (!run.seedGiven)
+      run.seedGiven = true, run.seed = uint32_t(std::chrono::system_clock::now().time_since_epoch().count());
+    inner = std::move(platform);
+    auto r = std::make_unique<RecordingPlatform>(*inner, record, run.seed, line);
+    if (!r->Ok()) {
+      std::fprintf(stderr, "qlumen: cannot write %s\n", record.c_str());
+      return 73;
+    }
+    platform = std::move(r);
+  }
+
   int status;
   auto machine = std::make_unique<Machine>(*platform, run);
+  running = machine.get();
   InstallEndSignals();
   machine->in.programFolder = ScriptName(programFolder.empty() ? "./" : programFolder);
-  status = machine->Run(scriptPath);
+  {
+    CatchStopSignals();
+    RunWatch watching(*machine, watch);
+    status = machine->Run(scriptPath);
+    watching.Finish();
+  }
   if (!run.dumpVarsPath.empty()) DumpVariables(*machine, run.dumpVarsPath);
   if (!run.screenshotPath.empty() && !SavePngFile(machine->pages[0].image, run.screenshotPath))
     std::fprintf(stderr, "qlumen: cannot write %s\n", run.screenshotPath.c_str());
+  running = nullptr;
   machine.reset();
   platform.reset();
+  inner.reset();
   return status;
 }

@@ -216,6 +216,7 @@ void CmdDelay(Call& call) {
       first = false;
     } else {
       p.ProcessEvents();
+      if (m.in.watch) m.in.watch->OnWait();
     }
     if (int64_t(uint32_t(now - start)) < ms) p.WaitStep(uint32_t(ms - int64_t(uint32_t(now - start))));
   }

@@ -2,6 +2,7 @@
 // labels and block skipping. The loader is in loader.cpp, storing in
 // assign.cpp, the gosub, loop and link stacks in stacks.cpp.
 #include "core/interpreter.hpp"
+#include "core/loader.hpp"
 
 #include "core/condition.hpp"
 #include "core/expression.hpp"
@@ -152,6 +153,7 @@ void Interpreter::MainLoop(CommandSet& commands) {
     if (c->kind == StatementCache::EndMark) return;
     // What the error boxes show is read from these two when needed.
     running_ = &st;
+    if (--watchCountdown <= 0) watchCountdown = watch ? watch->OnStatement(st) : INT64_MAX;
     switch (c->kind) {
       case StatementCache::Nothing:
       case StatementCache::EndMark: break;
@@ -183,9 +185,7 @@ void Interpreter::MainLoop(CommandSet& commands) {
 }
 
 void Interpreter::JumpToLabel(TextView label) {
-  Text name = SqueezeSpaces(label);
-  if (!name.empty() && name.back() == u'}') name.pop_back();
-  if (name.empty() || name[0] != u'*') name.insert(name.begin(), u'*');
+  Text name = LabelNameOf(label);
   auto it = labelIndex.find(name);
   if (it == labelIndex.end()) ScriptError(ToUtf8(name) + "というラベルは存在しません");
   const Label& l = labels[it->second];

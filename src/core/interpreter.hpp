@@ -119,6 +119,18 @@ struct LoopEntry {
 };
 struct LinkEntry { int32_t statement = 0, line = 0; Text path; };
 
+// Told of statements as the main loop starts them, when it asks to be: for
+// tracing, limits on a run and stop requests. OnStatement runs before the
+// statement and returns how many statements later it wants to be told again
+// (at least 1); it may end the run by throwing.
+class StatementWatch {
+ public:
+  virtual ~StatementWatch() = default;
+  virtual int64_t OnStatement(const Statement& st) = 0;
+  // The script waits (a yield, a step of /delay); may end the run by throwing.
+  virtual void OnWait() {}
+};
+
 // Finds a command word (lower case) and gives its code; provided by the command layer.
 class CommandSet {
  public:
@@ -155,6 +167,11 @@ class Interpreter {
 
   int blockDepth = 0;
   int elseDepth = 0;
+
+  // The watch told of statements (none: never asked), and how many
+  // statements are left before it is told again.
+  StatementWatch* watch = nullptr;
+  int64_t watchCountdown = INT64_MAX;
 
   // --- the gosub, loop and link stacks ---
   // /gosub: keeps where to return (ScriptError when 20 are kept).

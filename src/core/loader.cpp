@@ -5,6 +5,7 @@
 
 #include "core/failure.hpp"
 #include "core/interpreter.hpp"
+#include "core/loader.hpp"
 #include "core/paths.hpp"
 
 namespace qlumen {
@@ -23,27 +24,6 @@ constexpr auto kPlainByte = [] {
   }
   return plain;
 }();
-
-struct ByteReader {
-  const uint8_t* data;
-  size_t size;
-  size_t pos = 0;
-  uint8_t mask = 0;
-  bool exhausted = false;
-
-  // The end of the file reads as a NUL byte, which is not masked.
-  unsigned Next() {
-    if (pos >= size) {
-      exhausted = true;
-      return 0;
-    }
-    return data[pos++] ^ mask;
-  }
-  void Drop() {
-    if (pos >= size) exhausted = true;
-    else ++pos;
-  }
-};
 
 }  // namespace
 
@@ -75,67 +55,21 @@ void Interpreter::LoadScript() {
   lineNumber = 1;
   statementCounter = 0;
 
-  ByteReader r{reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()};
+  const auto* data = reinterpret_cast<const uint8_t*>(bytes.data());
+  StatementReader r(data, bytes.size());
   if (scrambledMode) {
     if (bytes.size() < 6 || bytes.compare(0, 6, kScrambleHeader) != 0) throw ScrambledHeaderEx{};
-    r.mask = bytes.size() > 6 ? uint8_t(uint8_t(bytes[6]) ^ kScrambleConstant) : kScrambleConstant;
-    r.pos = 8;
+    uint8_t mask = bytes.size() > 6 ? uint8_t(uint8_t(bytes[6]) ^ kScrambleConstant) : kScrambleConstant;
+    r = StatementReader(data, bytes.size(), 8, mask);
   }
 
   // One statement's characters are gathered in `t`, whose room is reused;
   // each statement then gets a text of its own size.
   Text t;
   for (;;) {
-    t.clear();
-    bool endsLine = false;
-    bool protect = false;
-    for (;;) {
-      unsigned b = r.Next();
-      if (kPlainByte[b]) {
-        t.push_back(Char(b));
-        continue;
-      }
-      if (IsLeadByte(b)) {
-        unsigned c = r.Next();
-        t.push_back(Char((b << 8) | c));
-        continue;
-      }
-      if (b == 0x0D) {
-        r.Drop();  // the byte after a CR is dropped unread
-        ++lineNumber;
-        endsLine = true;
-        break;
-      }
-      if (b == ':' || b == ',') {
-        if (protect) {
-          t.push_back(Char(b));
-          continue;
-        }
-        break;
-      }
-      if (b == 0) {
-        t.push_back(0);
-        endsLine = true;
-        break;
-      }
-      if (b == '{') {
-        t.push_back(u'{');
-        break;
-      }
-      if (b == '\t') {
-        t.push_back(u' ');
-      } else if (b == ';') {
-        protect = true;
-        t.push_back(u';');
-      } else if (b == '"') {
-        protect = !protect;
-        t.push_back(u'"');
-      } else {
-        t.push_back(Char(b));
-      }
-    }
-    size_t semi = t.find(u';');
-    if (semi != Text::npos) t.resize(semi);
+    bool endsLine = r.Next(t);
+    lineNumber = r.Line();
+    CutComment(t);
     if (statementCounter >= kMaxStatements)
       ScriptError("スクリプトの記述量が多すぎます。\rスクリプトを分割するか、記述量を減らして下さい。");
     ++statementCounter;
@@ -154,10 +88,71 @@ void Interpreter::LoadScript() {
       labelIndex.emplace(l.name, int(labels.size()));
       labels.push_back(std::move(l));
     }
-    if (endMark || r.exhausted) break;
+    if (endMark || r.Exhausted()) break;
   }
   lineNumber = 1;
   statementCounter = 0;
+}
+
+bool StatementReader::Next(Text& t) {
+  t.clear();
+  start_ = pos_;
+  startLine_ = line_;
+  startLineStart_ = lineStart_;
+  bool protect = false;
+  for (;;) {
+    unsigned b = NextByte();
+    if (kPlainByte[b]) {
+      t.push_back(Char(b));
+      continue;
+    }
+    if (IsLeadByte(b)) {
+      unsigned c = NextByte();
+      t.push_back(Char((b << 8) | c));
+      continue;
+    }
+    if (b == 0x0D) {
+      // The byte after a CR is dropped unread.
+      if (pos_ >= size_) exhausted_ = true;
+      else ++pos_;
+      ++line_;
+      lineStart_ = pos_;
+      return true;
+    }
+    if (b == ':' || b == ',') {
+      if (protect) {
+        t.push_back(Char(b));
+        continue;
+      }
+      return false;
+    }
+    if (b == 0) {
+      t.push_back(0);
+      return true;
+    }
+    if (b == '{') {
+      t.push_back(u'{');
+      return false;
+    }
+    if (b == '\t') {
+      t.push_back(u' ');
+    } else if (b == ';') {
+      protect = true;
+      t.push_back(u';');
+    } else if (b == '"') {
+      protect = !protect;
+      t.push_back(u'"');
+    } else {
+      t.push_back(Char(b));
+    }
+  }
+}
+
+Text LabelNameOf(TextView argument) {
+  Text name = SqueezeSpaces(argument);
+  if (!name.empty() && name.back() == u'}') name.pop_back();
+  if (name.empty() || name[0] != u'*') name.insert(name.begin(), u'*');
+  return name;
 }
 
 }  // namespace qlumen

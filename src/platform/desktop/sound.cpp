@@ -5,6 +5,7 @@
 #include <SDL.h>
 #include <SDL_mixer.h>
 #include <sys/stat.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -50,13 +51,48 @@ Sound::~Sound() {
   SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }
 
+namespace {
+
+// Standard error sent to /dev/null while it lives: the sound libraries write
+// many lines of their own when a machine has no sound device.
+class QuietStderr {
+ public:
+  QuietStderr() {
+    std::fflush(stderr);
+    saved_ = dup(2);
+    int null = open("/dev/null", O_WRONLY);
+    if (saved_ >= 0 && null >= 0) dup2(null, 2);
+    if (null >= 0) close(null);
+  }
+  ~QuietStderr() {
+    std::fflush(stderr);
+    if (saved_ >= 0) {
+      dup2(saved_, 2);
+      close(saved_);
+    }
+  }
+
+ private:
+  int saved_ = -1;
+};
+
+}  // namespace
+
 bool Sound::OpenDevice() {
   if (tried_) return ready_;
   tried_ = true;
-  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
-  Mix_Init(MIX_INIT_MID);
-  if (Mix_OpenAudio(44100, MIX_DEFAULT_FORMAT, 2, 1024) != 0) {
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+  bool open;
+  {
+    QuietStderr quiet;
+    open = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
+    if (open) {
+      Mix_Init(MIX_INIT_MID);
+      open = Mix_OpenAudio(44100, MIX_DEFAULT_FORMAT, 2, 1024) == 0;
+      if (!open) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    }
+  }
+  if (!open) {
+    std::fprintf(stderr, "qlumen: no sound device; the game runs silently\n");
     return false;
   }
   std::string font = soundfont_;
