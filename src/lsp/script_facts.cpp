@@ -108,14 +108,14 @@ ScriptFacts Analyse(const Document& doc, const CommandData& commands) {
       // A further argument of the command before, whatever it looks like.
       st.owner = owner;
       st.argument = taken;
-      const auto& arg = (*pending)["args"][taken];
-      std::string kind = arg["kind"];
+      const auto& arg = (*pending).at("args")[taken];
+      std::string kind = arg.at("kind");
       if (kind == "name" && !body.empty() && body[0] == '$') {
         SetsIn(st.span.line, text.substr(0), st.span.begin, f.variables);
       } else {
         ReadsIn(st.span.line, text, st.span.begin, f.variables);
       }
-      if (++taken == static_cast<int>((*pending)["args"].size())) pending = nullptr;
+      if (++taken == static_cast<int>((*pending).at("args").size())) pending = nullptr;
       continue;
     }
 
@@ -143,9 +143,9 @@ ScriptFacts Analyse(const Document& doc, const CommandData& commands) {
         f.findings.push_back({st.wordSpan, true, std::string(word) + " という命令は存在しません。"});
         continue;
       }
-      const auto& args = (*cmd)["args"];
+      const auto& args = (*cmd).at("args");
       if (args.empty()) continue;
-      std::string kind = args[0]["kind"];
+      std::string kind = args[0].at("kind");
       if (kind == "label") {
         // Blanks are ignored, the "*" may be left out, one "}" at the end is dropped.
         std::string written;

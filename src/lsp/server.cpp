@@ -26,8 +26,8 @@ bool StartsWithJa(const std::string& s) { return s.size() >= 2 && s[0] == 'j' &&
 // Japanese when the client says so; without a locale from the client, the
 // environment decides as it does for `qlumen --help-command`.
 Language LanguageOf(const json& params) {
-  if (params.contains("locale") && params["locale"].is_string()) {
-    return StartsWithJa(params["locale"].get<std::string>()) ? Language::kJapanese : Language::kEnglish;
+  if (params.contains("locale") && params.at("locale").is_string()) {
+    return StartsWithJa(params.at("locale").get<std::string>()) ? Language::kJapanese : Language::kEnglish;
   }
   for (const char* var : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
     const char* v = std::getenv(var);
@@ -45,26 +45,26 @@ const char* const kSpecials[] = {"$@rval", "$@gval", "$@bval", "$@form", "$@stat
 
 void Server::Handle(const json& message) {
   if (!message.is_object() || !message.contains("method")) return;  // a response to us: none expected
-  std::string method = message["method"];
+  std::string method = message.at("method");
   json params = message.value("params", json::object());
   bool request = message.contains("id");
   try {
     if (shutdown_ && method != "exit" && request) {
-      send_({{"jsonrpc", "2.0"}, {"id", message["id"]}, {"error", {{"code", kInvalidRequest}, {"message", "shut down"}}}});
+      send_({{"jsonrpc", "2.0"}, {"id", message.at("id")}, {"error", {{"code", kInvalidRequest}, {"message", "shut down"}}}});
       return;
     }
     json result = Dispatch(method, params);
     if (!request) return;
     if (result.is_object() && result.contains("__unknown")) {
-      send_({{"jsonrpc", "2.0"}, {"id", message["id"]},
+      send_({{"jsonrpc", "2.0"}, {"id", message.at("id")},
              {"error", {{"code", kMethodNotFound}, {"message", "unknown method " + method}}}});
     } else {
-      send_({{"jsonrpc", "2.0"}, {"id", message["id"]}, {"result", result}});
+      send_({{"jsonrpc", "2.0"}, {"id", message.at("id")}, {"result", result}});
     }
   } catch (const std::exception& e) {
     // A malformed message: answer the request with an error and keep serving.
     if (request) {
-      send_({{"jsonrpc", "2.0"}, {"id", message["id"]}, {"error", {{"code", kInternalError}, {"message", e.what()}}}});
+      send_({{"jsonrpc", "2.0"}, {"id", message.at("id")}, {"error", {{"code", kInternalError}, {"message", e.what()}}}});
     }
   }
 }
@@ -96,17 +96,17 @@ json Server::Dispatch(const std::string& method, const json& params) {
     return nullptr;
   }
   if (method == "textDocument/didOpen") {
-    Update(params["textDocument"]["uri"], params["textDocument"]["text"]);
+    Update(params.at("textDocument").at("uri"), params.at("textDocument").at("text"));
     return nullptr;
   }
   if (method == "textDocument/didChange") {
     // Full synchronisation: the last change holds the whole text.
-    const auto& changes = params["contentChanges"];
-    if (!changes.empty()) Update(params["textDocument"]["uri"], changes.back()["text"]);
+    const auto& changes = params.at("contentChanges");
+    if (!changes.empty()) Update(params.at("textDocument").at("uri"), changes.back().at("text"));
     return nullptr;
   }
   if (method == "textDocument/didClose") {
-    std::string uri = params["textDocument"]["uri"];
+    std::string uri = params.at("textDocument").at("uri");
     open_.erase(uri);
     send_({{"jsonrpc", "2.0"}, {"method", "textDocument/publishDiagnostics"},
            {"params", {{"uri", uri}, {"diagnostics", json::array()}}}});
@@ -151,10 +151,10 @@ json Server::Location(const std::string& uri, const Open& o, const Span& s) cons
 }
 
 Server::Open* Server::At(const json& params, int& line, int& byte) {
-  auto it = open_.find(params["textDocument"]["uri"].get<std::string>());
+  auto it = open_.find(params.at("textDocument").at("uri").get<std::string>());
   if (it == open_.end()) return nullptr;
-  line = params["position"]["line"];
-  byte = it->second.doc.ByteOfColumn(line, params["position"]["character"]);
+  line = params.at("position").at("line");
+  byte = it->second.doc.ByteOfColumn(line, params.at("position").at("character"));
   return &it->second;
 }
 
@@ -234,11 +234,11 @@ json Server::Completion(const json& params) {
   // A command word being written at the start of a statement.
   if (!argument && (body.empty() || (body[0] == '/' && body.find(' ') == std::string_view::npos))) {
     for (const auto& c : commands_.Commands()) {
-      std::string word = c["word"];
+      std::string word = c.at("word");
       std::string snippet = word;
-      const auto& args = c["args"];
+      const auto& args = c.at("args");
       for (size_t i = 0; i < args.size(); ++i) {
-        snippet += (i == 0 ? " ${" : ",${") + std::to_string(i + 1) + ":" + args[i]["id"].get<std::string>() + "}";
+        snippet += (i == 0 ? " ${" : ",${") + std::to_string(i + 1) + ":" + args[i].at("id").get<std::string>() + "}";
       }
       items.push_back({{"label", word},
                        {"kind", kCompletionFunction},
@@ -289,7 +289,7 @@ json Server::Definition(const json& params) {
   int line, byte;
   Open* o = At(params, line, byte);
   if (!o) return nullptr;
-  std::string uri = params["textDocument"]["uri"];
+  std::string uri = params.at("textDocument").at("uri");
   const ScriptFacts& f = o->facts;
   auto labelAt = [&]() -> std::string {
     for (const auto& j : f.jumps) {
@@ -319,8 +319,8 @@ json Server::References(const json& params) {
   Open* o = At(params, line, byte);
   json out = json::array();
   if (!o) return out;
-  std::string uri = params["textDocument"]["uri"];
-  bool withDecl = params.contains("context") && params["context"].value("includeDeclaration", false);
+  std::string uri = params.at("textDocument").at("uri");
+  bool withDecl = params.contains("context") && params.at("context").value("includeDeclaration", false);
   const ScriptFacts& f = o->facts;
   std::string label;
   for (const auto& j : f.jumps) {
@@ -350,7 +350,7 @@ json Server::References(const json& params) {
 
 json Server::Symbols(const json& params) {
   json out = json::array();
-  auto it = open_.find(params["textDocument"]["uri"].get<std::string>());
+  auto it = open_.find(params.at("textDocument").at("uri").get<std::string>());
   if (it == open_.end()) return out;
   const Open& o = it->second;
   for (const auto& l : o.facts.labels) {
@@ -373,13 +373,13 @@ json Server::SignatureHelp(const json& params) {
   // On the command word itself there is no argument yet.
   if (st.owner == si && byte <= cmdSt.wordSpan.end) return nullptr;
   const json* cmd = commands_.Find(cmdSt.word);
-  if (!cmd || (*cmd)["args"].empty()) return nullptr;
+  if (!cmd || (*cmd).at("args").empty()) return nullptr;
   json parameters = json::array();
-  for (const auto& a : (*cmd)["args"]) {
-    parameters.push_back({{"label", a["id"]}, {"documentation", Markdown(commands_.ArgumentText(a, lang_))}});
+  for (const auto& a : (*cmd).at("args")) {
+    parameters.push_back({{"label", a.at("id")}, {"documentation", Markdown(commands_.ArgumentText(a, lang_))}});
   }
   return {{"signatures", {{{"label", CommandData::Signature(*cmd)},
-                           {"documentation", Markdown((*cmd)["summary"][lang_ == Language::kJapanese ? "ja" : "en"])},
+                           {"documentation", Markdown((*cmd).at("summary")[lang_ == Language::kJapanese ? "ja" : "en"])},
                            {"parameters", parameters}}}},
           {"activeSignature", 0},
           {"activeParameter", st.argument}};

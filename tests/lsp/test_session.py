@@ -32,7 +32,7 @@ class Session:
         self.next_id = 0
         self.notes = []
 
-    def send(self, method, params=None, request=True):
+    def send(self, method, params=None, request=True, error=False):
         msg = {"jsonrpc": "2.0", "method": method}
         if params is not None:
             msg["params"] = params
@@ -46,8 +46,8 @@ class Session:
             while True:
                 reply = self.read()
                 if reply.get("id") == self.next_id:
-                    assert "error" not in reply, reply
-                    return reply["result"]
+                    assert ("error" in reply) == error, reply
+                    return reply["error"] if error else reply["result"]
                 self.notes.append(reply)
 
     def notify(self, method, params=None):
@@ -150,8 +150,12 @@ def main():
     sig = s.send("textDocument/signatureHelp", pos(4, 4))
     assert sig["activeParameter"] == 3, sig
 
-    # A request for a document that is not open, and an unknown method, do not end the server.
+    # A request for a document that is not open, a malformed request and an
+    # unknown method are answered, and the server goes on.
     assert s.send("textDocument/hover", {"textDocument": {"uri": "file:///none"}, "position": {"line": 0, "character": 0}}) is None
+    assert s.send("textDocument/hover", {}, error=True)["code"] == -32603
+    assert s.send("textDocument/formatting", {}, error=True)["code"] == -32601
+    assert s.send("textDocument/definition", pos(7, 9))["range"] == rng(2, 0, 5)  # one line lower now
 
     assert s.send("shutdown") is None
     s.notify("exit")
