@@ -1,6 +1,7 @@
 " Checks the Vim syntax groups of sample lines. Run:
 "   vim -Nu NONE -i NONE -Es -S vim_syntax_test.vim
-" Exits 0 when every piece has its group, 1 otherwise (failures on stdout).
+" Exits 0 when every piece has its group and a .qsf file is read as
+" Shift-JIS, 1 otherwise (failures on stdout).
 let s:root = expand('<sfile>:p:h:h') . '/vim'
 execute 'set runtimepath^=' . s:root
 filetype on
@@ -41,9 +42,17 @@ for [s:line, s:pieces] in s:cases
     endfor
   endfor
 endfor
-new
-call setline(1, s:failures)
-execute 'write! ' . fnameescape(tempname() . '.out')
+
+" A Shift-JIS file with CR LF is detected and read as such, and other files
+" are read as before.
+let s:fencs = &fileencodings
+let s:file = tempname() . '.qsf'
+call writefile(["/msg \"\x82\xa0\"\r", ""], s:file, "b")
+execute 'edit! ' . fnameescape(s:file)
+let s:got = [&filetype, &fileencoding, &fileformat, getline(1), &fileencodings]
+if s:got !=# ['qlumen', 'cp932', 'dos', '/msg "あ"', s:fencs]
+  call add(s:failures, 'reading a .qsf file: ' . string(s:got))
+endif
 if !empty(s:failures)
   for s:f in s:failures
     verbose echo s:f
