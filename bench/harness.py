@@ -170,6 +170,11 @@ def main():
              base=crlf(os.path.join(HERE, "b9_frame.qsf"), W("b9_1.qsf"), 1),
              check=[], peers=[("its blits alone", [args.blits, "10000"], [args.blits, "1"])],
              target=lambda p: 1.5),
+        # No peer: the time of our own /print of a Japanese text, kept to compare rounds.
+        dict(id="B10", name="Japanese /print (per /print)", count=100000,
+             script=crlf(os.path.join(HERE, "b10_print.qsf"), W("b10.qsf")),
+             base=crlf(os.path.join(HERE, "b10_print.qsf"), W("b10_1.qsf"), 1),
+             check=["i"], peers=[], target=lambda p: None),
     ]
     only = set(filter(None, args.only.split(",")))
     rows, failures, peak = [], [], 0
@@ -205,6 +210,10 @@ def main():
         mem = [int(rss_out.split()[0])]
         med = {name: statistics.median(v) for name, v in times.items()}
         peak = max(peak, max(mem))
+        if not b["peers"]:
+            per = (med["ours"] - med["ours base"]) / (b["count"] - 1)
+            rows.append((b["id"], b["name"], "%.4g us" % (per * 1e6), "-", "-", "-", "-", "-",
+                         "%.1f" % (max(mem) / 1024)))
         for peer in b["peers"]:
             pname = peer[0]
             if "base" in b:

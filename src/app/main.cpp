@@ -9,7 +9,9 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "analysis/check.hpp"
 #include "app/command_help.hpp"
 #include "app/version.h"
 #include "commands/machine.hpp"
@@ -48,6 +50,9 @@ const char kUsage[] =
     "  --soundfont FILE    desktop: the SoundFont used for MIDI music\n"
     "  --record FILE       desktop: write every key, button and mouse event to FILE\n"
     "                      in the form --events reads\n"
+    "  --check SCRIPT...   report problems in the scripts without running them, as\n"
+    "                      file:line:column: error|warning: text; exit status 1\n"
+    "                      when one is an error\n"
     "  --help-command WORD one command's entry of the reference, such as /print\n"
     "                      (Japanese when LANG begins with ja); alone, every command\n"
     "  --help              show this help\n"
@@ -73,11 +78,26 @@ void DumpVariables(Machine& m, const std::string& path) {
     }
     size_t dollar = e.name.find(u'$');
     std::string name = ToUtf8(e.name.substr(dollar, e.name.size() - dollar - 1));
-    for (int32_t i = 0; i < e.count && e.slot + i <= vars.slotCount; ++i)
+    for (int32_t i = 0; i < e.count && e.slot + i <= vars.SlotCount(); ++i)
       std::fprintf(f, "%s[%d]=%s\n", name.c_str(), i, valueText(vars.Slot(e.slot + i)).c_str());
   }
   if (f != stdout) std::fclose(f);
   else std::fflush(stdout);
+}
+
+// --check: the findings of every script named, and 1 when one is an error.
+int CheckScripts(int count, char** names) {
+  if (count == 0) {
+    std::fprintf(stderr, "qlumen: --check needs at least one script\n");
+    return 64;
+  }
+  std::vector<std::string> paths(names, names + count);
+  bool error = false;
+  for (const analysis::Analysis& a : analysis::AnalyseFiles(paths)) {
+    std::fputs(analysis::FormatFindings(a).c_str(), stdout);
+    error = error || a.HasError();
+  }
+  return error ? 1 : 0;
 }
 
 }  // namespace
@@ -109,6 +129,8 @@ int main(int argc, char** argv) {
     } else if (a == "--version") {
       std::printf("qlumen %s\n", QLUMEN_VERSION);
       return 0;
+    } else if (a == "--check") {
+      return CheckScripts(argc - i - 1, argv + i + 1);
     } else if (a == "--help-command") {
       return PrintCommandHelp(i + 1 < argc ? argv[i + 1] : "");
     } else if (a == "--headless") {

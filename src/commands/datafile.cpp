@@ -20,32 +20,13 @@ bool IsDirectory(const std::string& path) {
   return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-// The folder part of a real path ("." when it has none).
-std::string FolderOf(const std::string& path) {
-  size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-// The run-time failure that an fopen error stands for.
-[[noreturn]] void OpenFailure(int err, const std::string& path, bool reading) {
-  if (err == ENOENT || err == ENOTDIR) {
-    // A missing file in an existing folder is "file not found"; a missing folder is "path not found".
-    if (reading && IsDirectory(FolderOf(path))) RunTimeFailure(53);
-    RunTimeFailure(76);
-  }
-  if (err == EACCES || err == EPERM || err == EROFS || err == ETXTBSY) RunTimeFailure(70);
-  if (err == ENOSPC) RunTimeFailure(61);
-  RunTimeFailure(75);
-}
-
 void OpenDataFile(Machine& m, const Text& pathText, int mode) {
   std::string path = MapPath(pathText);
-  if (path.empty() || IsDirectory(path)) RunTimeFailure(75);
+  if (path.empty() || IsDirectory(path)) RunTimeFailure(Failure::BadPathName);
   std::FILE* f = std::fopen(path.c_str(), mode == 0 ? "rb" : "wb");
-  if (!f) OpenFailure(errno, path, mode == 0);
+  if (!f) RunTimeFailure(OpenFailure(errno, path, mode == 0 ? FileUse::ReadData : FileUse::WriteData));
   m.dataFile = f;
-  m.dataFileState = mode + 1;
+  m.dataFileState = mode == 0 ? Machine::DataFile::Reading : Machine::DataFile::Writing;
 }
 
 bool IsBlank(int c) { return c == ' ' || c == '\t'; }
@@ -101,12 +82,12 @@ Value ReadItem(std::FILE* f) {
     }
     while (!bytes.empty() && IsBlank(bytes.back())) bytes.pop_back();
   }
-  if (std::ferror(f)) RunTimeFailure(57);
+  if (std::ferror(f)) RunTimeFailure(Failure::DeviceIo);
   if (quoted) return Value::Str(TextFromBytes(bytes));
   if (bytes.empty()) return Value::Num(0);
   if (!IsNumberItem(bytes)) return Value::Str(TextFromBytes(bytes));
   double n = std::strtod(bytes.c_str(), nullptr);
-  if (!std::isfinite(n)) RunTimeFailure(6);
+  if (!std::isfinite(n)) RunTimeFailure(Failure::Overflow);
   return Value::Num(n + 0.0);
 }
 
@@ -114,53 +95,57 @@ Value ReadItem(std::FILE* f) {
 
 // Every failure inside /open, in its arguments or in the opening, becomes a
 // script error, so a missing data file never brings back the script selection.
-void CmdOpen(Machine& m, const Text& arg) {
+void CmdOpen(Call& call) {
+  Machine& m = call.machine;
   Text path;
   try {
-    Args a(m, arg);
-    a.Raw();  // the path is evaluated only after the mode and state checks
-    int32_t mode = a.Number16();
+    call.Raw();  // the path is evaluated only after the mode and state checks
+    int32_t mode = call.Number16();
     if (mode < 0 || mode > 1) ScriptError("読み書きのモードは0か1を指定してください。");
-    if (m.dataFileState != 0)
+    if (m.dataFileState != Machine::DataFile::Closed)
       ScriptError("ファイルはすでに開いています。一度閉じてから/open文を指定してください。");
-    path = TextForm(m.in.EvaluateArgument(arg));
+    path = TextForm(call.FirstAgain());
     OpenDataFile(m, path, mode);
   } catch (const RunTimeFailureEx& f) {
-    if (f.number == 53) ScriptError(ToUtf8(path) + "というファイルは存在しません。");
+    if (f.number == Failure::FileNotFound) ScriptError(ToUtf8(path) + "というファイルは存在しません。");
     ScriptError(f.description);
   }
 }
 
-void CmdRead(Machine& m, const Text& arg) {
-  if (m.dataFileState != 1) ScriptError("どの外部ファイルからデータを読み込むか指定されていません。");
-  CheckName(arg);
+void CmdRead(Call& call) {
+  Machine& m = call.machine;
+  if (m.dataFileState != Machine::DataFile::Reading) ScriptError("どの外部ファイルからデータを読み込むか指定されていません。");
+  const Text& name = call.Argument();
+  CheckName(name);
   int c = std::getc(m.dataFile);
   if (c == EOF) {
-    if (std::ferror(m.dataFile)) RunTimeFailure(57);
+    if (std::ferror(m.dataFile)) RunTimeFailure(Failure::DeviceIo);
     ScriptError("これ以上データがありません。");
   }
   std::ungetc(c, m.dataFile);
   Value item = ReadItem(m.dataFile);
-  if (item.isText) m.StoreText(arg, item.text);
-  else m.StoreNumber(arg, item.number);
+  if (item.isText) call.StoreText(name, item.text);
+  else call.StoreNumber(name, item.number);
 }
 
 // The argument is a whole expression that must begin with "$" as written.
 // Each line is flushed at once, so whatever ends the program, every line
 // written is in the file.
-void CmdWrite(Machine& m, const Text& arg) {
-  Value v = m.in.EvaluateArgument(arg);
-  if (m.dataFileState != 2) ScriptError("どの外部ファイルにデータを書き込むか指定されていません。");
-  CheckName(arg);
+void CmdWrite(Call& call) {
+  Machine& m = call.machine;
+  Value v = call.Next();
+  if (m.dataFileState != Machine::DataFile::Writing) ScriptError("どの外部ファイルにデータを書き込むか指定されていません。");
+  CheckName(call.Argument());
   std::string line = v.isText ? "\"" + BytesFromText(v.text) + "\"" : NumberAscii(v.number);
   line += "\r\n";
   if (std::fwrite(line.data(), 1, line.size(), m.dataFile) != line.size() ||
       std::fflush(m.dataFile) != 0)
-    RunTimeFailure(errno == ENOSPC ? 61 : 57);
+    RunTimeFailure(WriteFailure(errno));
 }
 
-void CmdClose(Machine& m, const Text&) {
-  if (m.dataFileState == 0) ScriptError("外部ファイルは開いていません。");
+void CmdClose(Call& call) {
+  Machine& m = call.machine;
+  if (m.dataFileState == Machine::DataFile::Closed) ScriptError("外部ファイルは開いていません。");
   m.CloseDataFile();
 }
 

@@ -22,37 +22,37 @@ DialogStyle DialogStyleOf(int32_t type) {
 }
 
 // The button pressed goes to $@stat: 1 OK, 6 Yes, 7 No.
-void CmdDialog(Machine& m, const Text& arg) {
-  Args a(m, arg);
-  Text prompt = a.TextArg();
-  int32_t type = a.Number16();
-  Text title = a.TextArg();
+void CmdDialog(Call& call) {
+  Machine& m = call.machine;
+  Text prompt = call.TextArg();
+  int32_t type = call.Number16();
+  Text title = call.TextArg();
   DialogStyle s = DialogStyleOf(type);
   int answer = m.platform.MessageBox(ToUtf8(prompt), ToUtf8(title), s.buttons, s.icon);
-  m.StoreNumber(T("$@stat"), answer, true);
+  call.StoreNumber(T("$@stat"), answer, true);
 }
 
 // An empty answer (Cancel, or OK on an empty field) keeps the default with its
 // kind; a typed answer is always a text.
-void CmdInput(Machine& m, const Text& arg) {
-  Args a(m, arg);
-  Text name = a.Raw();
-  Text prompt = a.TextArg();
-  Value fallback = a.Next();
+void CmdInput(Call& call) {
+  Machine& m = call.machine;
+  Text name = call.Raw();
+  Text prompt = call.TextArg();
+  Value fallback = call.Next();
   CheckName(name);
   std::string answer = m.platform.InputBox(ToUtf8(prompt), "入力", ToUtf8(TextForm(fallback)));
-  if (!answer.empty()) m.StoreText(name, FromUtf8(answer));
-  else if (fallback.isText) m.StoreText(name, fallback.text);
-  else m.StoreNumber(name, fallback.number);
+  if (!answer.empty()) call.StoreText(name, FromUtf8(answer));
+  else if (fallback.isText) call.StoreText(name, fallback.text);
+  else call.StoreNumber(name, fallback.number);
 }
 
 // Mode 0 asks for an existing file to open, any other mode for a file to save;
 // both start in the running script's folder. Cancel stores the empty text.
-void CmdSelfile(Machine& m, const Text& arg) {
-  Args a(m, arg);
-  Text name = a.Raw();
-  Text filter = a.TextArg();
-  int32_t mode = a.Number16();
+void CmdSelfile(Call& call) {
+  Machine& m = call.machine;
+  Text name = call.Raw();
+  Text filter = call.TextArg();
+  int32_t mode = call.Number16();
   CheckName(name);
   if (filter.empty()) ScriptError("選択するファイル形式を指定して下さい。");
   std::string folder = m.in.scriptFolder.empty() ? std::string() : MapPath(m.in.scriptFolder);
@@ -60,13 +60,13 @@ void CmdSelfile(Machine& m, const Text& arg) {
   std::string chosen = mode == 0
                            ? m.platform.OpenFileDialog(ToUtf8(filter), folder, "ファイルを開く")
                            : m.platform.SaveFileDialog(ToUtf8(filter), folder, "ファイルを保存");
-  m.StoreText(name, ScriptName(chosen));
+  call.StoreText(name, ScriptName(chosen));
 }
 
 // A number sets its digits as the caption.
-void CmdTitle(Machine& m, const Text& arg) {
-  Args a(m, arg);
-  m.platform.SetCaption(ToUtf8(a.TextArg()));
+void CmdTitle(Call& call) {
+  Machine& m = call.machine;
+  m.platform.SetCaption(ToUtf8(call.TextArg()));
 }
 
 }  // namespace qlumen

@@ -14,9 +14,8 @@ namespace qlumen {
 namespace {
 
 // Red, green and blue, range-checked, as a page colour.
-uint32_t ColourArgs(Machine& m, const Text& arg) {
-  Args a(m, arg);
-  int r = a.Number16(), g = a.Number16(), b = a.Number16();
+uint32_t ColourArgs(Call& call) {
+  int r = call.Number16(), g = call.Number16(), b = call.Number16();
   if (r < 0 || r > 255) ScriptError("赤成分が0～255の範囲外です。");
   if (g < 0 || g > 255) ScriptError("緑成分が0～255の範囲外です。");
   if (b < 0 || b > 255) ScriptError("青成分が0～255の範囲外です。");
@@ -26,16 +25,16 @@ uint32_t ColourArgs(Machine& m, const Text& arg) {
 // The far corner of a rectangle, computed as a 16-bit whole number.
 int Corner16(int start, int extent) {
   int corner = start + extent - 1;
-  if (corner < -32768 || corner > 32767) RunTimeFailure(6);
+  if (corner < -32768 || corner > 32767) RunTimeFailure(Failure::Overflow);
   return corner;
 }
 
 enum class Shape { Line, Box, FilledBox };
 
-void DrawShape(Machine& m, const Text& arg, Shape shape) {
-  Args a(m, arg);
-  int page = a.Number16(), x = a.Number16(), y = a.Number16();
-  int width = a.Number16(), height = a.Number16();
+void DrawShape(Call& call, Shape shape) {
+  Machine& m = call.machine;
+  int page = call.Number16(), x = call.Number16(), y = call.Number16();
+  int width = call.Number16(), height = call.Number16();
   Machine::CheckPage(page);
   int x2 = Corner16(x, width), y2 = Corner16(y, height);
   Image& image = m.pages[page].image;
@@ -49,9 +48,9 @@ void DrawShape(Machine& m, const Text& arg, Shape shape) {
 
 }  // namespace
 
-void CmdScreen(Machine& m, const Text& arg) {
-  Args a(m, arg);
-  int page = a.Number16(), width = a.Number16(), height = a.Number16();
+void CmdScreen(Call& call) {
+  Machine& m = call.machine;
+  int page = call.Number16(), width = call.Number16(), height = call.Number16();
   Machine::CheckPage(page);
   if (width < 1) ScriptError("スクリーンの幅は1以上を指定して下さい。");
   if (height < 1) ScriptError("スクリーンの高さは1以上を指定して下さい。");
@@ -67,7 +66,8 @@ void CmdScreen(Machine& m, const Text& arg) {
   m.Yield();
 }
 
-void CmdCls(Machine& m, const Text&) {
+void CmdCls(Call& call) {
+  Machine& m = call.machine;
   Page& pg = m.pages[0];
   std::fill(pg.image.pixels.begin(), pg.image.pixels.end(), pg.backColour);
   pg.textX = 0;
@@ -75,83 +75,84 @@ void CmdCls(Machine& m, const Text&) {
   m.Yield();
 }
 
-void CmdColor(Machine& m, const Text& arg) { m.pages[0].drawColour = ColourArgs(m, arg); }
+void CmdColor(Call& call) { call.machine.pages[0].drawColour = ColourArgs(call); }
 
-void CmdBcolor(Machine& m, const Text& arg) {
+void CmdBcolor(Call& call) {
+  Machine& m = call.machine;
   Page& pg = m.pages[0];
-  pg.backColour = ColourArgs(m, arg);
+  pg.backColour = ColourArgs(call);
   std::fill(pg.image.pixels.begin(), pg.image.pixels.end(), pg.backColour);
 }
 
-void CmdLine(Machine& m, const Text& arg) { DrawShape(m, arg, Shape::Line); }
-void CmdBox(Machine& m, const Text& arg) { DrawShape(m, arg, Shape::Box); }
-void CmdBoxf(Machine& m, const Text& arg) { DrawShape(m, arg, Shape::FilledBox); }
+void CmdLine(Call& call) { DrawShape(call, Shape::Line); }
+void CmdBox(Call& call) { DrawShape(call, Shape::Box); }
+void CmdBoxf(Call& call) { DrawShape(call, Shape::FilledBox); }
 
-void CmdPset(Machine& m, const Text& arg) {
-  Args a(m, arg);
-  int page = a.Number16(), x = a.Number16(), y = a.Number16();
+void CmdPset(Call& call) {
+  Machine& m = call.machine;
+  int page = call.Number16(), x = call.Number16(), y = call.Number16();
   Machine::CheckPage(page);
   SetPixel(m.pages[page].image, x, y, m.pages[0].drawColour);
 }
 
-void CmdCircle(Machine& m, const Text& arg) {
-  Args a(m, arg);
-  int page = a.Number16(), x = a.Number16(), y = a.Number16(), radius = a.Number16();
+void CmdCircle(Call& call) {
+  Machine& m = call.machine;
+  int page = call.Number16(), x = call.Number16(), y = call.Number16(), radius = call.Number16();
   uint32_t colour = m.pages[0].drawColour;
   // No page check here: a page that does not exist fails as a bad subscript.
-  if (page < 0 || page > 7) RunTimeFailure(9);
+  if (page < 0 || page > 7) RunTimeFailure(Failure::BadSubscript);
   DrawCircle(m.pages[page].image, x, y, radius, colour);
 }
 
-void CmdPaint(Machine& m, const Text& arg) {
-  Args a(m, arg);
-  int page = a.Number16(), x = a.Number16(), y = a.Number16();
+void CmdPaint(Call& call) {
+  Machine& m = call.machine;
+  int page = call.Number16(), x = call.Number16(), y = call.Number16();
   Machine::CheckPage(page);
   FloodFillBorder(m.pages[page].image, x, y, m.pages[0].drawColour);
   m.RefreshPage(page);
 }
 
-void CmdPoint(Machine& m, const Text& arg) {
-  Args a(m, arg);
-  int page = a.Number16();
-  int x = a.Number32(), y = a.Number32();
+void CmdPoint(Call& call) {
+  Machine& m = call.machine;
+  int page = call.Number16();
+  int x = call.Number32(), y = call.Number32();
   Machine::CheckPage(page);
   const Image& image = m.pages[page].image;
   // A point outside the page reads as white (all bits set).
   uint32_t c = image.Contains(x, y) ? image.Row(y)[x] : kWhite;
-  m.StoreNumber(T("$@rval"), RedOf(c), true);
-  m.StoreNumber(T("$@gval"), GreenOf(c), true);
-  m.StoreNumber(T("$@bval"), BlueOf(c), true);
+  call.StoreNumber(T("$@rval"), RedOf(c), true);
+  call.StoreNumber(T("$@gval"), GreenOf(c), true);
+  call.StoreNumber(T("$@bval"), BlueOf(c), true);
 }
 
-void CmdCopy(Machine& m, const Text& arg) {
-  Args a(m, arg);
-  int src = a.Number16(), sx = a.Number16(), sy = a.Number16();
-  int width = a.Number16(), height = a.Number16();
-  int dst = a.Number16(), dx = a.Number16(), dy = a.Number16();
+void CmdCopy(Call& call) {
+  Machine& m = call.machine;
+  int src = call.Number16(), sx = call.Number16(), sy = call.Number16();
+  int width = call.Number16(), height = call.Number16();
+  int dst = call.Number16(), dx = call.Number16(), dy = call.Number16();
   Machine::CheckPage(src);
   Machine::CheckPage(dst);
   CopyArea(m.pages[src].image, sx, sy, width, height, m.pages[dst].image, dx, dy);
   m.RefreshPage(dst);
 }
 
-void CmdScopy(Machine& m, const Text& arg) {
-  Args a(m, arg);
-  int src = a.Number16(), sx = a.Number16(), sy = a.Number16();
-  int sw = a.Number16(), sh = a.Number16();
-  int dst = a.Number16(), dx = a.Number16(), dy = a.Number16();
-  int dw = a.Number16(), dh = a.Number16();
+void CmdScopy(Call& call) {
+  Machine& m = call.machine;
+  int src = call.Number16(), sx = call.Number16(), sy = call.Number16();
+  int sw = call.Number16(), sh = call.Number16();
+  int dst = call.Number16(), dx = call.Number16(), dy = call.Number16();
+  int dw = call.Number16(), dh = call.Number16();
   Machine::CheckPage(src);
   Machine::CheckPage(dst);
   StretchArea(m.pages[src].image, sx, sy, sw, sh, m.pages[dst].image, dx, dy, dw, dh);
   m.RefreshPage(dst);
 }
 
-void CmdMcopy(Machine& m, const Text& arg) {
-  Args a(m, arg);
-  int picture = a.Number16(), mask = a.Number16();
-  int sx = a.Number16(), sy = a.Number16(), width = a.Number16(), height = a.Number16();
-  int dst = a.Number16(), dx = a.Number16(), dy = a.Number16();
+void CmdMcopy(Call& call) {
+  Machine& m = call.machine;
+  int picture = call.Number16(), mask = call.Number16();
+  int sx = call.Number16(), sy = call.Number16(), width = call.Number16(), height = call.Number16();
+  int dst = call.Number16(), dx = call.Number16(), dy = call.Number16();
   Machine::CheckPage(picture);
   Machine::CheckPage(mask);
   Machine::CheckPage(dst);
@@ -160,12 +161,12 @@ void CmdMcopy(Machine& m, const Text& arg) {
   m.RefreshPage(dst);
 }
 
-void CmdMscopy(Machine& m, const Text& arg) {
-  Args a(m, arg);
-  int picture = a.Number16(), mask = a.Number16();
-  int sx = a.Number16(), sy = a.Number16(), sw = a.Number16(), sh = a.Number16();
-  int dst = a.Number16(), dx = a.Number16(), dy = a.Number16();
-  int dw = a.Number16(), dh = a.Number16();
+void CmdMscopy(Call& call) {
+  Machine& m = call.machine;
+  int picture = call.Number16(), mask = call.Number16();
+  int sx = call.Number16(), sy = call.Number16(), sw = call.Number16(), sh = call.Number16();
+  int dst = call.Number16(), dx = call.Number16(), dy = call.Number16();
+  int dw = call.Number16(), dh = call.Number16();
   Machine::CheckPage(picture);
   Machine::CheckPage(mask);
   Machine::CheckPage(dst);

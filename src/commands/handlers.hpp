@@ -1,4 +1,5 @@
-// Every command handler, by area; the table in table.cpp puts them in dispatch order.
+// Every command handler, by area; the table in table.cpp puts them in dispatch
+// order. Each receives its Call (machine.hpp).
 #pragma once
 #include "commands/machine.hpp"
 #include "core/failure.hpp"
@@ -6,70 +7,70 @@
 namespace qlumen {
 
 // flow.cpp
-void CmdExit(Machine& m, const Text& arg);
-void CmdGo(Machine& m, const Text& arg);
-void CmdDelay(Machine& m, const Text& arg);
-void CmdGosub(Machine& m, const Text& arg);
-void CmdRet(Machine& m, const Text& arg);
-void CmdArray(Machine& m, const Text& arg);
-void CmdIf(Machine& m, const Text& arg);
-void CmdRepeat(Machine& m, const Text& arg);
-void CmdLoop(Machine& m, const Text& arg);
-void CmdLink(Machine& m, const Text& arg);
-void CmdRetlnk(Machine& m, const Text& arg);
+void CmdExit(Call& call);
+void CmdGo(Call& call);
+void CmdDelay(Call& call);
+void CmdGosub(Call& call);
+void CmdRet(Call& call);
+void CmdArray(Call& call);
+void CmdIf(Call& call);
+void CmdRepeat(Call& call);
+void CmdLoop(Call& call);
+void CmdLink(Call& call);
+void CmdRetlnk(Call& call);
 
 // graphics.cpp
-void CmdColor(Machine& m, const Text& arg);
-void CmdBcolor(Machine& m, const Text& arg);
-void CmdCls(Machine& m, const Text& arg);
-void CmdLine(Machine& m, const Text& arg);
-void CmdBox(Machine& m, const Text& arg);
-void CmdBoxf(Machine& m, const Text& arg);
-void CmdPset(Machine& m, const Text& arg);
-void CmdCircle(Machine& m, const Text& arg);
-void CmdScreen(Machine& m, const Text& arg);
-void CmdPoint(Machine& m, const Text& arg);
-void CmdPaint(Machine& m, const Text& arg);
-void CmdCopy(Machine& m, const Text& arg);
-void CmdScopy(Machine& m, const Text& arg);
-void CmdMcopy(Machine& m, const Text& arg);
-void CmdMscopy(Machine& m, const Text& arg);
+void CmdColor(Call& call);
+void CmdBcolor(Call& call);
+void CmdCls(Call& call);
+void CmdLine(Call& call);
+void CmdBox(Call& call);
+void CmdBoxf(Call& call);
+void CmdPset(Call& call);
+void CmdCircle(Call& call);
+void CmdScreen(Call& call);
+void CmdPoint(Call& call);
+void CmdPaint(Call& call);
+void CmdCopy(Call& call);
+void CmdScopy(Call& call);
+void CmdMcopy(Call& call);
+void CmdMscopy(Call& call);
 
 // text_output.cpp
-void CmdMsg(Machine& m, const Text& arg);
-void CmdFont(Machine& m, const Text& arg);
-void CmdLocate(Machine& m, const Text& arg);
-void CmdPrint(Machine& m, const Text& arg);
+void CmdMsg(Call& call);
+void CmdFont(Call& call);
+void CmdLocate(Call& call);
+void CmdPrint(Call& call);
 
 // pictures.cpp
-void CmdPload(Machine& m, const Text& arg);
-void CmdPicsave(Machine& m, const Text& arg);
-void CmdPngsave(Machine& m, const Text& arg);
+void CmdPload(Call& call);
+void CmdPicsave(Call& call);
+void CmdPngsave(Call& call);
 
 // strings.cpp
-void CmdRnd(Machine& m, const Text& arg);
-void CmdLen(Machine& m, const Text& arg);
-void CmdMid(Machine& m, const Text& arg);
-void CmdInstr(Machine& m, const Text& arg);
-void CmdStr(Machine& m, const Text& arg);
-void CmdVal(Machine& m, const Text& arg);
-void CmdGetms(Machine& m, const Text& arg);
-void CmdTime(Machine& m, const Text& arg);
-void CmdDate(Machine& m, const Text& arg);
-void CmdAsc(Machine& m, const Text& arg);
-void CmdChr(Machine& m, const Text& arg);
-void CmdVer(Machine& m, const Text& arg);
-void CmdNtrade(Machine& m, const Text& arg);
-void CmdStrade(Machine& m, const Text& arg);
-void CmdHex(Machine& m, const Text& arg);
-void CmdLcase(Machine& m, const Text& arg);
-void CmdUcase(Machine& m, const Text& arg);
+void CmdRnd(Call& call);
+void CmdLen(Call& call);
+void CmdMid(Call& call);
+void CmdInstr(Call& call);
+void CmdStr(Call& call);
+void CmdVal(Call& call);
+void CmdGetms(Call& call);
+void CmdTime(Call& call);
+void CmdDate(Call& call);
+void CmdAsc(Call& call);
+void CmdChr(Call& call);
+void CmdVer(Call& call);
+void CmdNtrade(Call& call);
+void CmdStrade(Call& call);
+void CmdHex(Call& call);
+void CmdLcase(Call& call);
+void CmdUcase(Call& call);
 
 // input.cpp
-void CmdInkey(Machine& m, const Text& arg);
-void CmdKeyst(Machine& m, const Text& arg);
-void CmdMouse(Machine& m, const Text& arg);
-void CmdChkrect(Machine& m, const Text& arg);
+void CmdInkey(Call& call);
+void CmdKeyst(Call& call);
+void CmdMouse(Call& call);
+void CmdChkrect(Call& call);
 
 // dialogs.cpp
 struct DialogStyle {
@@ -78,19 +79,19 @@ struct DialogStyle {
 };
 // The buttons and icon of a /dialog type.
 DialogStyle DialogStyleOf(int32_t type);
-void CmdDialog(Machine& m, const Text& arg);
-void CmdInput(Machine& m, const Text& arg);
-void CmdTitle(Machine& m, const Text& arg);
-void CmdSelfile(Machine& m, const Text& arg);
+void CmdDialog(Call& call);
+void CmdInput(Call& call);
+void CmdTitle(Call& call);
+void CmdSelfile(Call& call);
 
 // datafile.cpp
-void CmdOpen(Machine& m, const Text& arg);
-void CmdRead(Machine& m, const Text& arg);
-void CmdWrite(Machine& m, const Text& arg);
-void CmdClose(Machine& m, const Text& arg);
+void CmdOpen(Call& call);
+void CmdRead(Call& call);
+void CmdWrite(Call& call);
+void CmdClose(Call& call);
 
 // sound.cpp
-void CmdMusic(Machine& m, const Text& arg);
-void CmdSe(Machine& m, const Text& arg);
+void CmdMusic(Call& call);
+void CmdSe(Call& call);
 
 }  // namespace qlumen

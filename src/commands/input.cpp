@@ -13,16 +13,16 @@ constexpr int kInkeyRanges[][2] = {{1, 18}, {27, 127}, {186, 227}};
 // A 16-bit sum: outside -32768..32767 is an overflow.
 int32_t Add16(int32_t a, int32_t b) {
   int32_t s = a + b;
-  if (s < -32768 || s > 32767) RunTimeFailure(6);
+  if (s < -32768 || s > 32767) RunTimeFailure(Failure::Overflow);
   return s;
 }
 
 }  // namespace
 
 // Stores the first pressed key of the three ranges (0 for none), then yields.
-void CmdInkey(Machine& m, const Text& arg) {
-  Args a(m, arg);
-  Text name = a.Raw();
+void CmdInkey(Call& call) {
+  Machine& m = call.machine;
+  Text name = call.Raw();
   CheckName(name);
   int found = 0;
   for (const auto& range : kInkeyRanges) {
@@ -31,42 +31,42 @@ void CmdInkey(Machine& m, const Text& arg) {
     }
     if (found) break;
   }
-  m.StoreNumber(name, found);
+  call.StoreNumber(name, found);
   m.Yield();
 }
 
-void CmdKeyst(Machine& m, const Text& arg) {
-  Args a(m, arg);
-  Text name = a.Raw();
-  int32_t key = a.Number16();
+void CmdKeyst(Call& call) {
+  Machine& m = call.machine;
+  Text name = call.Raw();
+  int32_t key = call.Number16();
   CheckName(name);
   if (key < 1 || key > 255) ScriptError("キー番号は1～255の範囲内で設定して下さい。");
-  m.StoreNumber(name, m.platform.IsKeyPressed(key) ? 1 : 0);
+  call.StoreNumber(name, m.platform.IsKeyPressed(key) ? 1 : 0);
 }
 
 // The second name is taken as written: a blank after the comma makes it invalid.
-void CmdMouse(Machine& m, const Text& arg) {
-  Args a(m, arg);
-  Text nameX = a.Raw();
-  Text nameY = a.Raw();
+void CmdMouse(Call& call) {
+  Machine& m = call.machine;
+  Text nameX = call.Raw();
+  Text nameY = call.Raw();
   CheckName(nameX);
   CheckName(nameY);
-  m.StoreNumber(nameX, m.mouseX);
-  m.StoreNumber(nameY, m.mouseY);
+  call.StoreNumber(nameX, m.mouseX);
+  call.StoreNumber(nameY, m.mouseY);
 }
 
 // 1 when the recorded mouse position lies in the rectangle. The right and
 // bottom edges are computed in 16 bits, the sum before the 1 is taken off.
-void CmdChkrect(Machine& m, const Text& arg) {
-  Args a(m, arg);
-  Text name = a.Raw();
-  int32_t x = a.Number16(), y = a.Number16();
-  int32_t width = a.Number16(), height = a.Number16();
+void CmdChkrect(Call& call) {
+  Machine& m = call.machine;
+  Text name = call.Raw();
+  int32_t x = call.Number16(), y = call.Number16();
+  int32_t width = call.Number16(), height = call.Number16();
   CheckName(name);
   int32_t right = Add16(Add16(x, width), -1);
   int32_t bottom = Add16(Add16(y, height), -1);
   bool inside = x <= m.mouseX && m.mouseX <= right && y <= m.mouseY && m.mouseY <= bottom;
-  m.StoreNumber(name, inside ? 1 : 0);
+  call.StoreNumber(name, inside ? 1 : 0);
 }
 
 }  // namespace qlumen

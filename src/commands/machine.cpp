@@ -61,7 +61,7 @@ void Machine::CloseDataFile() {
     std::fclose(dataFile);
     dataFile = nullptr;
   }
-  dataFileState = 0;
+  dataFileState = DataFile::Closed;
 }
 
 namespace {
@@ -93,14 +93,14 @@ Text StorableNumber(double value) {
 
 }  // namespace
 
-void Machine::StoreNumber(const Text& name, double value, bool allowReserved) {
-  if (in.StoreResult(name, value, allowReserved)) return;  // the usual case, with no text built
+void Call::StoreNumber(const Text& name, double value, bool allowReserved) {
+  if (in.StoreResult(&statement, name, value, allowReserved)) return;  // the usual case, with no text built
   in.AssignVariable(name + u"=" + StorableNumber(value), allowReserved);
 }
 
-void Machine::StoreText(const Text& name, const Text& value, bool allowReserved) {
-  if (in.StoreResult(name, TextView(value), allowReserved)) return;  // the usual case, with no text built
-  in.AssignVariable(name + u"=\"" + value + u"\"", allowReserved);
+void Call::StoreText(const Text& name, TextView value, bool allowReserved) {
+  if (in.StoreResult(&statement, name, value, allowReserved)) return;  // the usual case, with no text built
+  in.AssignVariable(name + u"=\"" + Text(value) + u"\"", allowReserved);
 }
 
 void Machine::OnMouseMove(double x, double y) {
@@ -129,29 +129,32 @@ void Machine::OnClose() {
 
 // ------------------------------------------------------------ arguments
 
-Value Args::Next() {
-  if (!usedFirst_) {
-    usedFirst_ = true;
-    return m_.in.EvaluateArgument(first_);
-  }
-  return m_.in.EvaluateStatement(m_.in.FetchStatement());
+const CompiledExpr& Call::FirstExpr() {
+  if (!statement.argumentExpr) statement.argumentExpr = CompileExpression(statement.argument);
+  return *statement.argumentExpr;
 }
 
-double Args::NextNumber() {
+Value Call::Next() {
   if (!usedFirst_) {
     usedFirst_ = true;
-    return m_.in.ArgumentNumber(first_);
+    return Evaluate(in, FirstExpr());
   }
-  return m_.in.StatementNumber(m_.in.FetchStatement());
+  return in.EvaluateStatement(in.FetchStatement());
 }
 
-TextView Args::TextArgView(Text& room) {
-  Interpreter& in = m_.in;
+double Call::NextNumber() {
+  if (!usedFirst_) {
+    usedFirst_ = true;
+    return in.ExpressionNumber(FirstExpr());
+  }
+  return in.StatementNumber(in.FetchStatement());
+}
+
+TextView Call::TextArgView(Text& room) {
   const CompiledExpr* e;
   if (!usedFirst_) {
     usedFirst_ = true;
-    e = in.ArgumentExpr(first_);
-    if (!e) return room = TextForm(in.EvaluateExpression(first_));
+    e = &FirstExpr();
   } else {
     e = &in.StatementExpr(in.FetchStatement());
   }
@@ -164,13 +167,15 @@ TextView Args::TextArgView(Text& room) {
   return room = TextForm(Evaluate(in, *e));
 }
 
-Text Args::Raw() {
+Text Call::Raw() {
   if (!usedFirst_) {
     usedFirst_ = true;
-    return first_;
+    return statement.argument;
   }
-  return m_.in.FetchStatement().text;
+  return in.FetchStatement().text;
 }
+
+Value Call::FirstAgain() { return Evaluate(in, FirstExpr()); }
 
 void CheckName(const Text& name) {
   if (name.empty() || name[0] != u'$') ScriptError("変数を指定して下さい。");

@@ -48,8 +48,9 @@ class Machine : public EventSink {
   // it) is then opened and played from its start. Failures play nothing.
   void PlayMidi(const Text& path);
 
-  // The one data file: 0 none, 1 reading, 2 writing.
-  int dataFileState = 0;
+  // The one data file and what it is open for.
+  enum class DataFile { Closed, Reading, Writing };
+  DataFile dataFileState = DataFile::Closed;
   std::FILE* dataFile = nullptr;
 
   std::mt19937 rng;
@@ -63,10 +64,6 @@ class Machine : public EventSink {
   // Ends the data file cleanly: everything written reaches the disk.
   void CloseDataFile();
 
-  // Result-variable convention: runs name=result through AssignVariable.
-  void StoreNumber(const Text& name, double value, bool allowReserved = false);
-  void StoreText(const Text& name, const Text& value, bool allowReserved = false);
-
   // EventSink.
   void OnMouseMove(double x, double y) override;
   void OnMusicTimer() override;
@@ -77,11 +74,24 @@ class Machine : public EventSink {
   void EndAfterBox();
 };
 
-// Argument convention: the first argument is the text after the command word;
-// each further one is the next statement. Each call takes the next argument.
-class Args {
+// One run of a command, as its handler receives it: the machine, the
+// statement's cache (its argument, and what the command keeps about the
+// statement for its next runs) and the argument helpers. A unit test builds
+// one from a StatementCache of its own and calls the handler as the main
+// loop does.
+//
+// Argument convention: the first argument is the text after the command
+// word; each further one is the next statement. Each helper takes the next
+// argument.
+class Call {
  public:
-  Args(Machine& m, const Text& first) : m_(m), first_(first) {}
+  Call(Machine& m, StatementCache& s) : machine(m), in(m.in), statement(s) {}
+
+  Machine& machine;
+  Interpreter& in;
+  StatementCache& statement;
+  const Text& Argument() const { return statement.argument; }
+
   Value Next();                 // evaluated
   double NextNumber();          // evaluated and read as a number: ToNumber(Next())
   int32_t Number16() { return Round16(NextNumber()); }
@@ -92,16 +102,29 @@ class Args {
   // (`room` holds any other): read it before storing anything.
   TextView TextArgView(Text& room);
   Text Raw();                   // the argument as written, not evaluated
+  // The first argument evaluated again, whichever arguments were taken.
+  Value FirstAgain();
+
+  // Result-variable convention: stores as AssignVariable(name + "=" + the
+  // result written as a number or a quoted text) would.
+  void StoreNumber(const Text& name, double value, bool allowReserved = false);
+  void StoreText(const Text& name, TextView value, bool allowReserved = false);
 
  private:
-  Machine& m_;
-  const Text& first_;
+  const CompiledExpr& FirstExpr();
   bool usedFirst_ = false;
 };
 
 // ScriptError "変数を指定して下さい。" unless the raw name begins with "$".
 void CheckName(const Text& name);
 
-using Handler = void (*)(Machine& m, const Text& arg);
+using Handler = void (*)(Call& call);
+
+// A handler as the main loop calls it: the context is the Machine.
+template <Handler H>
+void Dispatch(void* machine, StatementCache& statement) {
+  Call call(*static_cast<Machine*>(machine), statement);
+  H(call);
+}
 
 }  // namespace qlumen

@@ -11,9 +11,6 @@ namespace qlumen {
 
 namespace {
 
-// The loader's unexpected failure, reported like a missing file.
-constexpr int kFailureLoaderUnexpected = 50003;
-
 // Names ending in ".png", in any letter case, go to the PNG reader.
 bool IsPngName(const Text& name) {
   return name.size() >= 4 && LowerCase(TextView(name).substr(name.size() - 4)) == T(".png");
@@ -23,13 +20,13 @@ bool IsPngName(const Text& name) {
 
 // Every run-time failure of /pload, its arguments included, becomes a script
 // error here; page and expression errors pass through unchanged.
-void CmdPload(Machine& m, const Text& arg) {
+void CmdPload(Call& call) {
+  Machine& m = call.machine;
   Text name;
   try {
-    Args a(m, arg);
-    int page = a.Number16();
-    name = a.TextArg();
-    int x = a.Number16(), y = a.Number16();
+    int page = call.Number16();
+    name = call.TextArg();
+    int x = call.Number16(), y = call.Number16();
     Machine::CheckPage(page);
     const std::string path = MapPath(name);
     if (IsPngName(name)) {
@@ -44,7 +41,8 @@ void CmdPload(Machine& m, const Text& arg) {
     CopyArea(m.picture1, 0, 0, m.picture1.width, m.picture1.height, m.pages[page].image, x, y);
     m.RefreshPage(page);
   } catch (const RunTimeFailureEx& e) {
-    if (e.number == kFailureFileNotFound || e.number == kFailureLoaderUnexpected)
+    // The loader's unexpected failure is reported like a missing file.
+    if (e.number == Failure::FileNotFound || e.number == Failure::LoaderUnexpected)
       ScriptError("\"" + ToUtf8(name) + "\"というファイルは存在しません。");
     ScriptError(e.description);
   }
@@ -52,19 +50,19 @@ void CmdPload(Machine& m, const Text& arg) {
 
 // Writes a Windows bitmap whatever the name's extension; a failure to write
 // is a run-time failure of the program.
-void CmdPicsave(Machine& m, const Text& arg) {
-  Args a(m, arg);
-  int page = a.Number16();
-  Text name = a.TextArg();
+void CmdPicsave(Call& call) {
+  Machine& m = call.machine;
+  int page = call.Number16();
+  Text name = call.TextArg();
   Machine::CheckPage(page);
   SaveBmpFile(m.pages[page].image, MapPath(name));
 }
 
 // Reports nothing: an empty name or a failed write leave the program running.
-void CmdPngsave(Machine& m, const Text& arg) {
-  Args a(m, arg);
-  int page = a.Number16();
-  Text name = a.TextArg();
+void CmdPngsave(Call& call) {
+  Machine& m = call.machine;
+  int page = call.Number16();
+  Text name = call.TextArg();
   Machine::CheckPage(page);
   if (name.empty()) return;
   SavePngFile(m.pages[page].image, MapPath(name));

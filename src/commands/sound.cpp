@@ -16,10 +16,10 @@ void Machine::PlayMidi(const Text& path) {
 
 // /music path, mode: 0 loops, 1 plays once; any mode outside 0 and 1 plays once.
 // An empty path stops the music and the timer but keeps the mode.
-void CmdMusic(Machine& m, const Text& arg) {
-  Args a(m, arg);
-  Text path = a.TextArg();
-  int32_t mode = a.Number16();  // taken even when the path is empty
+void CmdMusic(Call& call) {
+  Machine& m = call.machine;
+  Text path = call.TextArg();
+  int32_t mode = call.Number16();  // taken even when the path is empty
   if (mode < 0 || mode > 1) mode = 1;
   if (!path.empty()) {
     m.bgmMode = mode;
@@ -35,9 +35,9 @@ void CmdMusic(Machine& m, const Text& arg) {
 
 // /se path: plays the wave file once in the background; a file that cannot be
 // played is silent.
-void CmdSe(Machine& m, const Text& arg) {
-  Args a(m, arg);
-  Text path = a.TextArg();
+void CmdSe(Call& call) {
+  Machine& m = call.machine;
+  Text path = call.TextArg();
   m.platform.PlayWave(MapPath(path));
 }
 

@@ -76,7 +76,7 @@ int Machine::Run(const Text& scriptPath) {
       }
       return 0;
     } catch (const RunTimeFailureEx& f) {
-      if (f.number == 53) {
+      if (f.number == Failure::FileNotFound) {
         autorun = false;
         in.scriptPath.clear();
         continue;

@@ -8,40 +8,34 @@ namespace qlumen {
 
 namespace {
 
-// A handler as the main loop calls it (the context is the Machine).
-template <Handler H>
-void Call(void* machine, StatementCache& statement) {
-  H(*static_cast<Machine*>(machine), statement.argument);
-}
-
 struct Row {
   const char16_t* word;
   CommandCode code;
 };
 
 const Row kCommands[] = {
-    {u"/msg", Call<CmdMsg>},           {u"/exit", Call<CmdExit>},         {u"/go", Call<CmdGo>},
-    {u"/delay", Call<CmdDelay>},       {u"/gosub", Call<CmdGosub>},       {u"/ret", Call<CmdRet>},
-    {u"/array", Call<CmdArray>},       {u"/if", Call<CmdIf>},             {u"/color", Call<CmdColor>},
-    {u"/bcolor", Call<CmdBcolor>},     {u"/cls", Call<CmdCls>},           {u"/font", Call<CmdFont>},
-    {u"/locate", Call<CmdLocate>},     {u"/line", Call<CmdLine>},         {u"/box", Call<CmdBox>},
-    {u"/boxf", Call<CmdBoxf>},         {u"/pset", Call<CmdPset>},         {u"/circle", Call<CmdCircle>},
-    {u"/screen", Call<CmdScreen>},     {u"/pload", Call<CmdPload>},       {u"/copy", Call<CmdCopy>},
-    {u"/scopy", Call<CmdScopy>},       {u"/mcopy", Call<CmdMcopy>},       {u"/mscopy", Call<CmdMscopy>},
-    {u"/rnd", Call<CmdRnd>},           {u"/repeat", Call<CmdRepeat>},     {u"/loop", Call<CmdLoop>},
-    {u"/inkey", Call<CmdInkey>},       {u"/keyst", Call<CmdKeyst>},       {u"/mouse", Call<CmdMouse>},
-    {u"/point", Call<CmdPoint>},       {u"/paint", Call<CmdPaint>},       {u"/link", Call<CmdLink>},
-    {u"/retlnk", Call<CmdRetlnk>},     {u"/dialog", Call<CmdDialog>},     {u"/len", Call<CmdLen>},
-    {u"/mid", Call<CmdMid>},           {u"/instr", Call<CmdInstr>},       {u"/str", Call<CmdStr>},
-    {u"/val", Call<CmdVal>},           {u"/music", Call<CmdMusic>},       {u"/se", Call<CmdSe>},
-    {u"/input", Call<CmdInput>},       {u"/title", Call<CmdTitle>},       {u"/open", Call<CmdOpen>},
-    {u"/read", Call<CmdRead>},         {u"/write", Call<CmdWrite>},       {u"/close", Call<CmdClose>},
-    {u"/getms", Call<CmdGetms>},       {u"/selfile", Call<CmdSelfile>},   {u"/time", Call<CmdTime>},
-    {u"/date", Call<CmdDate>},         {u"/asc", Call<CmdAsc>},           {u"/chr", Call<CmdChr>},
-    {u"/ver", Call<CmdVer>},           {u"/chkrect", Call<CmdChkrect>},   {u"/picsave", Call<CmdPicsave>},
-    {u"/print", Call<CmdPrint>},       {u"/ntrade", Call<CmdNtrade>},     {u"/strade", Call<CmdStrade>},
-    {u"/hex", Call<CmdHex>},           {u"/lcase", Call<CmdLcase>},       {u"/ucase", Call<CmdUcase>},
-    {u"/pngsave", Call<CmdPngsave>},   {u"/picsavep", Call<CmdPngsave>},
+    {u"/msg", Dispatch<CmdMsg>},           {u"/exit", Dispatch<CmdExit>},         {u"/go", Dispatch<CmdGo>},
+    {u"/delay", Dispatch<CmdDelay>},       {u"/gosub", Dispatch<CmdGosub>},       {u"/ret", Dispatch<CmdRet>},
+    {u"/array", Dispatch<CmdArray>},       {u"/if", Dispatch<CmdIf>},             {u"/color", Dispatch<CmdColor>},
+    {u"/bcolor", Dispatch<CmdBcolor>},     {u"/cls", Dispatch<CmdCls>},           {u"/font", Dispatch<CmdFont>},
+    {u"/locate", Dispatch<CmdLocate>},     {u"/line", Dispatch<CmdLine>},         {u"/box", Dispatch<CmdBox>},
+    {u"/boxf", Dispatch<CmdBoxf>},         {u"/pset", Dispatch<CmdPset>},         {u"/circle", Dispatch<CmdCircle>},
+    {u"/screen", Dispatch<CmdScreen>},     {u"/pload", Dispatch<CmdPload>},       {u"/copy", Dispatch<CmdCopy>},
+    {u"/scopy", Dispatch<CmdScopy>},       {u"/mcopy", Dispatch<CmdMcopy>},       {u"/mscopy", Dispatch<CmdMscopy>},
+    {u"/rnd", Dispatch<CmdRnd>},           {u"/repeat", Dispatch<CmdRepeat>},     {u"/loop", Dispatch<CmdLoop>},
+    {u"/inkey", Dispatch<CmdInkey>},       {u"/keyst", Dispatch<CmdKeyst>},       {u"/mouse", Dispatch<CmdMouse>},
+    {u"/point", Dispatch<CmdPoint>},       {u"/paint", Dispatch<CmdPaint>},       {u"/link", Dispatch<CmdLink>},
+    {u"/retlnk", Dispatch<CmdRetlnk>},     {u"/dialog", Dispatch<CmdDialog>},     {u"/len", Dispatch<CmdLen>},
+    {u"/mid", Dispatch<CmdMid>},           {u"/instr", Dispatch<CmdInstr>},       {u"/str", Dispatch<CmdStr>},
+    {u"/val", Dispatch<CmdVal>},           {u"/music", Dispatch<CmdMusic>},       {u"/se", Dispatch<CmdSe>},
+    {u"/input", Dispatch<CmdInput>},       {u"/title", Dispatch<CmdTitle>},       {u"/open", Dispatch<CmdOpen>},
+    {u"/read", Dispatch<CmdRead>},         {u"/write", Dispatch<CmdWrite>},       {u"/close", Dispatch<CmdClose>},
+    {u"/getms", Dispatch<CmdGetms>},       {u"/selfile", Dispatch<CmdSelfile>},   {u"/time", Dispatch<CmdTime>},
+    {u"/date", Dispatch<CmdDate>},         {u"/asc", Dispatch<CmdAsc>},           {u"/chr", Dispatch<CmdChr>},
+    {u"/ver", Dispatch<CmdVer>},           {u"/chkrect", Dispatch<CmdChkrect>},   {u"/picsave", Dispatch<CmdPicsave>},
+    {u"/print", Dispatch<CmdPrint>},       {u"/ntrade", Dispatch<CmdNtrade>},     {u"/strade", Dispatch<CmdStrade>},
+    {u"/hex", Dispatch<CmdHex>},           {u"/lcase", Dispatch<CmdLcase>},       {u"/ucase", Dispatch<CmdUcase>},
+    {u"/pngsave", Dispatch<CmdPngsave>},   {u"/picsavep", Dispatch<CmdPngsave>},
 };
 static_assert(sizeof kCommands / sizeof kCommands[0] == 65);
 

@@ -34,10 +34,10 @@ void PrintOnPage(Machine& m, int index, const Value& value) {
 
 }  // namespace
 
-void CmdFont(Machine& m, const Text& arg) {
-  Args a(m, arg);
-  Text face = a.TextArg();
-  int size = a.Number16(), style = a.Number16();
+void CmdFont(Call& call) {
+  Machine& m = call.machine;
+  Text face = call.TextArg();
+  int size = call.Number16(), style = call.Number16();
   if (size < 1) ScriptError("フォントサイズは1以上を指定して下さい。");
   if (style < 0 || style > 3) ScriptError("フォントの形式は0～3の範囲内で指定して下さい。");
   PageFont& font = m.pages[0].font;
@@ -47,17 +47,17 @@ void CmdFont(Machine& m, const Text& arg) {
   font.italic = (style & 2) != 0;
 }
 
-void CmdLocate(Machine& m, const Text& arg) {
-  Args a(m, arg);
-  int x = a.Number16(), y = a.Number16();
+void CmdLocate(Call& call) {
+  Machine& m = call.machine;
+  int x = call.Number16(), y = call.Number16();
   m.pages[0].textX = x;
   m.pages[0].textY = y;
 }
 
-void CmdPrint(Machine& m, const Text& arg) {
-  Args a(m, arg);
-  int page = a.Number16(), x = a.Number16(), y = a.Number16();
-  Value value = a.Next();
+void CmdPrint(Call& call) {
+  Machine& m = call.machine;
+  int page = call.Number16(), x = call.Number16(), y = call.Number16();
+  Value value = call.Next();
   Machine::CheckPage(page);
   Page& pg = m.pages[page];
   pg.font = m.pages[0].font;
@@ -67,8 +67,9 @@ void CmdPrint(Machine& m, const Text& arg) {
   PrintOnPage(m, page, value);
 }
 
-void CmdMsg(Machine& m, const Text& arg) {
-  Value value = Args(m, arg).Next();
+void CmdMsg(Call& call) {
+  Machine& m = call.machine;
+  Value value = call.Next();
   PrintOnPage(m, 0, value);
   m.RefreshPage(0);
 }

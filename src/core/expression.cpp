@@ -10,8 +10,6 @@ namespace qlumen {
 
 namespace {
 
-constexpr size_t kMaxScanLength = 32767;
-
 // The step of an operator whose right operand is settled or not.
 Step StepOf(Char op, bool settled) {
   switch (op) {
@@ -37,7 +35,7 @@ Operand CompileOperand(TextView text) {
       op.value = Value::Num(LeadingNumber(text));
       // Such a number needs no reading back through its text form in arithmetic.
       double n = op.value.number;
-      op.settled = NumberOf(n) == n && !std::signbit(n);
+      op.settled = ThroughTextForm(n) == n && !std::signbit(n);
     } catch (const RunTimeFailureEx&) {
       op.kind = Operand::Overflow;
     }
@@ -73,7 +71,7 @@ std::unique_ptr<VariableRef> CompileReference(TextView ref) {
 
 std::unique_ptr<CompiledExpr> CompileExpression(TextView text) {
   auto e = std::make_unique<CompiledExpr>();
-  if (text.size() >= kMaxScanLength) {
+  if (text.size() >= kScanLimit) {
     e->tooLong = true;
     return e;
   }
@@ -137,18 +135,18 @@ bool KeepPlaces(const CompiledExpr& e, uint32_t generation) {
     }
     const VariableRef& r = *op.variable;
     if (!r.hasSubscript) {
-      if (r.plainGeneration != generation) return false;
-      place = {r.cachedSlot, nullptr, 0};
+      if (r.kept.plainAt != generation) return false;
+      place = {r.kept.slot, nullptr, 0};
       continue;
     }
-    if (r.arrayGeneration != generation) return false;
+    if (r.kept.arrayAt != generation) return false;
     const Operand& s = *r.singleSubscript;
     const Value* subscript = &s.value;
     if (s.kind == Operand::Variable) {
-      if (s.variable->plainGeneration != generation) return false;
-      subscript = s.variable->cachedSlot;
+      if (s.variable->kept.plainAt != generation) return false;
+      subscript = s.variable->kept.slot;
     }
-    place = {r.cachedSlot, subscript, r.cachedCount};
+    place = {r.kept.slot, subscript, r.kept.count};
   }
   return true;
 }
@@ -192,7 +190,7 @@ bool EvaluateNumberElements(Interpreter& in, const CompiledExpr& e, double& out)
 }
 
 bool EvaluateNumberFirst(Interpreter& in, const CompiledExpr& e, double& out) {
-  if (e.tooLong) RunTimeFailure(6);
+  if (e.tooLong) RunTimeFailure(Failure::Overflow);
   const uint32_t count = e.operatorCount;
   const Operand* operands = e.operands.data();
   const Value& first = OperandRef(in, operands[0]);
@@ -206,7 +204,7 @@ bool EvaluateNumberFirst(Interpreter& in, const CompiledExpr& e, double& out) {
   out = x;
   // Every operand has just been read: keep their places if all were found,
   // from the second evaluation on (a statement that runs once keeps nothing).
-  if (e.direct && e.evaluated && KeepPlaces(e, in.vars.generation)) e.directGeneration = in.vars.generation;
+  if (e.direct && e.evaluated && KeepPlaces(e, in.vars.generation)) e.placesAt = in.vars.generation;
   e.evaluated = true;
   return true;
 }
@@ -220,12 +218,12 @@ Value ApplyOperator(Char op, const Value& a, const Value& b) {
     case u'*': return Value::Num(Finite(ToNumber(a) * ToNumber(b)));
     case u'/': {
       double x = ToNumber(a), y = ToNumber(b);
-      if (y == 0) ScriptError("0で除算しようとしました。");
+      if (y == 0) DivisionByZero();
       return Value::Num(Finite(std::floor(x / y)));
     }
     case u'%': {
       double x = ToNumber(a), y = ToNumber(b);
-      if (y == 0) ScriptError("0で除算しようとしました。");
+      if (y == 0) DivisionByZero();
       return Value::Num(Finite(x - std::floor(x / y) * y));
     }
     case u'^': {
@@ -271,7 +269,7 @@ namespace {
 }  // namespace
 
 Value Evaluate(Interpreter& in, const CompiledExpr& e) {
-  if (e.tooLong) RunTimeFailure(6);
+  if (e.tooLong) RunTimeFailure(Failure::Overflow);
   Value acc;
   const size_t count = e.operators.size();
   const Operand* operands = e.operands.data();
@@ -297,22 +295,18 @@ Value Evaluate(Interpreter& in, const CompiledExpr& e) {
   return acc;
 }
 
-namespace {
-
-// Finds a reference's entry and keeps it (see VariableRef); false when there is none.
-bool FindAndKeep(VariableStore& vars, const VariableRef& ref, TextView key) {
-  int idx = vars.FindEntry(key);
+bool KeepEntry(VariableStore& vars, const VariableRef& ref) {
+  int idx = vars.FindEntry(ref.hasSubscript ? TextView(ref.prefix) : TextView(ref.name));
   if (idx < 0) return false;
   const NameEntry& e = vars.Names()[idx];
-  ref.cachedGeneration = vars.generation;
-  ref.cachedSlot = &vars.Slot(e.slot);
-  ref.cachedCount = e.name.find(u'[') == Text::npos ? -1 : e.count;
-  ref.plainGeneration = !ref.hasSubscript && ref.cachedCount < 0 ? vars.generation : 0;
-  ref.arrayGeneration = ref.singleSubscript && ref.cachedCount >= 0 ? vars.generation : 0;
+  SlotCache& k = ref.kept;
+  k.at = vars.generation;
+  k.slot = &vars.Slot(e.slot);
+  k.count = e.name.find(u'[') == Text::npos ? -1 : e.count;
+  k.plainAt = !ref.hasSubscript && k.count < 0 ? vars.generation : 0;
+  k.arrayAt = ref.singleSubscript && k.count >= 0 ? vars.generation : 0;
   return true;
 }
-
-}  // namespace
 
 namespace {
 
@@ -321,14 +315,14 @@ const Value kZero = Value::Num(0);
 // A plain name read for the first time since the store last changed generation.
 [[gnu::noinline]] const Value& ReadNameSlow(VariableStore& vars, const VariableRef& ref) {
   // A plain name never finds an array's entry under its own name; the check stays for safety.
-  if (FindAndKeep(vars, ref, ref.name) && ref.cachedCount < 0) return *ref.cachedSlot;
+  if (KeepEntry(vars, ref) && ref.kept.count < 0) return *ref.kept.slot;
   if (ref.special) ScriptError(ToUtf8(ref.name) + "は、存在しない特殊変数です。");
   return kZero;
 }
 
 [[gnu::noinline]] int32_t SubscriptOf(Interpreter& in, const CompiledExpr& se) {
   double number;
-  return EvaluateNumber(in, se, number) ? Round32(NumberOf(number)) : Whole32(Evaluate(in, se));
+  return EvaluateNumber(in, se, number) ? Round32(ThroughTextForm(number)) : Whole32(Evaluate(in, se));
 }
 
 [[noreturn, gnu::noinline]] void NoSuchElement(const VariableRef& ref, int32_t sub) {
@@ -338,24 +332,22 @@ const Value kZero = Value::Num(0);
 
 }  // namespace
 
-const Value& ReadReferenceRef(Interpreter& in, const VariableRef& ref) {
+const Value& ReadReference(Interpreter& in, const VariableRef& ref) {
   VariableStore& vars = in.vars;
   if (!ref.hasSubscript) {
-    if (ref.plainGeneration == vars.generation) return *ref.cachedSlot;
+    if (ref.kept.plainAt == vars.generation) return *ref.kept.slot;
     return ReadNameSlow(vars, ref);
   }
-  if (ref.missingClose) RunTimeFailure(5);
+  if (ref.missingClose) RunTimeFailure(Failure::BadCall);
   const CompiledExpr& se = *ref.subscript;
   // A subscript of one operand is that operand's value.
   const int32_t sub = se.operators.empty() && !se.tooLong ? Whole32(OperandRef(in, se.operands[0]))
                                                            : SubscriptOf(in, se);
-  if (ref.cachedGeneration == vars.generation || FindAndKeep(vars, ref, ref.prefix)) {
-    if (ref.cachedCount < 0) return *ref.cachedSlot;
-    if (sub >= 0 && sub < ref.cachedCount) return ref.cachedSlot[sub];
+  if (ref.kept.at == vars.generation || KeepEntry(vars, ref)) {
+    if (ref.kept.count < 0) return *ref.kept.slot;
+    if (sub >= 0 && sub < ref.kept.count) return ref.kept.slot[sub];
   }
   NoSuchElement(ref, sub);
 }
-
-Value ReadReference(Interpreter& in, const VariableRef& ref) { return ReadReferenceRef(in, ref); }
 
 }  // namespace qlumen

@@ -1,6 +1,11 @@
 // Expressions: operands combined strictly left to right by nine operators.
 // An expression text is analysed once into a CompiledExpr; evaluating the
 // compiled form gives exactly what evaluating the text would.
+//
+// The inlining attributes in the core ([[gnu::always_inline]],
+// [[gnu::noinline]]) are for speed only. Every fast path they shape checks
+// what it relies on and otherwise takes the general path, which is correct
+// for every value; removing them changes no result.
 #pragma once
 #include <cmath>
 #include <memory>
@@ -16,31 +21,40 @@ namespace qlumen {
 class Interpreter;
 struct CompiledExpr;
 
+// The interpreter scans texts shorter than this: an expression, or an
+// assignment's target, of this many characters or more is failure Overflow.
+constexpr size_t kScanLimit = 32767;
+
 struct Operand;
+
+// Where a reference found its entry in the variable store. Reads and stores
+// share it: it stays valid while the store's generation is unchanged
+// (entries are only appended then, so a search from the first entry still
+// finds the same one). A reference that found nothing keeps nothing, so a
+// variable or array declared later is seen.
+struct SlotCache {
+  uint32_t at = 0;           // the generation the entry was found under; 0: nothing kept
+  Value* slot = nullptr;     // the variable, or an array's element 0
+  int32_t count = -1;        // an array's element count; -1 for a variable
+  // `at` again when a name without subscript found a variable, else 0: the
+  // usual case in one comparison.
+  uint32_t plainAt = 0;
+  // `at` again when a reference whose subscript is one operand found an array, else 0.
+  uint32_t arrayAt = 0;
+};
 
 // A variable reference: "$name" or "$name[subscript]...".
 struct VariableRef {
   Text name;            // lower case, as written after squeezing
   bool hasSubscript = false;
-  bool missingClose = false;  // "[" without a "]" after it: failure 5 when read
+  bool missingClose = false;  // "[" without a "]" after it: failure BadCall when read
   Text prefix;          // up to and including the first "["
   Text suffix;          // from the first "]" on
   std::unique_ptr<CompiledExpr> subscript;
   bool special = false;  // holds "$@"
-  // The entry this reference found, kept while the store's generation is
-  // unchanged (entries are only appended then, so a search from the first
-  // entry still finds the same one). A reference that found nothing keeps
-  // nothing, so a variable or array declared later is seen.
-  mutable uint32_t cachedGeneration = 0;
-  mutable Value* cachedSlot = nullptr;  // the variable, or an array's element 0
-  mutable int32_t cachedCount = -1;     // an array's element count; -1 for a variable
-  // cachedGeneration when a name without subscript found a variable, else 0:
-  // the usual case in one comparison.
-  mutable uint32_t plainGeneration = 0;
-  // The subscript's one operand when it has no operator, else null; with it,
-  // cachedGeneration when the reference found an array, else 0.
+  // The subscript's one operand when it has no operator, else null.
   const Operand* singleSubscript = nullptr;
-  mutable uint32_t arrayGeneration = 0;
+  mutable SlotCache kept;
 };
 
 struct Operand {
@@ -57,7 +71,7 @@ struct Operand {
 enum class Step : uint8_t { Add, Sub, Mul, Div, Mod, SubSettled, MulSettled, DivSettled, ModSettled, Other };
 
 struct CompiledExpr {
-  bool tooLong = false;  // 32767 characters or more: failure 6
+  bool tooLong = false;  // kScanLimit characters or more: failure Overflow
   std::vector<Operand> operands;
   // An operator, with its step on the number path.
   struct Operator {
@@ -73,13 +87,13 @@ struct CompiledExpr {
   bool elements = false;  // some operand is an array element
   // Where each operand's value is, kept once every variable operand has found
   // its variable or array: valid while the store's generation is
-  // directGeneration (0: nothing kept).
+  // placesAt (0: nothing kept).
   struct Place {
     const Value* value = nullptr;      // the value, or an array's element 0
     const Value* subscript = nullptr;  // an element's subscript value, else null
     int32_t count = 0;                 // the array's element count
   };
-  mutable uint32_t directGeneration = 0;
+  mutable uint32_t placesAt = 0;
   mutable bool evaluated = false;  // by EvaluateNumberFirst before
   mutable std::unique_ptr<Place[]> places;
 };
@@ -94,36 +108,29 @@ struct CompiledAssign {
   bool noEquals = false;
   bool targetTooLong = false;
   bool reserved = false;  // the target begins with "$@"
+  // Never null: an assignment without "=" or with too long a target has an
+  // empty one, which never keeps a slot.
   std::unique_ptr<VariableRef> target;
   std::unique_ptr<CompiledExpr> value;
-  // The target's entry once found, kept as VariableRef keeps its own: valid
-  // while the store's generation is unchanged. Nothing is kept until the
-  // target exists, so the first store still declares it.
-  mutable uint32_t cachedGeneration = 0;
-  mutable Value* cachedSlot = nullptr;  // the variable, or an array's element 0
-  mutable int32_t cachedCount = -1;     // an array's element count; -1 for a variable
-  // cachedGeneration when a name without subscript found a variable, else 0:
-  // the usual case in one comparison.
-  mutable uint32_t plainGeneration = 0;
 };
 
+// Analyses an assignment text "target=value".
+std::unique_ptr<CompiledAssign> CompileAssign(TextView text);
 // Analyses an expression text (blanks outside quotes, a "}" and what follows are dropped).
 std::unique_ptr<CompiledExpr> CompileExpression(TextView text);
 // Analyses a variable reference text (already lower case and squeezed).
 std::unique_ptr<VariableRef> CompileReference(TextView lowerReference);
 Value Evaluate(Interpreter& in, const CompiledExpr& e);
-// Reads a compiled variable reference, with every check of reading a variable.
-Value ReadReference(Interpreter& in, const VariableRef& ref);
-// The same, as a reference to the variable's slot (or to a shared 0) that stays
-// valid until the next assignment.
-const Value& ReadReferenceRef(Interpreter& in, const VariableRef& ref);
+// Reads a compiled variable reference, with every check of reading a
+// variable: the variable's slot (or a shared 0), valid until the next assignment.
+const Value& ReadReference(Interpreter& in, const VariableRef& ref);
 // Combines two values with one operator.
 Value ApplyOperator(Char op, const Value& a, const Value& b);
 
 // ---- The arithmetic of numbers, inline for the statements that run most.
 
 inline double Finite(double v) {
-  if (!std::isfinite(v)) RunTimeFailure(6);
+  if (!std::isfinite(v)) RunTimeFailure(Failure::Overflow);
   return v;
 }
 
@@ -140,30 +147,30 @@ inline double Floor(double q) {
 [[gnu::noinline]] double CombineOther(Char op, double x, double y);
 
 // An operand's value without copying it. A variable found before is read
-// here; everything else (a first read, a subscript) through ReadReferenceRef.
+// here; everything else (a first read, a subscript) through ReadReference.
 inline const Value& OperandRef(Interpreter& in, const Operand& op) {
   if (op.kind == Operand::Variable) {
     const VariableRef& r = *op.variable;
     const uint32_t generation = in.vars.generation;
-    if (r.plainGeneration == generation) return *r.cachedSlot;
+    if (r.kept.plainAt == generation) return *r.kept.slot;
     // An element of an array found before whose subscript is one number or
     // one variable found before, holding a number in range: read here.
-    // Anything else takes ReadReferenceRef, which reads it again with every
+    // Anything else takes ReadReference, which reads it again with every
     // check (reading changes nothing).
-    if (r.arrayGeneration == generation) {
+    if (r.kept.arrayAt == generation) {
       const Operand& s = *r.singleSubscript;
       const Value* v = s.kind == Operand::Number ? &s.value
-                       : s.kind == Operand::Variable && s.variable->plainGeneration == generation
-                           ? s.variable->cachedSlot
+                       : s.kind == Operand::Variable && s.variable->kept.plainAt == generation
+                           ? s.variable->kept.slot
                            : nullptr;
       if (v && !v->isText) {
-        const int32_t sub = Round32(NumberOf(v->number));
-        if (sub >= 0 && sub < r.cachedCount) return r.cachedSlot[sub];
+        const int32_t sub = Round32(ThroughTextForm(v->number));
+        if (sub >= 0 && sub < r.kept.count) return r.kept.slot[sub];
       }
     }
-    return ReadReferenceRef(in, r);
+    return ReadReference(in, r);
   }
-  if (op.kind == Operand::Overflow) RunTimeFailure(6);
+  if (op.kind == Operand::Overflow) RunTimeFailure(Failure::Overflow);
   return op.value;
 }
 
@@ -172,24 +179,24 @@ inline const Value& OperandRef(Interpreter& in, const Operand& op) {
 [[gnu::always_inline]] inline double CombineStep(Step step, Char op, double x, double y) {
   switch (step) {
     case Step::Add: return Finite(x + y);
-    case Step::SubSettled: return Finite(NumberOf(x) - y);
-    case Step::MulSettled: return Finite(NumberOf(x) * y);
+    case Step::SubSettled: return Finite(ThroughTextForm(x) - y);
+    case Step::MulSettled: return Finite(ThroughTextForm(x) * y);
     case Step::DivSettled:
-      x = NumberOf(x);
+      x = ThroughTextForm(x);
       if (y == 0) DivisionByZero();
       return Finite(Floor(x / y));
     case Step::ModSettled:
-      x = NumberOf(x);
+      x = ThroughTextForm(x);
       if (y == 0) DivisionByZero();
       return Finite(x - Floor(x / y) * y);
-    case Step::Sub: return Finite(NumberOf(x) - NumberOf(y));
-    case Step::Mul: return Finite(NumberOf(x) * NumberOf(y));
+    case Step::Sub: return Finite(ThroughTextForm(x) - ThroughTextForm(y));
+    case Step::Mul: return Finite(ThroughTextForm(x) * ThroughTextForm(y));
     case Step::Div:
-      x = NumberOf(x), y = NumberOf(y);
+      x = ThroughTextForm(x), y = ThroughTextForm(y);
       if (y == 0) DivisionByZero();
       return Finite(Floor(x / y));
     case Step::Mod:
-      x = NumberOf(x), y = NumberOf(y);
+      x = ThroughTextForm(x), y = ThroughTextForm(y);
       if (y == 0) DivisionByZero();
       return Finite(x - Floor(x / y) * y);
     case Step::Other: break;
@@ -206,7 +213,7 @@ bool EvaluateNumberElements(Interpreter& in, const CompiledExpr& e, double& out)
 // False as soon as a text operand is met; reading operands changes nothing,
 // so Evaluate then gives the result. Failures are Evaluate's, in its order.
 [[gnu::always_inline]] inline bool EvaluateNumber(Interpreter& in, const CompiledExpr& e, double& out) {
-  if (e.directGeneration != in.vars.generation) return EvaluateNumberFirst(in, e, out);
+  if (e.placesAt != in.vars.generation) return EvaluateNumberFirst(in, e, out);
   if (e.elements) return EvaluateNumberElements(in, e, out);
   // Every operand's value is where it was kept: no failure can come from reading them.
   const CompiledExpr::Place* places = e.places.get();
@@ -223,10 +230,17 @@ bool EvaluateNumberElements(Interpreter& in, const CompiledExpr& e, double& out)
   return true;
 }
 
-// A compiled target's variable when it is a plain variable found before that
-// may be written now; null when the general store must run.
-inline Value* KnownTarget(const Interpreter& in, const CompiledAssign& a, bool allowReserved) {
-  return a.plainGeneration == in.vars.generation && (allowReserved || !a.reserved) ? a.cachedSlot : nullptr;
+// Finds a reference's entry (by its name, or by its prefix when it has a
+// subscript) and keeps it in ref.kept; false, keeping nothing, when there is none.
+bool KeepEntry(VariableStore& vars, const VariableRef& ref);
+
+// The store's fast door: the variable a compiled assignment stores into when
+// its target is a plain variable found before, under the store's present
+// generation, that may be written now. Null when the general door must run
+// (Interpreter::AssignValue, RunAssign), which repeats every check in order.
+inline Value* KeptSlot(const VariableStore& vars, const CompiledAssign& a, bool allowReserved) {
+  const SlotCache& k = a.target->kept;
+  return k.plainAt == vars.generation && (allowReserved || !a.reserved) ? k.slot : nullptr;
 }
 
 }  // namespace qlumen

@@ -1,19 +1,48 @@
-// The two ways a script fails: a ScriptError (the script is wrong) and a
-// RunTimeFailure (an operation failed; carries a number and a description).
-// Handlers throw them; the start-up routine catches them and shows the box.
+// The ways a script fails: a ScriptError (the script is wrong), a
+// RunTimeFailure (an operation failed; carries a failure number and its
+// description) and a scrambled script whose header is not ours. Handlers
+// throw them; the start-up routine catches them and shows the box. The
+// failure numbers are named here once, and one function maps a file error
+// (an errno and the path) to the failure the program reports.
 #pragma once
 #include <string>
 
 namespace qlumen {
+
+// The run-time failure numbers the program reports. The names are written
+// Failure::Overflow; a number converts to int where it is shown or crosses
+// the picture module's C entry point.
+struct Failure {
+  enum Number : int {
+    BadCall = 5,            // an argument or call that is not allowed
+    Overflow = 6,           // a number outside its range, a text too long
+    OutOfMemory = 7,
+    BadSubscript = 9,       // an index outside its range
+    TypeMismatch = 13,      // a text that is not wholly a number
+    BadFileName = 52,
+    FileNotFound = 53,
+    DeviceIo = 57,          // reading or writing failed part way
+    DiskFull = 61,
+    InputPastEnd = 62,
+    CannotWrite = 70,       // access refused
+    BadPathName = 75,       // the path exists but cannot be opened as asked
+    PathNotFound = 76,      // a folder of the path is missing
+    BadPicture = 481,       // not a picture we can read
+    LoaderUnexpected = 50003,  // the picture loader's unexpected failure
+  };
+};
 
 struct ScriptErrorEx {
   std::string message;  // UTF-8
 };
 
 struct RunTimeFailureEx {
-  int number;
+  Failure::Number number;
   std::string description;  // UTF-8
 };
+
+// The scrambled script's header is not ours.
+struct ScrambledHeaderEx {};
 
 // The program ends now (/exit, the window closed, a cancelled start-up dialog).
 struct ProgramEnd {
@@ -21,8 +50,27 @@ struct ProgramEnd {
 };
 
 [[noreturn]] void ScriptError(const std::string& utf8Message);
-[[noreturn]] void RunTimeFailure(int number);
-[[noreturn]] void RunTimeFailure(int number, const std::string& description);
-std::string FailureDescription(int number);
+[[noreturn]] void RunTimeFailure(Failure::Number number);
+[[noreturn]] void RunTimeFailure(Failure::Number number, const std::string& description);
+std::string FailureDescription(Failure::Number number);
+
+// What a file is opened for, which decides the failure an error stands for.
+enum class FileUse {
+  Load,       // a script or a picture read whole
+  ReadData,   // the data file opened for reading
+  WriteData,  // the data file opened for writing
+  Create,     // a picture file written
+};
+
+// The failure that opening the real path `path` for `use` reports, given the
+// errno the opening set. Loading reports a missing file or folder, and an
+// empty path, as FileNotFound and anything else as BadPathName. The data file
+// tells a missing folder (PathNotFound) from a missing file in a folder that
+// exists (FileNotFound, when reading), refused access (CannotWrite) and a full
+// disk (DiskFull); anything else is BadPathName. Creating a picture file
+// reports BadPathName whatever the error.
+Failure::Number OpenFailure(int err, const std::string& path, FileUse use);
+// The failure a write error reports: DiskFull for a full disk, else DeviceIo.
+Failure::Number WriteFailure(int err);
 
 }  // namespace qlumen

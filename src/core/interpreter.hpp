@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -18,6 +19,7 @@ namespace qlumen {
 
 struct CompiledExpr;
 struct CompiledAssign;
+struct Condition;
 
 struct StatementCache;
 
@@ -42,6 +44,11 @@ struct BlockSkip {
   int32_t from = 0, end = 0, lines = 0;
 };
 
+// Where a label is: its statement and line. Statement 0: not found yet.
+struct LabelPlace {
+  int32_t statement = 0, line = 0;
+};
+
 // What a statement was found to be the first time it ran.
 struct StatementCache {
   enum Kind : uint8_t { Nothing, Command, Assign, Else, EndMark };
@@ -52,7 +59,6 @@ struct StatementCache {
   Text wordAsWritten;
   Text argument;               // the text after the command word
   uint32_t skip = 0;           // leading blanks
-  std::shared_ptr<void> commandData;  // whatever a command keeps about its statement
   std::unique_ptr<CompiledExpr> argumentExpr;
   std::unique_ptr<CompiledAssign> assign;
   // Where skipping a block from this statement ends: a false /if's block, or
@@ -67,6 +73,14 @@ struct StatementCache {
   // depends on nothing but its name (its entry is checked against the store).
   Text resultName;
   std::shared_ptr<const CompiledAssign> resultTarget;
+  // What commands keep about their statement, found by its first run. It
+  // depends on nothing but the statement's text and the labels, which change
+  // only with the next LoadScript, which drops this cache with them.
+  LabelPlace jump;                       // /go and /gosub: where their label is
+  std::unique_ptr<Condition> condition;  // /if: its analysed condition
+  // /repeat: its loop variable's assignment, analysed once (null when the
+  // name needs the general path, such as a name holding "=").
+  std::optional<std::shared_ptr<const CompiledAssign>> loopTarget;
   StatementCache();
   ~StatementCache();
 };
@@ -130,14 +144,29 @@ class Interpreter {
   Text programFolder;  // ends with "/"
   VariableStore vars;
 
-  std::array<ReturnEntry, kReturnStackSize> returnStack{};
-  int subroutineDepth = 0;
-  std::array<LoopEntry, kLoopStackSize> loopStack{};
-  int loopDepth = 0;
-  std::array<LinkEntry, kLinkStackSize> linkStack{};
-  int linkDepth = 0;
   int blockDepth = 0;
   int elseDepth = 0;
+
+  // --- the gosub, loop and link stacks ---
+  // /gosub: keeps where to return (ScriptError when 20 are kept).
+  void PushReturn();
+  // /ret: back to the place the last /gosub kept (ScriptError when none).
+  void PopReturn();
+  // /repeat: a loop from here (ScriptError when 10 are open).
+  void PushLoop(const Text& name, int32_t endValue, std::shared_ptr<const CompiledAssign> assign);
+  // The innermost loop (ScriptError when none is open).
+  const LoopEntry& InnermostLoop() const {
+    if (loopDepth_ == 0) NoLoop();
+    return loopStack_[loopDepth_ - 1];
+  }
+  // The innermost loop ends.
+  void PopLoop();
+  int LoopDepth() const { return loopDepth_; }
+  // /link: keeps where to come back to (ScriptError when 20 are kept).
+  void PushLink();
+  // /retlnk: the script that linked the running one loaded again and
+  // continued after its /link (ScriptError when none).
+  void ReturnFromLink();
 
   // --- operations ---
   // Advances StatementCounter and returns that entry (failure 9 past the last entry).
@@ -156,17 +185,13 @@ class Interpreter {
   Value EvaluateExpression(TextView text);
   // Evaluates a statement's whole text as an argument, through its cache.
   Value EvaluateStatement(const Statement& st);
-  // Evaluates the first argument of the running command, through its cache.
-  Value EvaluateArgument(const Text& argument);
-  // The same two read as numbers (ToNumber of the value), without building
-  // a value when the result is a number.
+  // The same read as a number (ToNumber of the value), without building a
+  // value when the result is a number.
   double StatementNumber(const Statement& st);
-  double ArgumentNumber(const Text& argument);
+  // An expression read as a number, as StatementNumber reads a statement.
+  double ExpressionNumber(const CompiledExpr& e);
   // A statement's whole text as an expression, analysed once.
   const CompiledExpr& StatementExpr(const Statement& st);
-  // The running command's first argument as an expression, analysed once;
-  // null for a text that is not that argument.
-  const CompiledExpr* ArgumentExpr(const Text& argument);
   void AssignVariable(TextView text, bool allowReserved);
   Value ReadVariable(TextView reference);
 
@@ -178,8 +203,10 @@ class Interpreter {
 
   // Label lookup and jump (ScriptError when missing).
   void JumpToLabel(TextView label);
-  void SkipFalseBlock();
-  void SkipElseBlock();
+  // Skip the block of a false /if, or the block after "}else{". The skip is
+  // kept in `statement` (when given) for its next runs.
+  void SkipFalseBlock(StatementCache* statement);
+  void SkipElseBlock(StatementCache* statement);
 
   // Clears stacks and variables (the six special ones keep their values).
   void ResetForNewScript();
@@ -192,9 +219,10 @@ class Interpreter {
   // LoadScript that replaces the statements they come from.
   TextView CurrentStatement() const;
   TextView CurrentCommand() const;
-  // The cache of the statement MainLoop started last (null before the first).
-  StatementCache* RunningCache() const { return running_ ? running_->cache.get() : nullptr; }
-  // Runs a compiled assignment.
+  // ---- Storing. Every store goes through one of two doors: KeptSlot
+  // (expression.hpp), a plain variable found before, or the general door
+  // below, which repeats every check in order. Both give the same result.
+  // Runs a compiled assignment: the subscript, then the value, then the store.
   void RunAssign(const CompiledAssign& a, bool allowReserved);
   // Analyses "target=..." once, for a command that stores into the same target
   // many times; null when the text holds no "=" or its target is too long.
@@ -204,19 +232,30 @@ class Interpreter {
   void AssignValue(const CompiledAssign& a, Value value, bool allowReserved);
   // AssignValue of a number.
   void AssignNumber(const CompiledAssign& a, double number, bool allowReserved);
+  // AssignValue without trying the kept slot first: the general door itself.
+  void StoreValue(const CompiledAssign& a, Value value, bool allowReserved);
   // A command's result stored as AssignVariable(target + "=" + value text)
   // would store it, where the value text is a whole number's digits (the
   // number below 10^15 in size) or a text between double quotes that holds
   // no double quote or "}". False, with nothing done, for a target holding
   // "=" or too long, or a value outside those forms: the caller then builds
-  // the assignment text.
-  bool StoreResult(const Text& target, double number, bool allowReserved);
-  bool StoreResult(const Text& target, TextView text, bool allowReserved);
+  // the assignment text. The target's analysis is kept in `statement` (when
+  // given) for its next runs.
+  bool StoreResult(StatementCache* statement, const Text& target, double number, bool allowReserved);
+  bool StoreResult(StatementCache* statement, const Text& target, TextView text, bool allowReserved);
   // Reads the target of a compiled assignment as ReadVariable(target) would;
   // the reference stays valid until the next assignment.
   const Value& ReadTarget(const CompiledAssign& a);
 
  private:
+  std::array<ReturnEntry, kReturnStackSize> returnStack_{};
+  int subroutineDepth_ = 0;
+  std::array<LoopEntry, kLoopStackSize> loopStack_{};
+  int loopDepth_ = 0;
+  std::array<LinkEntry, kLinkStackSize> linkStack_{};
+  int linkDepth_ = 0;
+  [[noreturn, gnu::noinline]] static void NoLoop();
+
   const Statement* running_ = nullptr;        // the statement MainLoop started last
   const StatementCache* command_ = nullptr;   // the last command or assignment among them
   Text keptStatement_, keptCommand_;          // their texts once the statements are replaced
@@ -228,11 +267,13 @@ class Interpreter {
     size_t operator()(TextView t) const { return std::hash<TextView>{}(t); }
   };
   std::unordered_map<Text, std::shared_ptr<const CompiledAssign>, TextHash, std::equal_to<>> assignTargets_;
+  // The general door's steps: the target's checks and subscript, then the
+  // store into the variable or element found (declaring a new variable).
+  Value TargetSubscript(const CompiledAssign& a);
   void StoreAt(const CompiledAssign& a, const Value& subscript, Value v, bool allowReserved);
-  const CompiledAssign* ResultTarget(const Text& target);
-  friend struct ArgumentAccess;
+  // The analysed target of a "target=" text, kept in assignTargets_.
+  const CompiledAssign& TargetOf(TextView target);
+  const CompiledAssign* ResultTarget(StatementCache* statement, const Text& target);
 };
-
-struct ScrambledHeaderEx {};
 
 }  // namespace qlumen

@@ -4,9 +4,11 @@
 
 #include <iconv.h>
 
-#include <cerrno>
 #include <algorithm>
+#include <array>
+#include <cerrno>
 #include <cstring>
+#include <memory>
 
 namespace qlumen {
 
@@ -41,78 +43,100 @@ std::string BytesFromText(TextView text) {
 
 namespace {
 
-// Converts with iconv; an input sequence that cannot be converted is replaced
-// by `replacement` and skipped, so the conversion never aborts.
-std::string Convert(const char* to, const char* from, std::string_view in, std::string_view replacement,
-                    size_t unitSize) {
-  iconv_t cd = iconv_open(to, from);
-  if (cd == (iconv_t)-1) return std::string(in);
-  std::string out;
-  out.resize(in.size() * 4 + 16);
-  char* inp = const_cast<char*>(in.data());
-  size_t inLeft = in.size();
-  char* outp = out.data();
-  size_t outLeft = out.size();
-  while (inLeft > 0) {
-    size_t r = iconv(cd, &inp, &inLeft, &outp, &outLeft);
-    if (r != (size_t)-1) break;
-    if (errno == E2BIG) {
-      size_t used = outp - out.data();
-      out.resize(out.size() * 2);
-      outp = out.data() + used;
-      outLeft = out.size() - used;
-      continue;
-    }
-    // EILSEQ or EINVAL: replace one unit and go on.
-    if (outLeft < replacement.size() + 8) {
-      size_t used = outp - out.data();
-      out.resize(out.size() * 2 + replacement.size());
-      outp = out.data() + used;
-      outLeft = out.size() - used;
-    }
-    std::memcpy(outp, replacement.data(), replacement.size());
-    outp += replacement.size();
-    outLeft -= replacement.size();
-    size_t skip = std::min(inLeft, unitSize);
-    inp += skip;
-    inLeft -= skip;
-    iconv(cd, nullptr, nullptr, nullptr, nullptr);
+// One iconv descriptor, opened once and kept for the thread's life.
+class Converter {
+ public:
+  Converter(const char* to, const char* from) : cd_(iconv_open(to, from)) {}
+  ~Converter() {
+    if (cd_ != (iconv_t)-1) iconv_close(cd_);
   }
-  out.resize(outp - out.data());
-  iconv_close(cd);
-  return out;
+  Converter(const Converter&) = delete;
+  Converter& operator=(const Converter&) = delete;
+
+  // Converts `in`; an input sequence that cannot be converted is replaced by
+  // `replacement` and `unitSize` bytes are skipped, so the conversion never
+  // aborts. Without a descriptor the bytes come back unchanged.
+  std::string Convert(std::string_view in, std::string_view replacement, size_t unitSize) {
+    if (cd_ == (iconv_t)-1) return std::string(in);
+    iconv(cd_, nullptr, nullptr, nullptr, nullptr);  // a fresh start whatever came before
+    std::string out;
+    out.resize(in.size() * 4 + 16);
+    char* inp = const_cast<char*>(in.data());
+    size_t inLeft = in.size();
+    char* outp = out.data();
+    size_t outLeft = out.size();
+    while (inLeft > 0) {
+      size_t r = iconv(cd_, &inp, &inLeft, &outp, &outLeft);
+      if (r != (size_t)-1) break;
+      if (errno == E2BIG) {
+        size_t used = outp - out.data();
+        out.resize(out.size() * 2);
+        outp = out.data() + used;
+        outLeft = out.size() - used;
+        continue;
+      }
+      // EILSEQ or EINVAL: replace one unit and go on.
+      if (outLeft < replacement.size() + 8) {
+        size_t used = outp - out.data();
+        out.resize(out.size() * 2 + replacement.size());
+        outp = out.data() + used;
+        outLeft = out.size() - used;
+      }
+      std::memcpy(outp, replacement.data(), replacement.size());
+      outp += replacement.size();
+      outLeft -= replacement.size();
+      size_t skip = std::min(inLeft, unitSize);
+      inp += skip;
+      inLeft -= skip;
+      iconv(cd_, nullptr, nullptr, nullptr, nullptr);
+    }
+    out.resize(outp - out.data());
+    return out;
+  }
+
+ private:
+  iconv_t cd_;
+};
+
+// A character's UTF-8 form, converted once per thread. Size kUnconverted: not yet.
+struct Utf8Char {
+  static constexpr uint8_t kUnconverted = 0xFF;
+  uint8_t size = kUnconverted;
+  char bytes[15];
+};
+using Utf8Block = std::array<Utf8Char, 256>;  // the characters of one lead byte
+
+// The UTF-8 form of one character: an undefined code is U+FFFD.
+const Utf8Char& Utf8Of(Char c) {
+  thread_local Converter converter("UTF-8", "CP932");
+  thread_local std::array<std::unique_ptr<Utf8Block>, 256> blocks;
+  std::unique_ptr<Utf8Block>& block = blocks[c >> 8];
+  if (!block) block = std::make_unique<Utf8Block>();
+  Utf8Char& u = (*block)[c & 0xFF];
+  if (u.size == Utf8Char::kUnconverted) {
+    std::string bytes = c > 0xFF ? std::string{char(c >> 8), char(c & 0xFF)} : std::string(1, char(c));
+    std::string converted = converter.Convert(bytes, "\xEF\xBF\xBD", bytes.size());
+    // Two bytes give at most two code points or replacements.
+    u.size = uint8_t(std::min(converted.size(), sizeof u.bytes));
+    std::memcpy(u.bytes, converted.data(), u.size);
+  }
+  return u;
 }
 
 }  // namespace
 
 std::string ToUtf8(TextView text) {
-  bool ascii = true;
-  for (Char c : text) {
-    if (c >= 0x80) { ascii = false; break; }
-  }
   std::string out;
-  if (ascii) {
-    out.reserve(text.size());
-    for (Char c : text) out.push_back(char(c));
-    return out;
-  }
-  // Convert character by character so an undefined double-byte code costs one
+  out.reserve(text.size());
+  // Character by character, so an undefined double-byte code costs one
   // replacement and never shifts the characters after it.
-  for (size_t i = 0; i < text.size();) {
-    size_t j = i;
-    while (j < text.size() && text[j] < 0x80) ++j;
-    for (; i < j; ++i) out.push_back(char(text[i]));
-    if (i >= text.size()) break;
-    j = i;
-    while (j < text.size() && text[j] >= 0x80) ++j;
-    std::string run;
-    for (size_t k = i; k < j; ++k) {
-      Char c = text[k];
-      std::string bytes = c > 0xFF ? std::string{char(c >> 8), char(c & 0xFF)} : std::string(1, char(c));
-      std::string u = Convert("UTF-8", "CP932", bytes, "\xEF\xBF\xBD", bytes.size());
-      out += u;
+  for (Char c : text) {
+    if (c < 0x80) {
+      out.push_back(char(c));
+      continue;
     }
-    i = j;
+    const Utf8Char& u = Utf8Of(c);
+    out.append(u.bytes, u.size);
   }
   return out;
 }
@@ -128,6 +152,7 @@ Text FromUtf8(std::string_view utf8) {
     for (char c : utf8) out.push_back(Char(static_cast<unsigned char>(c)));
     return out;
   }
+  thread_local Converter converter("CP932", "UTF-8");
   // Invalid or unmappable UTF-8 sequences become "?"; skip a whole code point.
   std::string bytes;
   size_t i = 0;
@@ -139,7 +164,7 @@ Text FromUtf8(std::string_view utf8) {
     if (len == 1 && b < 0x80) {
       bytes.push_back(char(b));
     } else {
-      bytes += Convert("CP932", "UTF-8", cp, "?", len);
+      bytes += converter.Convert(cp, "?", len);
     }
     i += len;
   }

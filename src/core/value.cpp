@@ -103,13 +103,13 @@ double HexValue(uint64_t v) {
 // after what was read.
 bool ScanNumber(const Char* s, size_t len, size_t i, double& out, size_t& end) {
   size_t start = i;
-  if (i + 1 < len + 0 && s[i] == u'&' && (s[i + 1] == u'H' || s[i + 1] == u'h')) {
+  if (i + 1 < len && s[i] == u'&' && (s[i + 1] == u'H' || s[i + 1] == u'h')) {
     uint64_t v = 0;
     size_t j = i + 2;
     int count = 0;
     while (j < len && HexDigit(s[j]) >= 0) {
-      v = (v << 4) | uint64_t(HexDigit(s[j]));
-      if (++count > 16) v &= 0xFFFFFFFFFFFFFFFFull;
+      v = (v << 4) | uint64_t(HexDigit(s[j]));  // digits beyond 16 shift out the first ones
+      ++count;
       ++j;
     }
     out = HexValue(v);
@@ -155,7 +155,7 @@ bool ScanNumber(const Char* s, size_t len, size_t i, double& out, size_t& end) {
   if (neg) ascii.push_back('-');
   for (size_t k = intStart; k < end; ++k) ascii.push_back(char(s[k]));
   out = std::strtod(ascii.c_str(), nullptr);
-  if (!std::isfinite(out)) RunTimeFailure(6);
+  if (!std::isfinite(out)) RunTimeFailure(Failure::Overflow);
   return true;
 }
 
@@ -203,7 +203,7 @@ double LeadingNumber(TextView text) {
   return out;
 }
 
-double NumberOfSlow(double n) {
+double ThroughTextFormSlow(double n) {
   if (std::fabs(n) < 1e15 && n == std::trunc(n)) return n + 0.0;
   char buf[64];
   FormatNumber(n, buf);
@@ -212,13 +212,13 @@ double NumberOfSlow(double n) {
 
 int32_t Round16Slow(double n) {
   double r = std::nearbyint(n);
-  if (!(r >= -32768.0 && r <= 32767.0)) RunTimeFailure(6);
+  if (!(r >= -32768.0 && r <= 32767.0)) RunTimeFailure(Failure::Overflow);
   return int32_t(r);
 }
 
 int32_t Round32Slow(double n) {
   double r = std::nearbyint(n);
-  if (!(r >= -2147483648.0 && r <= 2147483647.0)) RunTimeFailure(6);
+  if (!(r >= -2147483648.0 && r <= 2147483647.0)) RunTimeFailure(Failure::Overflow);
   return int32_t(r);
 }
 
@@ -231,7 +231,7 @@ int32_t Whole32Text(const Value& v) {
   while (e > b && v.text[e - 1] == u' ') --e;
   double out;
   size_t end;
-  if (b == e || !ScanNumber(v.text.data(), e, b, out, end) || end != e) RunTimeFailure(13);
+  if (b == e || !ScanNumber(v.text.data(), e, b, out, end) || end != e) RunTimeFailure(Failure::TypeMismatch);
   return Round32(out);
 }
 

@@ -28,9 +28,10 @@ Text TextForm(const Value& v);
 inline Text TextForm(Value&& v) { return v.isText ? std::move(v.text) : NumberText(v.number); }
 // Leading-number parse: blanks, tabs and LFs left out; "&H" hex; longest number prefix; else 0.
 double LeadingNumber(TextView text);
-// number of a number: its text form read back. A whole number below 10^15 is
-// its own text form's value; other numbers go through their 15-digit form.
-double NumberOfSlow(double n);
+// A number read back through its text form (15 significant digits), as the
+// language reads every number it uses. A whole number below 10^15 is its own
+// text form's value; other numbers go through their 15-digit form.
+double ThroughTextFormSlow(double n);
 // n cut to a 32-bit whole number; out of range (or not a number) gives
 // -2147483648, which equals n only when n is that number.
 inline int32_t Truncate32(double n) {
@@ -40,14 +41,14 @@ inline int32_t Truncate32(double n) {
   return n > -2147483649.0 && n < 2147483648.0 ? int32_t(n) : INT32_MIN;
 #endif
 }
-inline double NumberOf(double n) {
+inline double ThroughTextForm(double n) {
   double t = double(Truncate32(n));
   if (t == n) return t;  // the usual whole number; t is never a negative zero
   if (n > -1e15 && n < 1e15 && double(int64_t(n)) == n) return n + 0.0;  // no negative zero
-  return NumberOfSlow(n);
+  return ThroughTextFormSlow(n);
 }
 // number: the leading-number parse of the value's text form.
-inline double ToNumber(const Value& v) { return v.isText ? LeadingNumber(v.text) : NumberOf(v.number); }
+inline double ToNumber(const Value& v) { return v.isText ? LeadingNumber(v.text) : ThroughTextForm(v.number); }
 // Round half to even, then range check (failure 6).
 int32_t Round16Slow(double n);
 int32_t Round32Slow(double n);
@@ -64,7 +65,7 @@ int32_t Number16(const Value& v);
 int32_t Number32(const Value& v);
 // whole32: a number rounds; a text must be wholly a number (failure 13), then rounds.
 int32_t Whole32Text(const Value& v);
-inline int32_t Whole32(const Value& v) { return v.isText ? Whole32Text(v) : Round32(NumberOf(v.number)); }
+inline int32_t Whole32(const Value& v) { return v.isText ? Whole32Text(v) : Round32(ThroughTextForm(v.number)); }
 // Quoted literal: the characters after the first double quote up to the next one.
 Text QuotedLiteral(TextView operand);
 // Comparison: -1, 0 or 1. A number is always less than a text.

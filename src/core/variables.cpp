@@ -18,7 +18,7 @@ void VariableStore::CreateSpecials() {
   index_.clear();
   ++generation;
   for (int k = 1; k <= 6; ++k) {
-    slotCount = k;
+    slotCount_ = k;
     DeclareName(T(kSpecialNames[k - 1]));
     slots_[k] = (k == 4 || k == 6) ? Value::Str(Text()) : Value::Num(0);
   }
@@ -26,7 +26,7 @@ void VariableStore::CreateSpecials() {
 
 void VariableStore::ResetToSpecials() {
   names_.resize(6);
-  slotCount = 6;
+  slotCount_ = 6;
   index_.clear();
   for (int i = 0; i < 6; ++i) index_.emplace(names_[i].name, i);
   for (size_t k = 7; k < slots_.size(); ++k) slots_[k] = Value();
@@ -37,7 +37,7 @@ void VariableStore::DeclareName(const Text& name) {
   if (names_.size() >= size_t(kMaxNames)) ScriptError("変数用領域が不足しています");
   NameEntry e;
   e.name = name;
-  e.slot = slotCount;
+  e.slot = slotCount_;
   size_t dollar = name.find(u'$');
   if (name.find(u'[') != Text::npos) {
     e.count = int32_t(LeadingNumber(TextView(name).substr(0, dollar == Text::npos ? 0 : dollar)));
@@ -47,6 +47,26 @@ void VariableStore::DeclareName(const Text& name) {
   const Text& stored = names_.back().name;
   index_.emplace(stored, idx);
   if (dollar != Text::npos && dollar > 0) index_.emplace(stored.substr(dollar), idx);
+}
+
+void VariableStore::CheckRoom() const {
+  if (slotCount_ >= kMaxSlots) ScriptError("変数用の容量をオーバーしました。");
+}
+
+void VariableStore::DeclareVariable(const Text& name, Value value) {
+  CheckRoom();
+  ++slotCount_;
+  slots_[slotCount_] = std::move(value);
+  DeclareName(name);
+}
+
+void VariableStore::DeclareArray(const Text& name, int32_t count) {
+  for (int32_t i = 0; i < count; ++i) {
+    ++slotCount_;
+    if (i == 0) DeclareName(IntText(count) + name + u"[");
+    if (slotCount_ > kMaxSlots) ScriptError("変数用領域の容量オーバーです。");
+    slots_[slotCount_] = Value::Num(0);
+  }
 }
 
 int VariableStore::FindEntry(TextView reference) const {

@@ -29,8 +29,14 @@ class VariableStore {
   // Back to only the six special variables, keeping their values.
   void ResetToSpecials();
 
-  // Appends a NameTable entry bound to slot SlotCount (ScriptError when full).
-  void DeclareName(const Text& name);
+  // ScriptError when every slot is in use.
+  void CheckRoom() const;
+  // A new variable holding `value` in the next slot (ScriptError when the
+  // slots or the NameTable are full).
+  void DeclareVariable(const Text& name, Value value);
+  // /array: `count` elements holding 0 in the next slots, entered as
+  // "count$name[" (ScriptError when the slots or the NameTable are full).
+  void DeclareArray(const Text& name, int32_t count);
   // Entry index (0-based) of the first entry matching the reference, or -1.
   // The reference is a name, or a name cut after its "[".
   int FindEntry(TextView reference) const;
@@ -41,12 +47,17 @@ class VariableStore {
 
   Value& Slot(int32_t slot) { return slots_[slot]; }
   const std::vector<NameEntry>& Names() const { return names_; }
-  int32_t slotCount = 0;
+  // The last slot in use.
+  int32_t SlotCount() const { return slotCount_; }
   int NameCount() const { return int(names_.size()); }
   // Changes whenever entries are removed, so cached lookups know to search again.
   uint32_t generation = 1;
 
  private:
+  // Appends a NameTable entry bound to slot slotCount_ (ScriptError when full).
+  void DeclareName(const Text& name);
+
+  int32_t slotCount_ = 0;
   std::vector<NameEntry> names_;
   std::vector<Value> slots_;  // index 0 unused; never resized, so a slot's address stays valid
   std::unordered_map<Text, int> index_;

@@ -7,16 +7,14 @@
 #include <cstring>
 #include <vector>
 
-#include "core/failure.hpp"
-#include "graphics/picture_io.hpp"
+#include "graphics/picture_bytes.hpp"
 
 namespace qlumen {
 
 namespace {
 
-[[noreturn]] void BadPicture() { RunTimeFailure(kFailureBadPicture); }
-
-uint16_t Le16(const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); }
+using pictures::BadPicture;
+using pictures::Le16;
 
 constexpr uint32_t kUnsetColour = 0xFFFFFF;  // palette entries that no table fills
 constexpr int kMaxCodes = 4096;              // LZW codes are at most 12 bits

@@ -18,7 +18,7 @@ namespace qlumen {
 // - Interlaced frames are put back in display order.
 // - Pixels that the image data does not reach (data cut short, an end code
 //   or an invalid code) keep index 0.
-// Throws RunTimeFailure 481 for a file that has no frame, a header or frame
+// Throws RunTimeFailure BadPicture for a file that has no frame, a header or frame
 // descriptor cut short, a logical screen or frame of a size not allowed, or
 // an LZW minimum code size outside 1-8.
 Image DecodeGif(const uint8_t* data, size_t size);

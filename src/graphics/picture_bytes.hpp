@@ -13,7 +13,7 @@
 
 namespace qlumen::pictures {
 
-[[noreturn]] inline void BadPicture() { RunTimeFailure(kFailureBadPicture); }
+[[noreturn]] inline void BadPicture() { RunTimeFailure(Failure::BadPicture); }
 
 inline uint16_t Le16(const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); }
 inline uint32_t Le32(const uint8_t* p) {

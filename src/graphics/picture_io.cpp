@@ -33,8 +33,8 @@ using namespace pictures;
 
 // Writes bytes to a new file beside `path`, then renames it over `path`, so
 // an existing file is only replaced by a complete one. Returns 0 on success,
-// kFailureFileAccess when the file cannot be created or put in place, and
-// kFailureDeviceIo when writing fails.
+// the opening failure when the file cannot be created or put in place, and
+// DeviceIo when writing fails.
 int WriteFileSafely(const std::string& path, const void* data, size_t size) {
   static unsigned counter = 0;
   std::string temp;
@@ -42,9 +42,9 @@ int WriteFileSafely(const std::string& path, const void* data, size_t size) {
   for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
     temp = path + ".tmp" + std::to_string(getpid()) + "_" + std::to_string(counter++);
     fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0 && errno != EEXIST) return kFailureFileAccess;
+    if (fd < 0 && errno != EEXIST) return OpenFailure(errno, path, FileUse::Create);
   }
-  if (fd < 0) return kFailureFileAccess;
+  if (fd < 0) return OpenFailure(EEXIST, path, FileUse::Create);
   const auto* p = static_cast<const uint8_t*>(data);
   size_t left = size;
   while (left > 0) {
@@ -53,18 +53,18 @@ int WriteFileSafely(const std::string& path, const void* data, size_t size) {
     if (n <= 0) {
       close(fd);
       unlink(temp.c_str());
-      return kFailureDeviceIo;
+      return Failure::DeviceIo;
     }
     p += n;
     left -= size_t(n);
   }
   if (close(fd) != 0) {
     unlink(temp.c_str());
-    return kFailureDeviceIo;
+    return Failure::DeviceIo;
   }
   if (rename(temp.c_str(), path.c_str()) != 0) {
     unlink(temp.c_str());
-    return kFailureFileAccess;
+    return OpenFailure(errno, path, FileUse::Create);
   }
   return 0;
 }
@@ -100,18 +100,18 @@ std::optional<Image> DecodeWithSpng(spng_ctx* ctx) {
 
 // ---------------------------------------------------------------- files
 
-// Reads a whole file. Throws 53 when it does not exist, 75 when it cannot be
-// read, and 481 when it is far too large to be a picture we accept.
+// Reads a whole file. Throws FileNotFound when it does not exist, BadPathName
+// when it cannot be read, and BadPicture when it is far too large to be a
+// picture we accept.
 std::vector<uint8_t> ReadWholeFile(const std::string& path) {
   int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) {
-    if (errno == ENOENT || errno == ENOTDIR || path.empty()) RunTimeFailure(kFailureFileNotFound);
-    RunTimeFailure(kFailureFileAccess);
+    RunTimeFailure(OpenFailure(errno, path, FileUse::Load));
   }
   struct stat st;
   if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     close(fd);
-    RunTimeFailure(kFailureFileAccess);
+    RunTimeFailure(Failure::BadPathName);
   }
   constexpr off_t kMaxFileSize = off_t(512) << 20;
   if (st.st_size > kMaxFileSize) {
@@ -125,7 +125,7 @@ std::vector<uint8_t> ReadWholeFile(const std::string& path) {
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) {
       close(fd);
-      RunTimeFailure(kFailureFileAccess);
+      RunTimeFailure(Failure::BadPathName);
     }
     if (n == 0) break;
     got += size_t(n);
@@ -204,7 +204,7 @@ Image DecodeWithModule(Codec codec, const uint8_t* d, size_t n) {
   static const DecodeEntry entry = LoadCodecModule();
   if (!entry) BadPicture();
   Image image;
-  if (int failure = entry(int(codec), d, n, &image)) RunTimeFailure(failure);
+  if (int failure = entry(int(codec), d, n, &image)) RunTimeFailure(Failure::Number(failure));
   return image;
 }
 
@@ -270,7 +270,7 @@ void SaveBmpFile(const Image& image, const std::string& path) {
     }
   }
   int result = WriteFileSafely(path, out.data(), out.size());
-  if (result != 0) RunTimeFailure(result);
+  if (result != 0) RunTimeFailure(Failure::Number(result));
 }
 
 std::optional<Image> DecodePng(const uint8_t* data, size_t size) {

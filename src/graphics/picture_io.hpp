@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 
+#include "core/failure.hpp"
 #include "graphics/page.hpp"
 
 namespace qlumen {
@@ -24,11 +25,9 @@ inline bool PictureSizeAllowed(int64_t w, int64_t h) {
   return w > 0 && h > 0 && w <= kMaxPictureSide && h <= kMaxPictureSide && w * h <= kMaxPicturePixels;
 }
 
-// Failure numbers raised by the picture readers and the bitmap writer.
-constexpr int kFailureFileNotFound = 53;   // the file does not exist
-constexpr int kFailureDeviceIo = 57;       // writing the file failed part way
-constexpr int kFailureFileAccess = 75;     // the file exists but cannot be opened
-constexpr int kFailureBadPicture = 481;    // the file is not a picture we can read
+// The failure of a file that is not a picture we can read, as the codec
+// module returns it.
+constexpr Failure::Number kFailureBadPicture = Failure::BadPicture;
 
 // Writes the image as a 24-bit PNG file. Replaces an existing file only once
 // the new one is complete. Returns false on any failure, and for an empty path
@@ -37,8 +36,8 @@ bool SavePngFile(const Image& image, const std::string& path);
 
 // Writes the image as a 24-bit Windows bitmap (rows bottom up, each padded to
 // a multiple of 4 bytes). Replaces an existing file only once the new one is
-// complete. Throws RunTimeFailure 75 when the file cannot be created and 57
-// when writing it fails.
+// complete. Throws RunTimeFailure BadPathName when the file cannot be created
+// and DeviceIo when writing it fails.
 void SaveBmpFile(const Image& image, const std::string& path);
 
 // Reads a PNG file of any colour type and bit depth, interlaced or not.
@@ -48,8 +47,9 @@ std::optional<Image> DecodePng(const uint8_t* data, size_t size);
 
 // Reads a picture by its content: Windows bitmaps, GIF (first frame), JPEG,
 // icons and cursors (the entry with the most colours), PNG, Windows metafiles
-// and enhanced metafiles. Throws RunTimeFailure 53 for a missing file, 75 for
-// one that cannot be read, and 481 for anything that is not a readable picture.
+// and enhanced metafiles. Throws RunTimeFailure FileNotFound for a missing
+// file, BadPathName for one that cannot be read, and BadPicture for anything
+// that is not a readable picture.
 Image LoadPicture(const std::string& path);
 Image DecodePicture(const uint8_t* data, size_t size);
 

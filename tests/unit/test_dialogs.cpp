@@ -25,12 +25,18 @@ TEST(DialogStyle, Types) {
   }
 }
 
+// /title run as the main loop runs a command: through its statement's cache,
+// twice, so the second run takes the kept analysis of its argument.
 TEST(Title, SetsTheCaption) {
   HeadlessPlatform platform(HeadlessOptions{});
   Machine m(platform, RunOptions{});
   m.in.vars.CreateSpecials();
-  CmdTitle(m, u"3");
-  EXPECT_EQ(platform.Caption(), "3");
-  CmdTitle(m, FromUtf8("\"ゲーム\" + 2"));
-  EXPECT_EQ(platform.Caption(), "ゲーム2");
+  for (const char* argument : {"3", "\"ゲーム\" + 2"}) {
+    StatementCache statement;
+    statement.argument = FromUtf8(argument);
+    for (int run = 0; run < 2; ++run) {
+      Dispatch<CmdTitle>(&m, statement);
+      EXPECT_EQ(platform.Caption(), argument[0] == '3' ? "3" : "ゲーム2") << run;
+    }
+  }
 }

@@ -100,12 +100,7 @@ TEST(Expression, KeptMatchesFresh) {
   in.AssignVariable(u"$a=0", false);
   in.AssignVariable(u"$b=0", false);
   in.AssignVariable(u"$i=0", false);
-  // $r[0] .. $r[4], declared as /array declares them.
-  for (int k = 0; k < 5; ++k) {
-    ++in.vars.slotCount;
-    if (k == 0) in.vars.DeclareName(u"5$r[");
-    in.vars.Slot(in.vars.slotCount) = Value::Num(0);
-  }
+  in.vars.DeclareArray(u"$r", 5);  // $r[0] .. $r[4]
   uint32_t seed = 12345;
   auto next = [&](uint32_t n) {
     seed = seed * 1103515245u + 12345u;

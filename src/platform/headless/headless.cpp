@@ -157,7 +157,7 @@ std::string HeadlessPlatform::InputBox(const std::string& prompt, const std::str
   return result;
 }
 
-std::string HeadlessPlatform::FileDialog(const char* kind, const std::string& filter,
+std::string HeadlessPlatform::FileDialog(const std::string& filter,
                                          const std::string& folder, const std::string& title) {
   static const char* const kinds[] = {"path", "cancel", nullptr};
   std::string rest;
@@ -169,12 +169,12 @@ std::string HeadlessPlatform::FileDialog(const char* kind, const std::string& fi
 
 std::string HeadlessPlatform::OpenFileDialog(const std::string& filter, const std::string& folder,
                                              const std::string& title) {
-  return FileDialog("open", filter, folder, title);
+  return FileDialog(filter, folder, title);
 }
 
 std::string HeadlessPlatform::SaveFileDialog(const std::string& filter, const std::string& folder,
                                              const std::string& title) {
-  return FileDialog("save", filter, folder, title);
+  return FileDialog(filter, folder, title);
 }
 
 void HeadlessPlatform::Log(const std::string& line) {

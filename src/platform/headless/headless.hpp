@@ -58,7 +58,7 @@ class HeadlessPlatform : public Platform {
     int a, b;
   };
   std::string NextAnswer(const char* const* kinds, std::string& rest);
-  std::string FileDialog(const char* kind, const std::string& filter, const std::string& folder,
+  std::string FileDialog(const std::string& filter, const std::string& folder,
                          const std::string& title);
   void Log(const std::string& line);
 

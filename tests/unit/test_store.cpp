@@ -1,0 +1,163 @@
+// Every door a value is stored through gives exactly what the general text
+// path gives: random targets and values, stored through each door in turn
+// on one machine and as a freshly analysed assignment text on another
+// interpreter, with the variables compared after every store, failures
+// included.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <memory>
+
+#include "commands/handlers.hpp"
+#include "core/expression.hpp"
+#include "platform/headless/headless.hpp"
+
+using namespace qlumen;
+
+namespace {
+
+// What a store ended in: nothing, a script error or a run-time failure.
+template <typename F>
+std::string Outcome(F store) {
+  try {
+    store();
+    return "ok";
+  } catch (const ScriptErrorEx& e) {
+    return "error: " + e.message;
+  } catch (const RunTimeFailureEx& f) {
+    return "failure " + std::to_string(f.number);
+  }
+}
+
+// Every entry of the NameTable and the value of every slot in use.
+std::string State(VariableStore& vars) {
+  std::string s;
+  for (const NameEntry& e : vars.Names()) s += ToUtf8(e.name) + "@" + std::to_string(e.slot) + " ";
+  for (int32_t k = 1; k <= vars.SlotCount(); ++k) {
+    const Value& v = vars.Slot(k);
+    s += v.isText ? "\"" + ToUtf8(v.text) + "\" " : NumberAscii(v.number) + " ";
+  }
+  return s;
+}
+
+// A command table without commands: the statements here are assignments.
+class CommandSetStub : public CommandSet {
+ public:
+  int Find(TextView) const override { return -1; }
+  CommandCode Code(int) const override { return nullptr; }
+};
+
+void Start(Interpreter& in) {
+  in.vars.CreateSpecials();
+  in.vars.DeclareArray(u"$r", 5);
+  in.RunAssign(*CompileAssign(u"$i=1"), false);
+}
+
+}  // namespace
+
+TEST(Store, EveryDoorMatchesTheTextPath) {
+  HeadlessPlatform platform(HeadlessOptions{});
+  Machine m(platform, RunOptions{});
+  Interpreter& kept = m.in;
+  Interpreter fresh;
+  Start(kept);
+  Start(fresh);
+
+  const char* targets[] = {"$a",    "$B",    "$r[1]", "$r[$i]", "$r[5]",  "$r[-1]", "$r[$a]", "$@temp",
+                           "$@rval", "$1x",  "$r",    "$q[1",   "$n0",    "$n1",    "$ a"};
+  const char* values[] = {"0", "7", "-3", "2.5", "0.5", "123456789012", "\"x\"", "\"\"", "\"12\"", "\"a b\""};
+  constexpr int kTargets = sizeof targets / sizeof targets[0];
+  constexpr int kValues = sizeof values / sizeof values[0];
+
+  // What the kept side keeps between stores, as the program keeps it.
+  std::map<std::string, std::unique_ptr<CompiledAssign>> assigns;
+  std::map<std::string, std::shared_ptr<const CompiledAssign>> loopTargets;
+  StatementCache results[kTargets];
+  // The main loop's door: each assignment as a statement followed by the end mark.
+  CommandSetStub commands;
+  for (int t = 0; t < kTargets; ++t) {
+    for (int v = 0; v < kValues; ++v) {
+      Statement st;
+      st.text = FromUtf8(std::string(targets[t]) + "=" + values[v]);
+      kept.statements.push_back(std::move(st));
+      Statement end;
+      end.text = Text(1, u'\0');
+      kept.statements.push_back(std::move(end));
+    }
+  }
+
+  uint32_t seed = 2024;
+  auto next = [&](uint32_t n) {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 16) % n;
+  };
+  for (int step = 0; step < 3000; ++step) {
+    if (next(200) == 0) {  // the store's generation changes: every kept slot is stale
+      kept.vars.ResetToSpecials();
+      fresh.vars.ResetToSpecials();
+      Start(kept);
+      Start(fresh);
+    }
+    const int t = int(next(kTargets)), v = int(next(kValues));
+    const std::string target = targets[t], valueText = values[v];
+    const Text text = FromUtf8(target + "=" + valueText);
+    const bool reserved = next(2) == 0;
+    const Value value = fresh.EvaluateExpression(FromUtf8(valueText));
+    const int door = int(next(7));
+    std::string want, got;
+    if (door == 6) {
+      // /loop: the counter read, compared with the end and counted on.
+      const int32_t end = int32_t(next(10));
+      want = Outcome([&] {
+        int32_t n = Whole32(fresh.ReadVariable(LowerCase(SqueezeSpaces(FromUtf8(target)))));
+        if (n < end) fresh.RunAssign(*CompileAssign(FromUtf8(target) + u"=" + IntText(int64_t(n) + 1)), false);
+      });
+      auto& a = loopTargets[target];
+      if (!a) a = Interpreter::CompileTarget(FromUtf8(target));
+      got = Outcome([&] {
+        kept.PushLoop(FromUtf8(target), end, a);
+        StatementCache statement;
+        Dispatch<CmdLoop>(&m, statement);
+      });
+      while (kept.LoopDepth() > 0) kept.PopLoop();
+    } else {
+      want = Outcome([&] { fresh.RunAssign(*CompileAssign(text), reserved && door != 0); });
+      got = Outcome([&] {
+        switch (door) {
+          case 0: {  // the main loop
+            kept.statementCounter = (t * kValues + v) * 2;
+            kept.MainLoop(commands);
+            break;
+          }
+          case 1: {  // a statement's compiled assignment, run again and again
+            auto& a = assigns[target + "=" + valueText];
+            if (!a) a = CompileAssign(text);
+            kept.RunAssign(*a, reserved);
+            break;
+          }
+          case 2:  // a command's assignment text
+            kept.AssignVariable(text, reserved);
+            break;
+          case 3: {  // a command's result, through its statement's kept target
+            Call call(m, results[t]);
+            if (value.isText) call.StoreText(FromUtf8(target), value.text, reserved);
+            else call.StoreNumber(FromUtf8(target), value.number, reserved);
+            break;
+          }
+          case 4: {  // a value or a number into an analysed target
+            auto& a = loopTargets[target];
+            if (!a) a = Interpreter::CompileTarget(FromUtf8(target));
+            if (!value.isText && next(2) == 0) kept.AssignNumber(*a, value.number, reserved);
+            else kept.AssignValue(*a, value, reserved);
+            break;
+          }
+          case 5:  // the general door itself
+            kept.StoreValue(*CompileAssign(text), value, reserved);
+            break;
+        }
+      });
+    }
+    ASSERT_EQ(got, want) << target << "=" << valueText << " door " << door << " step " << step;
+    ASSERT_EQ(State(kept.vars), State(fresh.vars)) << target << "=" << valueText << " door " << door << " step " << step;
+  }
+}
