@@ -1,76 +1,33 @@
 #include "lsp/script_facts.hpp"
 
-#include <cctype>
+#include <algorithm>
+#include <cstdio>
 #include <string_view>
+
+#include "analysis/check.hpp"
+#include "analysis/command_data.hpp"
+#include "core/loader.hpp"
+#include "core/text.hpp"
 
 namespace qlumen::lsp {
 
 namespace {
 
-std::string Lower(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return out;
-}
-
-// Characters that end a variable name inside an expression.
-bool EndsName(char c) {
-  return std::string_view(" \t[]+-*/%^&|~=<>!:,;{}\"").find(c) != std::string_view::npos;
-}
-
-// Splits one line into statements: at ":" and "," outside double quotes and
-// after every "{"; ";" starts a comment that runs to the end of the
-// statement, which a double quote inside it can end (the comment and the
-// double quotes share one protected state). Comments are left out of the
-// spans. Bytes of multi-byte characters are never special in UTF-8.
-void SplitLine(int line, std::string_view s, std::vector<Statement>& out) {
-  size_t start = 0;
-  size_t codeEnd = std::string_view::npos;
-  bool protect = false;
-  auto finish = [&](size_t end) {
-    Statement st;
-    st.span = {line, static_cast<int>(start), static_cast<int>(codeEnd == std::string_view::npos ? end : codeEnd)};
-    out.push_back(st);
-    codeEnd = std::string_view::npos;
-  };
-  for (size_t i = 0; i < s.size(); ++i) {
-    char c = s[i];
-    if ((c == ':' || c == ',') && !protect) {
-      finish(i);
-      start = i + 1;
-    } else if (c == '{') {
-      finish(i + 1);
-      start = i + 1;
-    } else if (c == ';') {
-      protect = true;
-      if (codeEnd == std::string_view::npos) codeEnd = i;
-    } else if (c == '"') {
-      protect = !protect;
-    }
+// The UTF-8 byte offset of each character the checker counts on one line
+// (one per code point: CP932 has one character for each one it can hold,
+// and "?" for each one it cannot), with the line's length at the end.
+struct LineMap {
+  std::vector<int> byteOfChar;
+  int Byte(int column) const {  // the checker's columns count from 1
+    int i = column - 1;
+    if (i < 0) i = 0;
+    if (i >= static_cast<int>(byteOfChar.size())) i = static_cast<int>(byteOfChar.size()) - 1;
+    return byteOfChar[i];
   }
-  finish(s.size());
-}
+};
 
-// Records every "$name" of an expression as a read.
-void ReadsIn(int line, std::string_view s, int offset, std::vector<VariableUse>& out) {
-  bool quoted = false;
-  for (size_t i = 0; i < s.size(); ++i) {
-    if (s[i] == '"') quoted = !quoted;
-    if (quoted || s[i] != '$') continue;
-    size_t j = i + 1;
-    while (j < s.size() && !EndsName(s[j])) ++j;
-    out.push_back({Lower(s.substr(i, j - i)), {line, offset + static_cast<int>(i), offset + static_cast<int>(j)}, false});
-    i = j - 1;
-  }
-}
-
-// A variable name argument (or the left side of an assignment): the name is
-// set; a subscript in it is read.
-void SetsIn(int line, std::string_view s, int offset, std::vector<VariableUse>& out) {
-  size_t j = 1;
-  while (j < s.size() && !EndsName(s[j])) ++j;
-  out.push_back({Lower(s.substr(0, j)), {line, offset, offset + static_cast<int>(j)}, true});
-  ReadsIn(line, s.substr(j), offset + static_cast<int>(j), out);
+int SequenceLength(unsigned char b) {
+  return b < 0x80 ? 1 : (b >> 5) == 6 ? 2 : (b >> 4) == 14 ? 3 : (b >> 3) == 30 ? 4 : 1;
 }
 
 }  // namespace
@@ -89,94 +46,101 @@ int ScriptFacts::StatementAt(int line, int byte) const {
   return -1;
 }
 
-ScriptFacts Analyse(const Document& doc, const CommandData& commands) {
+ScriptFacts Analyse(const Document& doc) {
   ScriptFacts f;
-  for (int l = 0; l < doc.LineCount(); ++l) SplitLine(l, doc.Line(l), f.statements);
-
-  const nlohmann::json* pending = nullptr;  // the command still taking arguments
-  int owner = -1, taken = 0;
-  for (size_t i = 0; i < f.statements.size(); ++i) {
-    Statement& st = f.statements[i];
-    std::string_view line = doc.Line(st.span.line);
-    std::string_view text = line.substr(st.span.begin, st.span.end - st.span.begin);
-    size_t lead = text.find_first_not_of(' ');
-    if (lead == std::string_view::npos) lead = text.size();
-    std::string_view body = text.substr(lead);
-    int at = st.span.begin + static_cast<int>(lead);
-
-    if (pending) {
-      // A further argument of the command before, whatever it looks like.
-      st.owner = owner;
-      st.argument = taken;
-      const auto& arg = (*pending).at("args")[taken];
-      std::string kind = arg.at("kind");
-      if (kind == "name" && !body.empty() && body[0] == '$') {
-        SetsIn(st.span.line, text.substr(0), st.span.begin, f.variables);
-      } else {
-        ReadsIn(st.span.line, text, st.span.begin, f.variables);
+  // The bytes of the file as it will be saved, and where each character is.
+  std::string bytes;
+  std::vector<LineMap> maps(doc.LineCount());
+  for (int l = 0; l < doc.LineCount(); ++l) {
+    std::string_view line = doc.Line(l);
+    Text text;
+    for (size_t i = 0; i < line.size();) {
+      size_t len = std::min<size_t>(SequenceLength(static_cast<unsigned char>(line[i])), line.size() - i);
+      std::string_view cp = line.substr(i, len);
+      Text c = FromUtf8(cp);
+      if (c == u"?" && cp != "?") {
+        unsigned code = 0;
+        for (size_t k = 0; k < len; ++k) {
+          code = k == 0 ? static_cast<unsigned char>(cp[0]) & (0x7F >> len) : (code << 6) | (cp[k] & 0x3F);
+        }
+        char name[16];
+        std::snprintf(name, sizeof name, "U+%04X", code);
+        f.findings.push_back({{l, static_cast<int>(i), static_cast<int>(i + len)}, false, "not-shift-jis",
+                              std::string(name) + " cannot be saved in Shift-JIS: it becomes \"?\""});
       }
-      if (++taken == static_cast<int>((*pending).at("args").size())) pending = nullptr;
+      for (size_t k = 0; k < c.size(); ++k) maps[l].byteOfChar.push_back(static_cast<int>(i));
+      text += c;
+      i += len;
+    }
+    maps[l].byteOfChar.push_back(static_cast<int>(line.size()));
+    bytes += BytesFromText(text);
+    if (l + 1 < doc.LineCount()) bytes += "\r\n";
+  }
+
+  analysis::Analysis a = analysis::Analyse(bytes, "");
+  auto span = [&](const analysis::Range& r) {
+    int line = r.start.line - 1;
+    if (line < 0 || line >= doc.LineCount()) return Span{line < 0 ? 0 : doc.LineCount() - 1, 0, 0};
+    return Span{line, maps[line].Byte(r.start.column), maps[line].Byte(r.end.column)};
+  };
+  auto textOf = [&](const Span& s) { return doc.Line(s.line).substr(s.begin, s.end - s.begin); };
+
+  for (const auto& x : a.findings) {
+    // Encoding and line ends are the editor's to keep: it saves what it was told.
+    if (x.code == "not-shift-jis" || x.code == "lf-line-end") continue;
+    f.findings.push_back({span(x.range), x.severity == analysis::Severity::Error, x.code, x.text});
+  }
+  for (const auto& l : a.labels) f.labels.push_back({l.name, span(l.range)});
+  for (const auto& v : a.variables) f.variables.push_back({v.name, span(v.range), v.assigns});
+
+  // The analysis gives a command with its arguments as one entry; here each
+  // argument statement is a statement of its own that knows its command.
+  for (const auto& s : a.statements) {
+    Statement st;
+    st.span = span(s.range);
+    if (s.kind != analysis::StatementInfo::Command) {
+      f.statements.push_back(st);
       continue;
     }
-
-    if (!body.empty() && body[0] == '*') {
-      f.labels.push_back({std::string(body), {st.span.line, at, st.span.end}});
-    } else if (!body.empty() && body[0] == '$') {
-      size_t eq = body.find('=');
-      if (eq == std::string_view::npos) {
-        ReadsIn(st.span.line, body, at, f.variables);
-      } else {
-        SetsIn(st.span.line, body.substr(0, eq), at, f.variables);
-        ReadsIn(st.span.line, body.substr(eq + 1), at + static_cast<int>(eq) + 1, f.variables);
+    const int self = static_cast<int>(f.statements.size());
+    st.word = s.word;
+    // The word runs from the first non-blank to the first blank.
+    std::string_view text = textOf(st.span);
+    size_t lead = text.find_first_not_of(' ');
+    if (lead == std::string_view::npos) lead = text.size();
+    size_t end = text.find(' ', lead);
+    if (end == std::string_view::npos) end = text.size();
+    st.wordSpan = {st.span.line, st.span.begin + static_cast<int>(lead), st.span.begin + static_cast<int>(end)};
+    st.owner = self;
+    st.argument = 0;
+    f.statements.push_back(st);
+    for (size_t k = 0; k < s.arguments.size(); ++k) {
+      const auto& arg = s.arguments[k];
+      Span where = span(arg.range);
+      if (k > 0) {
+        Statement argument;
+        argument.span = where;
+        argument.owner = self;
+        argument.argument = static_cast<int>(k);
+        f.statements.push_back(argument);
       }
-    } else if (!body.empty() && body[0] == '/') {
-      size_t blank = body.find(' ');
-      std::string_view word = body.substr(0, blank);
-      std::string_view argText = blank == std::string_view::npos ? std::string_view{} : body.substr(blank + 1);
-      int argAt = at + static_cast<int>(word.size()) + 1;
-      st.word = Lower(word);
-      st.wordSpan = {st.span.line, at, at + static_cast<int>(word.size())};
-      st.owner = static_cast<int>(i);
-      st.argument = 0;
-      const nlohmann::json* cmd = commands.Find(st.word);
-      if (!cmd) {
-        f.findings.push_back({st.wordSpan, true, std::string(word) + " という命令は存在しません。"});
-        continue;
+      if (arg.kind != static_cast<int>(analysis::ArgKind::Label)) continue;
+      // A jump: the label as the interpreter looks it up, at its text
+      // without the blanks and the "}" around it.
+      std::string_view written = textOf(where);
+      size_t first = written.find_first_not_of(' ');
+      size_t last = written.find_last_not_of(" }");
+      if (first != std::string_view::npos && last != std::string_view::npos && last >= first) {
+        where.end = where.begin + static_cast<int>(last + 1);
+        where.begin += static_cast<int>(first);
       }
-      const auto& args = (*cmd).at("args");
-      if (args.empty()) continue;
-      std::string kind = args[0].at("kind");
-      if (kind == "label") {
-        // Blanks are ignored, the "*" may be left out, one "}" at the end is dropped.
-        std::string written;
-        for (char c : argText) {
-          if (c != ' ') written += c;
-        }
-        if (!written.empty() && written.back() == '}') written.pop_back();
-        std::string name = !written.empty() && written[0] == '*' ? written : "*" + written;
-        size_t first = argText.find_first_not_of(' ');
-        size_t last = argText.find_last_not_of(" }");
-        Span span{st.span.line, argAt + static_cast<int>(first == std::string_view::npos ? 0 : first),
-                  argAt + static_cast<int>(last == std::string_view::npos ? 0 : last + 1)};
-        f.jumps.push_back({name, span});
-      } else if (kind == "name" && !argText.empty() && argText[0] == '$') {
-        SetsIn(st.span.line, argText, argAt, f.variables);
-      } else {
-        ReadsIn(st.span.line, argText, argAt, f.variables);
-      }
-      if (args.size() > 1) {
-        pending = cmd;
-        owner = static_cast<int>(i);
-        taken = 1;
-      }
+      f.jumps.push_back({ToUtf8(LabelNameOf(FromUtf8(written))), where});
     }
   }
-  for (const auto& j : f.jumps) {
-    if (f.FindLabel(j.name)) continue;
-    std::string text = j.name;
-    text += "というラベルは存在しません";
-    f.findings.push_back({j.span, true, text});
-  }
+  // Findings in the order of their places.
+  std::stable_sort(f.findings.begin(), f.findings.end(), [](const Finding& x, const Finding& y) {
+    return x.span.line != y.span.line ? x.span.line < y.span.line : x.span.begin < y.span.begin;
+  });
   return f;
 }
 

@@ -1,12 +1,12 @@
-// What the server knows of a script: its statements with their places, the
-// command each argument statement belongs to, labels and the jumps to them,
-// variables where they are set and read, and the findings shown as
-// diagnostics. Places are byte offsets within a line of the document.
+// What the server knows of a script, from the script checker's analysis: its
+// statements with their places, the command each argument statement belongs
+// to, labels and the jumps to them, variables where they are set and read,
+// and the findings shown as diagnostics. Places are byte offsets within a
+// line of the editor's UTF-8 text.
 #pragma once
 #include <string>
 #include <vector>
 
-#include "lsp/command_data.hpp"
 #include "lsp/document.hpp"
 
 namespace qlumen::lsp {
@@ -40,6 +40,7 @@ struct VariableUse {
 struct Finding {
   Span span;
   bool error = true;
+  std::string code;  // the checker's short name ("unknown-command")
   std::string text;
 };
 
@@ -55,6 +56,8 @@ struct ScriptFacts {
   int StatementAt(int line, int byte) const;
 };
 
-ScriptFacts Analyse(const Document& doc, const CommandData& commands);
+// Analyses the editor's text as the file it will be saved as: Shift-JIS, with
+// CR LF line ends. A character that Shift-JIS cannot hold is a warning.
+ScriptFacts Analyse(const Document& doc);
 
 }  // namespace qlumen::lsp

@@ -124,7 +124,7 @@ json Server::Dispatch(const std::string& method, const json& params) {
 void Server::Update(const std::string& uri, std::string text) {
   Open& o = open_[uri];
   o.doc.SetText(std::move(text));
-  o.facts = Analyse(o.doc, commands_);
+  o.facts = Analyse(o.doc);
   Publish(uri);
 }
 
@@ -135,6 +135,7 @@ void Server::Publish(const std::string& uri) {
     diags.push_back({{"range", Range(o, f.span)},
                      {"severity", f.error ? kSeverityError : kSeverityWarning},
                      {"source", "qlumen"},
+                     {"code", f.code},
                      {"message", f.text}});
   }
   send_({{"jsonrpc", "2.0"}, {"method", "textDocument/publishDiagnostics"},

@@ -95,16 +95,19 @@ def main():
     s.notify("initialized", {})
     s.notify("textDocument/didOpen", {"textDocument": {"uri": URI, "languageId": "qlumen", "version": 1, "text": SCRIPT}})
 
-    # Diagnostics: the unknown word and the missing label, at UTF-16 columns.
-    diags = sorted(s.diagnostics(), key=lambda d: d["range"]["start"]["line"])
+    # Diagnostics: the checker's findings at UTF-16 columns, and a character
+    # that Shift-JIS cannot hold.
+    diags = s.diagnostics()
     line3 = SCRIPT.split("\r\n")[3]
     col = utf16(line3[:line3.index("/pirnt")])
     assert col == 11 and len(line3[:col].encode()) == 17  # a byte column would be 17
     # "$t=\"😀\":/go " is 12 UTF-16 units (the emoji counts two) and 15 bytes.
-    assert [d["range"] for d in diags] == [rng(3, col, col + 6), rng(4, 12, 20), rng(7, 4, 6)], diags
-    assert diags[0]["message"] == "/pirnt という命令は存在しません。", diags[0]
-    assert diags[1]["message"] == "*nowhereというラベルは存在しません", diags[1]
-    assert all(d["severity"] == 1 for d in diags)
+    assert [(d["code"], d["range"], d["severity"]) for d in diags] == [
+        ("unknown-command", rng(3, col, col + 6), 1),
+        ("not-shift-jis", rng(4, 4, 6), 2),
+        ("missing-label", rng(4, 12, 20), 1),
+        ("missing-label", rng(7, 4, 6), 1)], diags
+    assert "/pirnt" in diags[0]["message"] and "*nowhere" in diags[2]["message"], diags
 
     # Hover on a command word: its reference entry, in Japanese for locale "ja".
     hover = s.send("textDocument/hover", pos(5, 3))
@@ -140,14 +143,12 @@ def main():
     # Signature help: the cursor on /print's third argument.
     sig = s.send("textDocument/signatureHelp", pos(5, 12))  # just after "0,10,"
     assert sig["signatures"][0]["label"] == "/print page, x, y, value" and sig["activeParameter"] == 2, sig
-    # A command's arguments continue on the next line: still its arguments.
-    fixed = SCRIPT.replace("/pirnt $score", "/print 0,10").replace("*nowhere", "*main").replace("*m\r", "*main\r")
-    fixed = fixed.replace("$t=\"😀\":", "20,$t\r\n$t=\"😀\":")
+    fixed = SCRIPT.replace("/pirnt $score", "/print 0,10,20,$t").replace("*nowhere", "*main").replace("*m\r", "*main\r").replace("😀", "★")
     s.notify("textDocument/didChange", {"textDocument": {"uri": URI, "version": 2},
                                         "contentChanges": [{"text": fixed}]})
     # The fix clears the diagnostics.
     assert s.diagnostics() == []
-    sig = s.send("textDocument/signatureHelp", pos(4, 4))
+    sig = s.send("textDocument/signatureHelp", pos(3, 27))  # on "$t"
     assert sig["activeParameter"] == 3, sig
 
     # A request for a document that is not open, a malformed request and an
@@ -155,7 +156,7 @@ def main():
     assert s.send("textDocument/hover", {"textDocument": {"uri": "file:///none"}, "position": {"line": 0, "character": 0}}) is None
     assert s.send("textDocument/hover", {}, error=True)["code"] == -32603
     assert s.send("textDocument/formatting", {}, error=True)["code"] == -32601
-    assert s.send("textDocument/definition", pos(7, 9))["range"] == rng(2, 0, 5)  # one line lower now
+    assert s.send("textDocument/definition", pos(6, 9))["range"] == rng(2, 0, 5)
 
     assert s.send("shutdown") is None
     s.notify("exit")

@@ -1,5 +1,6 @@
 // The language server's document model: UTF-16 columns against the bytes of
-// the editor's UTF-8 text, and which command each statement is an argument of.
+// the editor's UTF-8 text, and what it takes from the checker's analysis
+// (which command each statement is an argument of, jumps, findings).
 #include <gtest/gtest.h>
 
 #include <string>
@@ -35,9 +36,8 @@ TEST(LspDocument, ColumnsAreUtf16Units) {
 // For each statement of the script: "word:argument" of the command it
 // belongs to, or "-" for a statement outside any command.
 std::vector<std::string> Owners(const std::string& script) {
-  static const CommandData commands;
   Document doc(script);
-  ScriptFacts f = Analyse(doc, commands);
+  ScriptFacts f = Analyse(doc);
   std::vector<std::string> out;
   for (const auto& st : f.statements) {
     out.push_back(st.owner < 0 ? "-" : f.statements[st.owner].word + ":" + std::to_string(st.argument));
@@ -60,16 +60,17 @@ TEST(LspFacts, ArgumentsAreTheStatementsAfterTheCommand) {
 }
 
 TEST(LspFacts, LabelsJumpsAndFindings) {
-  static const CommandData commands;
-  Document doc("*top\n/go top }\n/gosub *Top\n/prnt 1");
-  ScriptFacts f = Analyse(doc, commands);
+  Document doc("*top\n/if 1=1{ /go top }\n/gosub *Top\n/prnt 1\n");
+  ScriptFacts f = Analyse(doc);
   ASSERT_EQ(f.jumps.size(), 2u);
   // The "*" may be left out and one "}" at the end is dropped; letter case counts.
   EXPECT_EQ(f.jumps[0].name, "*top");
   EXPECT_EQ(f.jumps[1].name, "*Top");
-  ASSERT_EQ(f.findings.size(), 2u);
-  EXPECT_EQ(f.findings[0].text, "/prnt という命令は存在しません。");
-  EXPECT_EQ(f.findings[1].text, "*Topというラベルは存在しません");
+  // The label's span leaves out the blanks and the "}" around it.
+  EXPECT_EQ(doc.Line(1).substr(f.jumps[0].span.begin), "top }");
+  std::vector<std::string> codes;
+  for (const auto& x : f.findings) codes.push_back(x.code + "@" + std::to_string(x.span.line));
+  EXPECT_EQ(codes, (std::vector<std::string>{"missing-label@2", "unknown-command@3"}));
 }
 
 }  // namespace
