@@ -2,6 +2,7 @@
 // start-up routine, and writes the variable dump and screenshot at the end.
 #include <unistd.h>
 
+#include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -13,6 +14,7 @@
 
 #include "analysis/check.hpp"
 #include "app/command_help.hpp"
+#include "app/run_watch.hpp"
 #include "app/version.h"
 #include "commands/machine.hpp"
 #include "core/failure.hpp"
@@ -53,13 +55,20 @@ const char kUsage[] =
     "  --check SCRIPT...   report problems in the scripts without running them, as\n"
     "                      file:line:column: error|warning: text; exit status 1\n"
     "                      when one is an error\n"
+    "  --trace[=FILE]      write each statement as it runs (file:line: statement)\n"
+    "                      and the values it stores to FILE or standard error\n"
+    "  --timeout MS        end the run after MS milliseconds of real time\n"
+    "  --max-statements N  end the run before its statement N+1\n"
     "  --help-command WORD one command's entry of the reference, such as /print\n"
     "                      (Japanese when LANG begins with ja); alone, every command\n"
     "  --help              show this help\n"
     "  --version           show the version\n"
     "\n"
     "Exit status: 0 at the script's end, after /exit or a cancelled dialog; 1 after\n"
-    "a script error; 2 after a run-time failure; 3 after a bad scrambled header.\n";
+    "a script error; 2 after a run-time failure; 3 after a bad scrambled header;\n"
+    "64 for a wrong command line; 66 when the script named does not exist (headless);\n"
+    "124 after --timeout or --max-statements; 130 after SIGINT, 143 after SIGTERM.\n"
+    "--dump-vars and --screenshot are written however the run ends.\n";
 
 void DumpVariables(Machine& m, const std::string& path) {
   std::FILE* f = path == "-" ? stdout : std::fopen(path.c_str(), "w");
@@ -100,6 +109,32 @@ int CheckScripts(int count, char** names) {
   return error ? 1 : 0;
 }
 
+// The script named on the command line: headless, one that does not exist
+// ends the run (the desktop asks for another, as a missing script does).
+// A plain script saved in another form than Shift-JIS with CR LF gets its
+// warnings once; it runs all the same.
+bool ScriptReady(const std::string& name, const Text& scriptPath, bool headless) {
+  std::string real = MapPath(scriptPath);
+  std::FILE* f = std::fopen(real.c_str(), "rb");
+  if (!f) {
+    if (!headless) return true;
+    std::fprintf(stderr, "qlumen: %s: no such script\n", name.c_str());
+    return false;
+  }
+  std::string bytes;
+  char buf[65536];
+  size_t n;
+  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) bytes.append(buf, n);
+  std::fclose(f);
+  std::string ext = name.size() >= 4 ? name.substr(name.size() - 4) : "";
+  for (char& c : ext) c = char(std::tolower(static_cast<unsigned char>(c)));
+  if (ext == ".qsx") return true;
+  for (const analysis::Finding& w : analysis::FileFormFindings(bytes))
+    std::fprintf(stderr, "%s:%d:%d: warning: %s\n", name.c_str(), w.range.start.line, w.range.start.column,
+                 w.text.c_str());
+  return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -112,6 +147,7 @@ int main(int argc, char** argv) {
   }
   RunOptions run;
   HeadlessOptions headless;
+  WatchOptions watch;
   std::string script, soundfont, record;
   [[maybe_unused]] bool noHotkeys = false;
   for (int i = 1; i < argc; ++i) {
@@ -122,6 +158,19 @@ int main(int argc, char** argv) {
         std::exit(64);
       }
       return argv[++i];
+    };
+    // A whole number from 0 to `max`, written in decimal digits only.
+    auto number = [&](const char* name, uint64_t max) -> uint64_t {
+      std::string v = value(name);
+      char* end = nullptr;
+      errno = 0;
+      unsigned long long n = v.empty() || v[0] < '0' || v[0] > '9' ? 0 : std::strtoull(v.c_str(), &end, 10);
+      if (!end || *end || errno || n > max) {
+        std::fprintf(stderr, "qlumen: %s needs a whole number from 0 to %llu, not \"%s\"\n", name,
+                     static_cast<unsigned long long>(max), v.c_str());
+        std::exit(64);
+      }
+      return n;
     };
     if (a == "--help" || a == "-h") {
       std::fputs(kUsage, stdout);
@@ -146,10 +195,17 @@ int main(int argc, char** argv) {
     } else if (a == "--sound-log") {
       headless.soundLogPath = value("--sound-log");
     } else if (a == "--music-length") {
-      headless.musicLengthMs = uint32_t(std::strtoul(value("--music-length").c_str(), nullptr, 10));
+      headless.musicLengthMs = uint32_t(number("--music-length", UINT32_MAX));
     } else if (a == "--seed") {
       run.seedGiven = true;
-      run.seed = uint32_t(std::strtoul(value("--seed").c_str(), nullptr, 10));
+      run.seed = uint32_t(number("--seed", UINT32_MAX));
+    } else if (a == "--trace" || a.rfind("--trace=", 0) == 0) {
+      watch.trace = true;
+      watch.tracePath = a.size() > 8 ? a.substr(8) : "";
+    } else if (a == "--timeout") {
+      watch.timeoutMs = int64_t(number("--timeout", INT32_MAX));
+    } else if (a == "--max-statements") {
+      watch.maxStatements = int64_t(number("--max-statements", INT64_MAX));
     } else if (a == "--no-hotkeys") {
       noHotkeys = true;
     } else if (a == "--soundfont") {
@@ -173,6 +229,8 @@ int main(int argc, char** argv) {
     std::filesystem::path abs = std::filesystem::absolute(script, ec);
     scriptPath = ScriptName(ec ? script : abs.lexically_normal().string());
   }
+
+  if (!script.empty() && !ScriptReady(script, scriptPath, run.headless)) return 66;
 
   std::unique_ptr<Platform> platform;
   if (run.headless) {
@@ -202,7 +260,12 @@ int main(int argc, char** argv) {
   int status;
   auto machine = std::make_unique<Machine>(*platform, run);
   machine->in.programFolder = ScriptName(programFolder.empty() ? "./" : programFolder);
-  status = machine->Run(scriptPath);
+  {
+    CatchStopSignals();
+    RunWatch watching(*machine, watch);
+    status = machine->Run(scriptPath);
+    watching.Finish();
+  }
   if (!run.dumpVarsPath.empty()) DumpVariables(*machine, run.dumpVarsPath);
   if (!run.screenshotPath.empty() && !SavePngFile(machine->pages[0].image, run.screenshotPath))
     std::fprintf(stderr, "qlumen: cannot write %s\n", run.screenshotPath.c_str());

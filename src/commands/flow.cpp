@@ -10,44 +10,57 @@
 namespace qlumen {
 
 // ------------------------------------------------------------ jumps
+//
+// /go and /gosub find their label by their first run and keep where it is
+// in the statement's cache; from then on the statement's code jumps there
+// without a Call. Labels change only when LoadScript replaces the
+// statements, and the caches with them.
 
 namespace {
 
-// Jumps to the label the statement keeps (found by its first jump); `find`
-// jumps the first time. Labels change only when LoadScript replaces the
-// statements, and the cache with them. A label that is missing keeps nothing.
-template <typename Find>
-void JumpThroughCache(Call& call, Find find) {
-  Interpreter& in = call.in;
-  LabelPlace& kept = call.statement.jump;
-  if (kept.statement > 0) {
-    in.lineNumber = kept.line;
-    in.statementCounter = kept.statement;
-    return;
-  }
-  find();
-  kept = {in.statementCounter, in.lineNumber};
+void JumpKept(Interpreter& in, const StatementCache& statement) {
+  in.lineNumber = statement.jump.line;
+  in.statementCounter = statement.jump.statement;
+}
+
+void GoKept(void* machine, StatementCache& statement) { JumpKept(static_cast<Machine*>(machine)->in, statement); }
+
+void GosubKept(void* machine, StatementCache& statement) {
+  Interpreter& in = static_cast<Machine*>(machine)->in;
+  in.PushReturn();
+  JumpKept(in, statement);
+}
+
+void RetKept(void* machine, StatementCache&) { static_cast<Machine*>(machine)->in.PopReturn(); }
+
+// Keeps the place the statement has just jumped to, and `code` for its next runs.
+void KeepJump(Call& call, CommandCode code) {
+  call.statement.jump = {call.in.statementCounter, call.in.lineNumber};
+  call.statement.code = code;
 }
 
 }  // namespace
 
 void CmdGo(Call& call) {
-  JumpThroughCache(call, [&] { call.in.JumpToLabel(call.Argument()); });
+  call.in.JumpToLabel(call.Argument());
+  KeepJump(call, GoKept);
 }
 
 void CmdGosub(Call& call) {
   Interpreter& in = call.in;
   in.PushReturn();
-  JumpThroughCache(call, [&] {
-    // The label is examined before blanks are removed: a leading blank gets a "*" in front of it.
-    Text label = call.Argument();
-    if (!label.empty() && label.back() == u'}') label.pop_back();
-    if (label.empty() || label[0] != u'*') label.insert(label.begin(), u'*');
-    in.JumpToLabel(label);
-  });
+  // The label is examined before blanks are removed: a leading blank gets a "*" in front of it.
+  Text label = call.Argument();
+  if (!label.empty() && label.back() == u'}') label.pop_back();
+  if (label.empty() || label[0] != u'*') label.insert(label.begin(), u'*');
+  in.JumpToLabel(label);
+  KeepJump(call, GosubKept);
 }
 
-void CmdRet(Call& call) { call.in.PopReturn(); }
+void CmdRet(Call& call) {
+  call.statement.code = RetKept;
+  RetKept(&call.machine, call.statement);
+}
 
 // ------------------------------------------------------------ /array
 
@@ -71,20 +84,21 @@ namespace {
 [[noreturn, gnu::noinline]] void NoTarget() { ScriptError("/if文中で条件成立時の飛び先がありません。"); }
 
 // A condition tested with every check, and its false block skipped.
-[[gnu::noinline]] void IfTested(Call& call, const Condition& c) {
-  if (!TestCondition(call.in, c)) call.in.SkipFalseBlock(&call.statement);
+[[gnu::noinline]] void IfTested(Interpreter& in, StatementCache& statement) {
+  if (!TestCondition(in, *statement.condition)) in.SkipFalseBlock(&statement);
 }
 
 // /if once its statement's condition is analysed and kept: the statement's
-// code from then on. Two kept operands compared as numbers are tested here.
-void IfKept(Call& call) {
-  Interpreter& in = call.in;
-  const Condition& c = *call.statement.condition;
+// code from then on, called by the main loop without a Call (it takes no
+// argument). Two kept operands compared as numbers are tested here.
+void IfKept(void* machine, StatementCache& statement) {
+  Interpreter& in = static_cast<Machine*>(machine)->in;
+  const Condition& c = *statement.condition;
   const Comparison& t = c.first;
   double x, y;
   if (c.kind != Condition::Single || t.emptyOperand || !KeptOperand(in, *t.left, x) || !KeptOperand(in, *t.right, y))
-    return IfTested(call, c);
-  if (!Passes(t, CompareNumbers(x, y))) in.SkipFalseBlock(&call.statement);
+    return IfTested(in, statement);
+  if (!Passes(t, x, y)) in.SkipFalseBlock(&statement);
 }
 
 }  // namespace
@@ -95,8 +109,8 @@ void CmdIf(Call& call) {
   StatementCache& statement = call.statement;
   if (!statement.condition) statement.condition = CompileCondition(statement.argument);
   if (statement.condition->noBrace) NoTarget();
-  statement.code = Dispatch<IfKept>;
-  IfKept(call);
+  statement.code = IfKept;
+  IfKept(&call.machine, statement);
 }
 
 // ------------------------------------------------------------ loops
@@ -110,7 +124,7 @@ void CmdRepeat(Call& call) {
   Text name = call.Raw();
   int32_t start = call.Number32();
   int32_t end = call.Number32();
-  if (name.empty() || name[0] != u'$') ScriptError("変数を指定して下さい。");
+  CheckName(name);
   in.PushLoop(name, end, assign);
   if (assign) in.AssignValue(*assign, Value::Num(start), false);
   else in.AssignVariable(name + u"=" + IntText(start), false);
@@ -143,8 +157,12 @@ namespace {
 
 }  // namespace
 
-void CmdLoop(Call& call) {
-  Interpreter& in = call.in;
+namespace {
+
+// /loop from its second run on: the statement's code, called by the main
+// loop without a Call (it takes no argument).
+void LoopKept(void* machine, StatementCache&) {
+  Interpreter& in = static_cast<Machine*>(machine)->in;
   const LoopEntry& top = in.InnermostLoop();
   const CompiledAssign* a = top.assign.get();
   Value* slot = a ? KeptSlot(in.vars, *a, false) : nullptr;
@@ -159,6 +177,13 @@ void CmdLoop(Call& call) {
   in.lineNumber = top.line;
   slot->number = double(int64_t(n) + 1);
   in.statementCounter = top.statement;
+}
+
+}  // namespace
+
+void CmdLoop(Call& call) {
+  call.statement.code = LoopKept;
+  LoopKept(&call.machine, call.statement);
 }
 
 // ------------------------------------------------------------ chaining
@@ -191,6 +216,7 @@ void CmdDelay(Call& call) {
       first = false;
     } else {
       p.ProcessEvents();
+      if (m.in.watch) m.in.watch->OnWait();
     }
     if (int64_t(uint32_t(now - start)) < ms) p.WaitStep();
   }

@@ -49,6 +49,7 @@ void Machine::RefreshPage(int index) {
 void Machine::Yield() {
   RefreshPage(0);
   platform.ProcessEvents();
+  if (in.watch) in.watch->OnWait();
 }
 
 void Machine::CheckPage(int page) {

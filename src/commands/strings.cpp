@@ -107,7 +107,7 @@ void CmdAsc(Call& call) {
 
 // The character of a CP932 code: 0-255 single-byte, a two-byte code either as
 // 256-65535 or in the negative form /asc gives. A two-byte code whose bytes
-// cannot form one double-byte character is no character (failure 5).
+// cannot form one double-byte character is no character (failure BadCall).
 void CmdChr(Call& call) {
   Text name = call.Raw();
   int32_t code = call.Whole32();

@@ -17,12 +17,9 @@ std::unique_ptr<CompiledAssign> CompileAssign(TextView text) {
   TextView targetText = text.substr(0, eq);
   a->noEquals = eq == TextView::npos;
   a->targetTooLong = !a->noEquals && targetText.size() >= kScanLimit;
-  if (a->noEquals || a->targetTooLong) {
-    a->target = std::make_unique<VariableRef>();
-    return a;
-  }
-  a->target = CompileReference(LowerCase(SqueezeSpaces(targetText)));
-  const Text& name = a->target->name;
+  if (a->noEquals || a->targetTooLong) return a;
+  a->target = std::move(*CompileReference(LowerCase(SqueezeSpaces(targetText))));
+  const Text& name = a->target.name;
   a->reserved = name.size() >= 2 && name[0] == u'$' && name[1] == u'@';
   a->value = CompileExpression(text.substr(eq + 1));
   return a;
@@ -33,7 +30,7 @@ Value Interpreter::ReadVariable(TextView reference) {
   return ReadReference(*this, *ref);
 }
 
-const Value& Interpreter::ReadTarget(const CompiledAssign& a) { return ReadReference(*this, *a.target); }
+const Value& Interpreter::ReadTarget(const CompiledAssign& a) { return ReadReference(*this, a.target); }
 
 namespace {
 
@@ -158,7 +155,7 @@ void Interpreter::AssignNumber(const CompiledAssign& a, double number, bool allo
 }
 
 void Interpreter::RunAssign(const CompiledAssign& a, bool allowReserved) {
-  if (a.noEquals || a.targetTooLong || a.target->hasSubscript) {
+  if (a.noEquals || a.targetTooLong || a.target.hasSubscript) {
     // The subscript is evaluated before the value.
     Value subscript = TargetSubscript(a);
     StoreAt(a, subscript, Evaluate(*this, *a.value), allowReserved);
@@ -185,14 +182,14 @@ void Interpreter::StoreValue(const CompiledAssign& a, Value value, bool allowRes
 Value Interpreter::TargetSubscript(const CompiledAssign& a) {
   if (a.noEquals) RunTimeFailure(Failure::BadCall);
   if (a.targetTooLong) RunTimeFailure(Failure::Overflow);
-  const VariableRef& t = *a.target;
+  const VariableRef& t = a.target;
   if (!t.hasSubscript) return Value();
   if (t.missingClose) RunTimeFailure(Failure::BadCall);
   return Evaluate(*this, *t.subscript);
 }
 
 void Interpreter::StoreAt(const CompiledAssign& a, const Value& subscript, Value v, bool allowReserved) {
-  const VariableRef& t = *a.target;
+  const VariableRef& t = a.target;
   const SlotCache& k = t.kept;
   Value* dst = nullptr;
   int32_t sub = 0;

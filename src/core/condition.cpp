@@ -46,8 +46,8 @@ bool TestComparison(Interpreter& in, const Comparison& c) {
   double x, y;
   // Two numbers compare without building values; a text on either side
   // evaluates both again as values, which reading allows.
-  if (EvaluateNumber(in, *c.left, x) && EvaluateNumber(in, *c.right, y)) return Passes(c, CompareNumbers(x, y));
-  return Passes(c, CompareAsValues(in, c));
+  if (EvaluateNumber(in, *c.left, x) && EvaluateNumber(in, *c.right, y)) return Passes(c, x, y);
+  return Passes(c, CompareAsValues(in, c), 0);
 }
 
 }  // namespace

@@ -26,23 +26,22 @@ std::unique_ptr<Condition> CompileCondition(TextView argument);
 
 [[noreturn, gnu::noinline]] void BadOperator(const Comparison& c);
 
-// Whether a comparison result (-1, 0 or 1) passes the comparison's test; an
-// operator that is no test is a script error.
-[[gnu::always_inline]] inline bool Passes(const Comparison& c, int cmp) {
+// Whether x and y pass the comparison's test: two finite numbers, or a
+// comparison result (-1, 0 or 1) and 0. An operator that is no test is a
+// script error.
+template <typename T>
+[[gnu::always_inline]] inline bool Passes(const Comparison& c, T x, T y) {
   switch (c.test) {
-    case Comparison::Equal: return cmp == 0;
-    case Comparison::Differ: return cmp != 0;
-    case Comparison::Less: return cmp < 0;
-    case Comparison::Greater: return cmp > 0;
-    case Comparison::AtLeast: return cmp >= 0;
-    case Comparison::AtMost: return cmp <= 0;
+    case Comparison::Equal: return x == y;
+    case Comparison::Differ: return x != y;
+    case Comparison::Less: return x < y;
+    case Comparison::Greater: return x > y;
+    case Comparison::AtLeast: return x >= y;
+    case Comparison::AtMost: return x <= y;
     case Comparison::Unknown: break;
   }
   BadOperator(c);
 }
-
-// -1, 0 or 1 as two finite numbers compare.
-[[gnu::always_inline]] inline int CompareNumbers(double x, double y) { return (x > y) - (x < y); }
 
 // Tests a condition with every check: each side evaluated left first, both
 // halves of "&&" and "||" always tested. A condition without "{" is not

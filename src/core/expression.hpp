@@ -108,9 +108,10 @@ struct CompiledAssign {
   bool noEquals = false;
   bool targetTooLong = false;
   bool reserved = false;  // the target begins with "$@"
-  // Never null: an assignment without "=" or with too long a target has an
-  // empty one, which never keeps a slot.
-  std::unique_ptr<VariableRef> target;
+  // Held in place, so the fast door reads its kept slot without a pointer.
+  // An assignment without "=" or with too long a target has an empty one,
+  // which never keeps a slot.
+  VariableRef target;
   std::unique_ptr<CompiledExpr> value;
 };
 
@@ -239,7 +240,7 @@ bool KeepEntry(VariableStore& vars, const VariableRef& ref);
 // generation, that may be written now. Null when the general door must run
 // (Interpreter::AssignValue, RunAssign), which repeats every check in order.
 inline Value* KeptSlot(const VariableStore& vars, const CompiledAssign& a, bool allowReserved) {
-  const SlotCache& k = a.target->kept;
+  const SlotCache& k = a.target.kept;
   return k.plainAt == vars.generation && (allowReserved || !a.reserved) ? k.slot : nullptr;
 }
 

@@ -39,7 +39,7 @@ const Statement kEmptyStatement;
 void Interpreter::FetchBeyondEnd() { RunTimeFailure(Failure::BadSubscript); }
 
 // FetchStatement past the script's last entry: the empty entries up to the
-// last possible one, then failure 9.
+// last possible one, then failure BadSubscript.
 const Statement& Interpreter::FetchOutsideScript() {
   if (statementCounter >= kMaxStatements) FetchBeyondEnd();
   ++statementCounter;
@@ -149,6 +149,7 @@ void Interpreter::MainLoop(CommandSet& commands) {
     if (c->kind == StatementCache::EndMark) return;
     // What the error boxes show is read from these two when needed.
     running_ = &st;
+    if (--watchCountdown <= 0) watchCountdown = watch ? watch->OnStatement(st) : INT64_MAX;
     switch (c->kind) {
       case StatementCache::Nothing:
       case StatementCache::EndMark: break;

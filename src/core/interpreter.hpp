@@ -118,6 +118,18 @@ struct LoopEntry {
 };
 struct LinkEntry { int32_t statement = 0, line = 0; Text path; };
 
+// Told of statements as the main loop starts them, when it asks to be: for
+// tracing, limits on a run and stop requests. OnStatement runs before the
+// statement and returns how many statements later it wants to be told again
+// (at least 1); it may end the run by throwing.
+class StatementWatch {
+ public:
+  virtual ~StatementWatch() = default;
+  virtual int64_t OnStatement(const Statement& st) = 0;
+  // The script waits (a yield, a step of /delay); may end the run by throwing.
+  virtual void OnWait() {}
+};
+
 // Finds a command word (lower case) and gives its code; provided by the command layer.
 class CommandSet {
  public:
@@ -147,6 +159,11 @@ class Interpreter {
   int blockDepth = 0;
   int elseDepth = 0;
 
+  // The watch told of statements (none: never asked), and how many
+  // statements are left before it is told again.
+  StatementWatch* watch = nullptr;
+  int64_t watchCountdown = INT64_MAX;
+
   // --- the gosub, loop and link stacks ---
   // /gosub: keeps where to return (ScriptError when 20 are kept).
   void PushReturn();
@@ -169,7 +186,7 @@ class Interpreter {
   void ReturnFromLink();
 
   // --- operations ---
-  // Advances StatementCounter and returns that entry (failure 9 past the last entry).
+  // Advances StatementCounter and returns that entry (failure BadSubscript past the last entry).
   const Statement& FetchStatement() {
     // Inside the script one test covers both limits: a script holds at most kMaxStatements.
     if (size_t(statementCounter) < statements.size()) {
@@ -196,7 +213,7 @@ class Interpreter {
   Value ReadVariable(TextView reference);
 
   // Reads ScriptPath (fills statements and labels, sets ScriptFolder and $@form).
-  // A missing file is failure 53. The scrambled-header mismatch throws ScrambledHeaderEx.
+  // A missing file is failure FileNotFound. The scrambled-header mismatch throws ScrambledHeaderEx.
   void LoadScript();
   // Runs statements until the EndMark.
   void MainLoop(CommandSet& commands);

@@ -49,7 +49,7 @@ inline double ThroughTextForm(double n) {
 }
 // number: the leading-number parse of the value's text form.
 inline double ToNumber(const Value& v) { return v.isText ? LeadingNumber(v.text) : ThroughTextForm(v.number); }
-// Round half to even, then range check (failure 6).
+// Round half to even, then range check (failure Overflow).
 int32_t Round16Slow(double n);
 int32_t Round32Slow(double n);
 inline int32_t Round16(double n) {
@@ -63,7 +63,7 @@ inline int32_t Round32(double n) {
 }
 int32_t Number16(const Value& v);
 int32_t Number32(const Value& v);
-// whole32: a number rounds; a text must be wholly a number (failure 13), then rounds.
+// whole32: a number rounds; a text must be wholly a number (failure TypeMismatch), then rounds.
 int32_t Whole32Text(const Value& v);
 inline int32_t Whole32(const Value& v) { return v.isText ? Whole32Text(v) : Round32(ThroughTextForm(v.number)); }
 // Quoted literal: the characters after the first double quote up to the next one.

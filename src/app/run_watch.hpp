@@ -1,0 +1,50 @@
+// What the command line asks of a run while it goes: a trace of the
+// statements and the values they store, a wall-clock limit, a statement
+// limit, and ending cleanly on SIGINT or SIGTERM.
+#pragma once
+#include <chrono>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "commands/machine.hpp"
+
+namespace qlumen {
+
+struct WatchOptions {
+  bool trace = false;
+  std::string tracePath;      // "" standard error
+  int64_t maxStatements = 0;  // 0: no limit
+  int64_t timeoutMs = 0;      // 0: no limit
+};
+
+// Exit statuses of a run ended from outside the script.
+constexpr int kExitLimit = 124;           // --timeout or --max-statements
+constexpr int kExitSignalBase = 128;      // plus the signal's number
+
+class RunWatch : public StatementWatch {
+ public:
+  RunWatch(Machine& m, const WatchOptions& options);
+  ~RunWatch() override;
+  int64_t OnStatement(const Statement& st) override;
+  void OnWait() override;
+  // The trace's last lines: the values stored by the statement that ran last.
+  void Finish();
+
+ private:
+  [[noreturn]] void Stop(int status, const std::string& why);
+  void TraceStores();
+  std::string Where();
+  Machine& m_;
+  WatchOptions options_;
+  std::FILE* trace_ = nullptr;
+  int64_t started_ = 0;
+  std::chrono::steady_clock::time_point deadline_;
+  std::vector<Value> before_;  // the store's slots as the last statement found them
+};
+
+// SIGINT and SIGTERM end the run at its next statement or wait (a second
+// one ends the program at once).
+void CatchStopSignals();
+
+}  // namespace qlumen

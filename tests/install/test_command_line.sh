@@ -1,0 +1,36 @@
+#!/bin/bash
+# The command line's failures: a headless run of a script that does not exist,
+# option values that are not numbers, and SIGTERM ending a run with its
+# variables dumped.
+set -u
+qlumen=$1
+tmp=$(mktemp -d)
+trap 'rm -rf "$tmp"' EXIT
+cd "$tmp"
+fail() { echo "FAIL: $*"; exit 1; }
+
+"$qlumen" --headless missing.qsf 2>err.txt
+status=$?
+[ "$status" = 66 ] || fail "a missing script exits $status, not 66"
+grep -q "qlumen: missing.qsf: no such script" err.txt || fail "no message for a missing script: $(cat err.txt)"
+
+for option in "--seed abc" "--seed -1" "--timeout 5x" "--max-statements ''" "--music-length 99999999999"; do
+  eval "\"$qlumen\" --headless $option missing.qsf" 2>err.txt
+  status=$?
+  [ "$status" = 64 ] || fail "$option exits $status, not 64"
+  grep -q "needs a whole number" err.txt || fail "$option: $(cat err.txt)"
+done
+
+printf '$a=1\r\n*wait\r\n/delay 10\r\n/go *wait\r\n' > wait.qsf
+# A real-time wait: the virtual clock of a headless run moves only with /delay,
+# so the loop runs until the signal.
+"$qlumen" --headless --dump-vars vars.txt wait.qsf 2>err.txt &
+pid=$!
+sleep 1
+kill -TERM $pid
+wait $pid
+status=$?
+[ "$status" = 143 ] || fail "SIGTERM exits $status, not 143"
+grep -qx '$a=1' vars.txt || fail "no variables dumped after SIGTERM"
+grep -q "qlumen: terminated at .*wait.qsf:" err.txt || fail "no message after SIGTERM: $(cat err.txt)"
+echo ok
