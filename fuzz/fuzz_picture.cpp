@@ -6,6 +6,8 @@
 #include "graphics/picture_io.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  // PNG is read only by the reader of ".png" names, not by the content reader.
+  (void)qlumen::DecodePng(data, size);
   try {
     qlumen::Image image = qlumen::DecodePicture(data, size);
     (void)image;

@@ -1,18 +1,25 @@
 // The picture readers that need the big libraries: bitmaps, JPEG, icons and
-// cursors through SDL_image; Windows metafiles through libwmf's SVG output and
-// enhanced metafiles through libemf2svg, both rasterised with librsvg. They
-// form a module of their own that the program loads the first time it reads
-// such a file, so that runs which never do so never load those libraries.
+// cursors through SDL_image (32-bit icon entries, whose alpha it does not
+// apply, are read here); Windows metafiles through libwmf's SVG output and
+// enhanced metafiles through libemf2svg, both rasterised with librsvg, with
+// the corrections each needs made around them. They form a module of their
+// own that the program loads the first time it reads such a file, so that
+// runs which never do so never load those libraries.
 #include <SDL.h>
 #include <SDL_image.h>
 #include <librsvg/rsvg.h>
 
 #include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/failure.hpp"
@@ -23,6 +30,8 @@
 #if __has_include(<libwmf/svg.h>)
 #define QLUMEN_HAVE_WMF 1
 #include <libwmf/api.h>
+#include <libwmf/defs.h>
+#include <libwmf/ipa.h>
 #include <libwmf/svg.h>
 #endif
 #if __has_include(<emf2svg.h>)
@@ -43,9 +52,11 @@ struct SurfaceFree {
 };
 using SurfacePtr = std::unique_ptr<SDL_Surface, SurfaceFree>;
 
-// Decodes with SDL_image's reader for `type`; alpha and colour keys are laid
-// over the background.
-Image DecodeWithSdl(const uint8_t* data, size_t size, const char* type) {
+// Decodes with SDL_image's reader for `type`. With `useAlpha`, alpha and
+// colour keys are laid over the background; without it every pixel keeps its
+// stored colour (bitmap files are drawn that way, whatever their fourth byte
+// or alpha mask holds).
+Image DecodeWithSdl(const uint8_t* data, size_t size, const char* type, bool useAlpha) {
   if (size > size_t(INT32_MAX)) BadPicture();
   SDL_RWops* rw = SDL_RWFromConstMem(data, int(size));
   if (!rw) BadPicture();
@@ -61,16 +72,57 @@ Image DecodeWithSdl(const uint8_t* data, size_t size, const char* type) {
     uint32_t* dst = image.Row(y);
     for (int x = 0; x < argb->w; ++x) {
       uint32_t p = src[x];
-      dst[x] = OverBackground(p >> 16 & 0xFF, p >> 8 & 0xFF, p & 0xFF, p >> 24);
+      dst[x] = OverBackground(p >> 16 & 0xFF, p >> 8 & 0xFF, p & 0xFF, useAlpha ? p >> 24 : 255);
     }
   }
   if (SDL_MUSTLOCK(argb.get())) SDL_UnlockSurface(argb.get());
   return image;
 }
 
+// A bitmap entry of 32 bits per pixel (blue, green, red, alpha; rows bottom
+// up unless the height is negative) of an icon or cursor, whose header gives
+// twice the picture's height: the colour rows, then optionally the AND mask
+// (one bit per pixel, rows padded to 4 bytes, 1 = transparent). When any
+// pixel has a non-zero alpha, the alpha says how each pixel is laid over the
+// background and the mask is not used; an entry whose alpha is zero
+// throughout is an older one, opaque where the mask is 0.
+Image DecodeIconEntry32(const uint8_t* img, size_t size) {
+  const uint32_t headerSize = Le32(img);
+  const int64_t w = int32_t(Le32(img + 4));
+  const int64_t fullHeight = int32_t(Le32(img + 8));
+  const int64_t h = (fullHeight < 0 ? -fullHeight : fullHeight) / 2;
+  // A colour table, which such an entry rarely has, comes before the rows.
+  const uint64_t rowsAt = uint64_t(headerSize) + uint64_t(Le32(img + 32)) * 4;
+  if (headerSize < 40 || rowsAt > size || !PictureSizeAllowed(w, h)) BadPicture();
+  const bool topDown = fullHeight < 0;
+  const size_t colourStride = size_t(w) * 4, maskStride = (size_t(w) + 31) / 32 * 4;
+  const size_t colourSize = colourStride * size_t(h), maskSize = maskStride * size_t(h);
+  if (colourSize > size - rowsAt) BadPicture();
+  const uint8_t* colours = img + rowsAt;
+  const uint8_t* mask = maskSize <= size - rowsAt - colourSize ? colours + colourSize : nullptr;
+  bool alpha = false;
+  for (size_t i = 3; i < colourSize && !alpha; i += 4) alpha = colours[i] != 0;
+  Image image(int(w), int(h), kWindowBackground);
+  for (int64_t y = 0; y < h; ++y) {
+    const size_t stored = size_t(topDown ? y : h - 1 - y);
+    const uint8_t* row = colours + stored * colourStride;
+    const uint8_t* maskRow = mask ? mask + stored * maskStride : nullptr;
+    uint32_t* out = image.Row(int(y));
+    for (int64_t x = 0; x < w; ++x) {
+      const uint8_t* p = row + x * 4;
+      uint32_t a = 255;
+      if (alpha) a = p[3];
+      else if (maskRow && (maskRow[x / 8] >> (7 - x % 8) & 1)) a = 0;
+      out[x] = OverBackground(p[2], p[1], p[0], a);
+    }
+  }
+  return image;
+}
+
 // Icons and cursors: the entry with the most colours (by its real bit depth),
-// the first among ties. A PNG entry is decoded with the PNG reader; a bitmap
-// entry is handed to SDL_image as a file holding only that entry.
+// the first among ties. A PNG entry is decoded with the PNG reader, a 32-bit
+// entry by DecodeIconEntry32; any other bitmap entry is handed to SDL_image
+// as a file holding only that entry.
 Image DecodeIconOrCursor(const uint8_t* d, size_t n) {
   if (n < 6) BadPicture();
   const uint16_t count = Le16(d + 4);
@@ -107,6 +159,7 @@ Image DecodeIconOrCursor(const uint8_t* d, size_t n) {
     if (!png) BadPicture();
     return std::move(*png);
   }
+  if (Le16(img + 14) == 32 && Le32(img + 16) == 0) return DecodeIconEntry32(img, size);
   int64_t w = int32_t(Le32(img + 4)), h = int32_t(Le32(img + 8));
   if (h < 0) h = -h;
   if (!PictureSizeAllowed(w, h / 2 > 0 ? h / 2 : h)) BadPicture();
@@ -116,7 +169,7 @@ Image DecodeIconOrCursor(const uint8_t* d, size_t n) {
   std::memcpy(single.data() + 6, e, 12);
   Put32(single, 18, 22);
   std::memcpy(single.data() + 22, img, size);
-  return DecodeWithSdl(single.data(), single.size(), Le16(d + 2) == 2 ? "CUR" : "ICO");
+  return DecodeWithSdl(single.data(), single.size(), Le16(d + 2) == 2 ? "CUR" : "ICO", true);
 }
 
 // ---------------------------------------------------------------- metafiles
@@ -226,6 +279,254 @@ void WmfFree(void* context, void* mem) {
   std::free(base);
 }
 
+// libwmf's SVG output needs two corrections, made around its drawing calls:
+//
+// It fills every shape at half opacity while the background mode is
+// transparent. That mode only leaves the gaps of hatched brushes unpainted:
+// a solid or pattern brush paints its whole shape. Each call sees an opaque
+// background mode unless its brush is hatched (for which half opacity stays
+// as libwmf's stand-in for the gaps).
+//
+// It writes every colour as the nearest of the SVG colour names, so that
+// orange (255, 128, 0) comes out as darkorange (255, 140, 0). Ahead of each
+// call's output goes a comment with the call's exact colours, which
+// UseExactWmfColours then puts in place of the names.
+//
+// The wrapped functions are libwmf's own SVG ones, the same for every file.
+wmfFunctionReference gSvgFunctions;
+
+constexpr std::string_view kColourMark = "<!--qlumen-colours ";
+
+std::string HexColour(const wmfRGB& c) {
+  char text[8];
+  std::snprintf(text, sizeof text, "#%02X%02X%02X", c.r, c.g, c.b);
+  return text;
+}
+
+// Writes the mark: the colours that names after "fill:" and "stroke:" stand
+// for in what the call writes. A mark without colours leaves the names.
+void MarkColours(wmfAPI* api, const wmfRGB* fill, const wmfRGB* stroke) {
+  wmf_svg_t* ddata = WMF_SVG_GetData(api);
+  if (!ddata->out) return;
+  std::string mark(kColourMark);
+  if (fill && stroke) mark += HexColour(*fill) + " " + HexColour(*stroke);
+  mark += "-->";
+  wmf_stream_printf(api, ddata->out, const_cast<char*>("%s"), mark.c_str());
+}
+
+// Shapes and lines: the brush fills, the pen outlines.
+template <typename Info, void (*wmfFunctionReference::*Member)(wmfAPI*, Info*)>
+void DrawShape(wmfAPI* api, Info* info) {
+  wmfDC* dc = info->dc;
+  const wmfRGB none{0, 0, 0};
+  MarkColours(api, dc->brush ? &dc->brush->lbColor : &none, dc->pen ? &dc->pen->lopnColor : &none);
+  const U16 mode = dc->bgmode;
+  if (dc->brush && dc->brush->lbStyle != BS_HATCHED) dc->bgmode = OPAQUE;
+  (gSvgFunctions.*Member)(api, info);
+  dc->bgmode = mode;
+}
+
+// Regions are filled and framed with the brush.
+void DrawRegion(wmfAPI* api, wmfPolyRectangle_t* info, void (*draw)(wmfAPI*, wmfPolyRectangle_t*)) {
+  const wmfRGB none{0, 0, 0};
+  const wmfRGB* brush = info->dc->brush ? &info->dc->brush->lbColor : &none;
+  MarkColours(api, brush, brush);
+  draw(api, info);
+}
+
+// Text is filled with the text colour.
+void DrawText(wmfAPI* api, wmfDrawText_t* info) {
+  MarkColours(api, &info->dc->textcolor, &info->dc->textcolor);
+  gSvgFunctions.draw_text(api, info);
+}
+
+void DrawPixel(wmfAPI* api, wmfDrawPixel_t* info) {
+  MarkColours(api, &info->color, &info->color);
+  gSvgFunctions.draw_pixel(api, info);
+}
+
+// Every other call that may write: a mark that ends the previous call's part.
+template <typename Info, void (*wmfFunctionReference::*Member)(wmfAPI*, Info*)>
+void DrawOther(wmfAPI* api, Info* info) {
+  MarkColours(api, nullptr, nullptr);
+  (gSvgFunctions.*Member)(api, info);
+}
+
+void WrapSvgFunctions(wmfAPI* api) {
+  auto* f = static_cast<wmfFunctionReference*>(api->function_reference);
+  gSvgFunctions = *f;
+  f->draw_pie = DrawShape<wmfDrawArc_t, &wmfFunctionReference::draw_pie>;
+  f->draw_chord = DrawShape<wmfDrawArc_t, &wmfFunctionReference::draw_chord>;
+  f->draw_arc = DrawShape<wmfDrawArc_t, &wmfFunctionReference::draw_arc>;
+  f->draw_ellipse = DrawShape<wmfDrawArc_t, &wmfFunctionReference::draw_ellipse>;
+  f->draw_line = DrawShape<wmfDrawLine_t, &wmfFunctionReference::draw_line>;
+  f->poly_line = DrawShape<wmfPolyLine_t, &wmfFunctionReference::poly_line>;
+  f->draw_polygon = DrawShape<wmfPolyLine_t, &wmfFunctionReference::draw_polygon>;
+  f->draw_polypolygon = DrawShape<wmfPolyPoly_t, &wmfFunctionReference::draw_polypolygon>;
+  f->draw_rectangle = DrawShape<wmfDrawRectangle_t, &wmfFunctionReference::draw_rectangle>;
+  f->draw_text = DrawText;
+  f->draw_pixel = DrawPixel;
+  f->region_paint = [](wmfAPI* api, wmfPolyRectangle_t* info) { DrawRegion(api, info, gSvgFunctions.region_paint); };
+  f->region_frame = [](wmfAPI* api, wmfPolyRectangle_t* info) { DrawRegion(api, info, gSvgFunctions.region_frame); };
+  f->flood_interior = DrawOther<wmfFlood_t, &wmfFunctionReference::flood_interior>;
+  f->flood_exterior = DrawOther<wmfFlood_t, &wmfFunctionReference::flood_exterior>;
+  f->rop_draw = DrawOther<wmfROP_Draw_t, &wmfFunctionReference::rop_draw>;
+  f->bmp_draw = DrawOther<wmfBMP_Draw_t, &wmfFunctionReference::bmp_draw>;
+}
+
+// Replaces each colour name after `property` in [from, to) with `hex`.
+void ReplaceColourNames(std::string& svg, size_t from, size_t& to, std::string_view property,
+                        const std::string& hex) {
+  for (size_t at = svg.find(property, from); at != std::string::npos && at < to;
+       at = svg.find(property, at + 1)) {
+    const size_t name = at + property.size();
+    size_t end = name;
+    while (end < to && std::isalpha(static_cast<unsigned char>(svg[end]))) ++end;
+    if (end == name || svg.compare(name, end - name, "none") == 0) continue;
+    svg.replace(name, end - name, hex);
+    to = to - (end - name) + hex.size();
+  }
+}
+
+// Puts the colours of each mark in place of the names written after it, and
+// takes the marks out.
+void UseExactWmfColours(std::string& svg) {
+  size_t at = svg.find(kColourMark);
+  while (at != std::string::npos) {
+    const size_t close = svg.find("-->", at);
+    if (close == std::string::npos) break;
+    const bool coloured = close - at == kColourMark.size() + 15;
+    const std::string fill = coloured ? svg.substr(at + kColourMark.size(), 7) : "";
+    const std::string stroke = coloured ? svg.substr(at + kColourMark.size() + 8, 7) : "";
+    svg.erase(at, close + 3 - at);
+    const size_t next = svg.find(kColourMark, at);
+    size_t end = next == std::string::npos ? svg.size() : next;
+    if (coloured) {
+      ReplaceColourNames(svg, at, end, "fill:", fill);
+      ReplaceColourNames(svg, at, end, "stroke:", stroke);
+    }
+    at = end < svg.size() ? end : std::string::npos;
+  }
+}
+
+// The frame of a placeable metafile: its bounding box in its own units.
+struct PlaceableFrame {
+  int16_t left, top;
+  int width, height;
+  int unitsPerInch;
+};
+
+constexpr size_t kPlaceableSize = 22;
+constexpr size_t kWmfHeaderSize = 18;
+
+std::optional<PlaceableFrame> ReadPlaceableFrame(const uint8_t* d, size_t n) {
+  if (n < kPlaceableSize || Le32(d) != 0x9AC6CDD7) return std::nullopt;
+  PlaceableFrame f;
+  f.left = int16_t(Le16(d + 6));
+  f.top = int16_t(Le16(d + 8));
+  f.width = int16_t(Le16(d + 10)) - f.left;
+  f.height = int16_t(Le16(d + 12)) - f.top;
+  f.unitsPerInch = Le16(d + 14);
+  // A placeable file without a usable frame cannot be sized. The frame's
+  // size goes into 16-bit record fields (see PrepareWmfRecords).
+  if (f.width <= 0 || f.height <= 0 || f.width > 32767 || f.height > 32767 || f.unitsPerInch == 0) BadPicture();
+  return f;
+}
+
+// Appends a record of `function` with 16-bit parameters.
+void AppendWmfRecord(std::vector<uint8_t>& out, uint16_t function, std::initializer_list<int> params) {
+  const size_t at = out.size();
+  out.resize(at + 6 + 2 * params.size());
+  Put32(out, at, uint32_t(3 + params.size()));
+  Put16(out, at + 4, function);
+  size_t p = at + 6;
+  for (int v : params) {
+    Put16(out, p, uint32_t(v) & 0xFFFF);
+    p += 2;
+  }
+}
+
+// The records that set the parts of the drawing state which libwmf's SaveDC
+// resets in the working state (GDI's keeps them until they are changed):
+// text alignment, text colour, background colour and mode, polygon fill
+// mode, raster operation, character spacing and text justification.
+bool IsResetBySave(uint16_t function) {
+  switch (function) {
+    case 0x012E: case 0x0209: case 0x0201: case 0x0102:
+    case 0x0106: case 0x0104: case 0x0108: case 0x020A:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// Gives the records to libwmf with two corrections, or an empty vector for a
+// file too short to hold its headers:
+//
+// A placeable metafile is drawn the way a picture player draws it: in
+// anisotropic mapping with the window on the frame and the viewport on the
+// picture. The file's own window records then move and scale the window
+// within that viewport. libwmf starts from a viewport of its own (1024 x 1024
+// units), so these settings go in as records ahead of the file's; the
+// viewport is the frame's size in the file's units, and the SVG output maps
+// it onto the picture.
+//
+// After each SaveDC the settings that libwmf resets there are set again to
+// the values they had (kept on a stack of our own through SaveDC and
+// RestoreDC), so that, say, text after a SaveDC keeps its baseline alignment
+// and colour.
+std::vector<uint8_t> PrepareWmfRecords(const uint8_t* d, size_t n, const PlaceableFrame* frame) {
+  const size_t headerAt = frame ? kPlaceableSize : 0;
+  const size_t recordsAt = headerAt + kWmfHeaderSize;
+  if (n < recordsAt) return {};
+  std::vector<uint8_t> out(d, d + recordsAt);
+  if (frame) {
+    const PlaceableFrame& f = *frame;
+    AppendWmfRecord(out, 0x0103, {8});                  // SetMapMode(MM_ANISOTROPIC)
+    AppendWmfRecord(out, 0x020B, {f.top, f.left});      // SetWindowOrg(y, x)
+    AppendWmfRecord(out, 0x020C, {f.height, f.width});  // SetWindowExt(y, x)
+    AppendWmfRecord(out, 0x020D, {0, 0});               // SetViewportOrg(y, x)
+    AppendWmfRecord(out, 0x020E, {f.height, f.width});  // SetViewportExt(y, x)
+  }
+  using State = std::map<uint16_t, std::vector<uint8_t>>;  // function -> its last record
+  State state;
+  std::vector<State> saved;
+  size_t largest = 5;  // words in the largest record added
+  size_t at = recordsAt;
+  while (n - at >= 6) {
+    const uint64_t words = Le32(d + at);
+    const uint16_t function = Le16(d + at + 4);
+    // A record that does not fit goes to libwmf unchanged, with the rest.
+    if (words < 3 || words * 2 > n - at) break;
+    const uint8_t* record = d + at;
+    const size_t bytes = size_t(words) * 2;
+    out.insert(out.end(), record, record + bytes);
+    at += bytes;
+    if (function == 0x0000) break;  // end of file
+    if (IsResetBySave(function)) {
+      state[function].assign(record, record + bytes);
+      largest = std::max(largest, size_t(words));
+    } else if (function == 0x001E) {  // SaveDC
+      saved.push_back(state);
+      for (const auto& [_, set] : state) out.insert(out.end(), set.begin(), set.end());
+    } else if (function == 0x0127 && words >= 4) {  // RestoreDC: relative when negative
+      const int level = int16_t(Le16(record + 6));
+      const size_t to = level < 0 ? (size_t(-level) <= saved.size() ? saved.size() + level : saved.size())
+                                  : (level >= 1 && size_t(level) <= saved.size() ? size_t(level) - 1 : saved.size());
+      if (to < saved.size()) {
+        state = saved[to];
+        saved.resize(to);
+      }
+    }
+  }
+  out.insert(out.end(), d + at, d + n);
+  // The header's file size and largest record, in 16-bit words.
+  const size_t added = out.size() - n;
+  Put32(out, headerAt + 6, Le32(d + headerAt + 6) + uint32_t(added / 2));
+  Put32(out, headerAt + 12, std::max<uint32_t>(Le32(d + headerAt + 12), uint32_t(largest)));
+  return out;
+}
+
 Image DecodeWmf(const uint8_t* d, size_t n) {
   const WmfFont* font = FindWmfFont();
   if (!font) BadPicture();
@@ -265,34 +566,33 @@ Image DecodeWmf(const uint8_t* d, size_t n) {
     if (api) wmf_api_destroy(api);
     BadPicture();
   }
-  std::vector<uint8_t> copy(d, d + n);  // libwmf reads through a non-const pointer
+  WrapSvgFunctions(api);
+  const std::optional<PlaceableFrame> frame = ReadPlaceableFrame(d, n);
+  // libwmf reads through a non-const pointer.
+  std::vector<uint8_t> copy = PrepareWmfRecords(d, n, frame ? &*frame : nullptr);
   std::string svg;
   int w = 0, h = 0;
   wmfD_Rect bbox{};
-  bool ok = wmf_mem_open(api, copy.data(), long(copy.size())) == wmf_E_None &&
+  bool ok = !copy.empty() && wmf_mem_open(api, copy.data(), long(copy.size())) == wmf_E_None &&
             wmf_scan(api, 0, &bbox) == wmf_E_None;
-  if (ok && Le32(d) == 0x9AC6CDD7) {
-    // A placeable file gives its bounds and its units per inch. libwmf works
-    // in points (72 per inch); the picture is shown at 96 dpi.
-    const double inch = Le16(d + 14);
-    const double left = int16_t(Le16(d + 6)), top = int16_t(Le16(d + 8));
-    const double right = int16_t(Le16(d + 10)), bottom = int16_t(Le16(d + 12));
-    ok = inch > 0 && right > left && bottom > top;
+  if (ok && frame) {
+    // The picture is the frame at 96 dpi; the viewport set up for it runs
+    // from (0, 0) to the frame's size in the file's own units.
+    w = int(std::lround(double(frame->width) * 96 / frame->unitsPerInch));
+    h = int(std::lround(double(frame->height) * 96 / frame->unitsPerInch));
+    bbox.TL = {0, 0};
+    bbox.BR = {float(frame->width), float(frame->height)};
+  } else if (ok) {
+    // Without a placeable header the bounds of what the file draws are
+    // used; libwmf measures them in points (72 per inch).
+    const double pw = (double(bbox.BR.x) - bbox.TL.x) * 96 / 72, ph = (double(bbox.BR.y) - bbox.TL.y) * 96 / 72;
+    ok = pw > 0 && ph > 0 && pw <= kMaxPictureSide && ph <= kMaxPictureSide;
     if (ok) {
-      bbox.TL.x = float(left * 72 / inch);
-      bbox.TL.y = float(top * 72 / inch);
-      bbox.BR.x = float(right * 72 / inch);
-      bbox.BR.y = float(bottom * 72 / inch);
+      w = std::max(1, int(pw + 0.5));
+      h = std::max(1, int(ph + 0.5));
     }
   }
-  // Without a placeable header the bounds of what the file draws are used.
-  const double pw = (double(bbox.BR.x) - bbox.TL.x) * 96 / 72, ph = (double(bbox.BR.y) - bbox.TL.y) * 96 / 72;
-  ok = ok && pw > 0 && ph > 0 && pw <= kMaxPictureSide && ph <= kMaxPictureSide;
-  if (ok) {
-    w = std::max(1, int(pw + 0.5));
-    h = std::max(1, int(ph + 0.5));
-    ok = PictureSizeAllowed(w, h);
-  }
+  ok = ok && PictureSizeAllowed(w, h);
   if (ok) {
     wmf_svg_t* ddata = WMF_SVG_GetData(api);
     ddata->out = wmf_stream_create(api, nullptr);
@@ -315,25 +615,62 @@ Image DecodeWmf(const uint8_t* d, size_t n) {
   }
   wmf_api_destroy(api);
   if (!ok || svg.empty()) BadPicture();
+  UseExactWmfColours(svg);
   return RasteriseSvg(svg, w, h);
 }
 #endif
 
 #ifdef QLUMEN_HAVE_EMF2SVG
-// Sets the width and height attributes of the document's root element.
-void SetRootSize(std::string& svg, int w, int h) {
-  size_t root = svg.find("<svg:svg");
-  if (root == std::string::npos) root = svg.find("<svg");
-  if (root == std::string::npos) return;
-  const size_t end = svg.find('>', root);
-  for (auto [name, value] : {std::pair{" width=\"", w}, std::pair{" height=\"", h}}) {
-    size_t at = svg.find(name, root);
+// Gives the document's root element the picture's size in pixels and a view
+// box of `view` in the document's own units, stretched to fill the picture.
+struct ViewBox {
+  double x, y, width, height;
+};
+
+void SetRootFrame(std::string& svg, int w, int h, const ViewBox& view) {
+  const size_t root = svg.find("<svg");
+  if (root == std::string::npos) BadPicture();
+  size_t end = svg.find('>', root);
+  if (end == std::string::npos) BadPicture();
+  for (const char* name : {" width=\"", " height=\"", " viewBox=\"", " preserveAspectRatio=\""}) {
+    const size_t at = svg.find(name, root);
     if (at == std::string::npos || at > end) continue;
-    at += std::strlen(name);
-    size_t close = svg.find('"', at);
+    const size_t close = svg.find('"', at + std::strlen(name));
     if (close == std::string::npos || close > end) continue;
-    svg.replace(at, close - at, std::to_string(value));
+    svg.erase(at, close + 1 - at);
+    end -= close + 1 - at;
   }
+  char attributes[256];
+  std::snprintf(attributes, sizeof attributes,
+                " width=\"%d\" height=\"%d\" viewBox=\"%.6f %.6f %.6f %.6f\" preserveAspectRatio=\"none\"", w, h,
+                view.x, view.y, view.width, view.height);
+  const size_t insertAt = svg[end - 1] == '/' ? end - 1 : end;
+  svg.insert(insertAt, attributes);
+}
+
+// Shapes filled without a pen come out of the converter with a one-unit
+// outline in their fill colour, written as stroke-width="1px" (a real pen's
+// width is always written as a number without a unit). That outline makes
+// every such shape half a unit larger all round; it is taken out.
+void RemoveNullPenOutlines(std::string& svg) {
+  static constexpr std::string_view kOutline = "stroke-width=\"1px\" stroke=\"#";
+  static constexpr std::string_view kNone = "stroke=\"none\"";
+  std::string out;
+  out.reserve(svg.size());
+  size_t from = 0;
+  for (size_t at; (at = svg.find(kOutline, from)) != std::string::npos;) {
+    const size_t colourEnd = at + kOutline.size() + 6;
+    if (colourEnd >= svg.size() || svg[colourEnd] != '"') {
+      out.append(svg, from, at + kOutline.size() - from);
+      from = at + kOutline.size();
+      continue;
+    }
+    out.append(svg, from, at - from);
+    out.append(kNone);
+    from = colourEnd + 1;
+  }
+  out.append(svg, from, std::string::npos);
+  svg = std::move(out);
 }
 
 // libemf2svg checks only that each record lies inside the file, and trusts
@@ -432,21 +769,61 @@ size_t EmfSafeLength(const uint8_t* d, size_t n) {
   return 0;
 }
 
+// Where an enhanced metafile is drawn: the picture's size in pixels, and
+// the part of the converter's output that fills it.
+struct EmfPlacement {
+  int width, height;
+  ViewBox view;
+};
+
+// The picture is the header's frame (0.01 mm units) at 96 dpi, and shows
+// everything within that frame. The records are in the device units of the
+// reference device, whose size the header gives in pixels and millimetres
+// (or micrometres); the converter writes them less the bounds' top-left
+// corner. A file whose frame cannot be used is shown by its bounds (device
+// units, inclusive) at one unit per pixel.
+EmfPlacement PlaceEmf(const uint8_t* d) {
+  const int64_t boundsLeft = int32_t(Le32(d + 8)), boundsTop = int32_t(Le32(d + 12));
+  const int64_t boundsWidth = int64_t(int32_t(Le32(d + 16))) - boundsLeft + 1;
+  const int64_t boundsHeight = int64_t(int32_t(Le32(d + 20))) - boundsTop + 1;
+  const double frameLeft = int32_t(Le32(d + 24)), frameTop = int32_t(Le32(d + 28));
+  const double frameWidth = double(int32_t(Le32(d + 32))) - frameLeft;
+  const double frameHeight = double(int32_t(Le32(d + 36))) - frameTop;
+  const double devicePixelsX = int32_t(Le32(d + 72)), devicePixelsY = int32_t(Le32(d + 76));
+  // Hundredths of a millimetre across the reference device.
+  double deviceWidth = int32_t(Le32(d + 80)) * 100.0, deviceHeight = int32_t(Le32(d + 84)) * 100.0;
+  if (Le32(d + 4) >= 108 && int32_t(Le32(d + 100)) > 0 && int32_t(Le32(d + 104)) > 0) {
+    deviceWidth = int32_t(Le32(d + 100)) / 10.0;
+    deviceHeight = int32_t(Le32(d + 104)) / 10.0;
+  }
+  const double w = std::round(frameWidth * 96 / 2540), h = std::round(frameHeight * 96 / 2540);
+  if (w >= 1 && h >= 1 && w <= kMaxPictureSide && h <= kMaxPictureSide && devicePixelsX > 0 &&
+      devicePixelsY > 0 && deviceWidth > 0 && deviceHeight > 0) {
+    const double scaleX = devicePixelsX / deviceWidth, scaleY = devicePixelsY / deviceHeight;
+    return {int(w), int(h),
+            {frameLeft * scaleX - double(boundsLeft), frameTop * scaleY - double(boundsTop), frameWidth * scaleX,
+             frameHeight * scaleY}};
+  }
+  if (!PictureSizeAllowed(boundsWidth, boundsHeight)) BadPicture();
+  return {int(boundsWidth), int(boundsHeight), {0, 0, double(boundsWidth), double(boundsHeight)}};
+}
+
 Image DecodeEmf(const uint8_t* d, size_t n) {
-  // rclBounds is inclusive, in device pixels.
-  int64_t left = int32_t(Le32(d + 8)), top = int32_t(Le32(d + 12));
-  int64_t right = int32_t(Le32(d + 16)), bottom = int32_t(Le32(d + 20));
-  int64_t w = right - left + 1, h = bottom - top + 1;
-  if (!PictureSizeAllowed(w, h)) BadPicture();
-  generatorOptions options{};
-  options.nameSpace = const_cast<char*>("svg");
-  options.svgDelimiter = true;
-  options.emfplus = true;
-  // Left at 0, the size is the bounds at one unit per pixel.
-  options.imgWidth = 0;
-  options.imgHeight = 0;
+  // The records are checked first: the header record then lies inside the
+  // file, optional fields included.
   const size_t length = EmfSafeLength(d, n);
   if (length == 0) BadPicture();
+  const EmfPlacement placement = PlaceEmf(d);
+  if (!PictureSizeAllowed(placement.width, placement.height)) BadPicture();
+  generatorOptions options{};
+  // Without a namespace prefix: with one, the converter closes clip paths
+  // and definitions with unprefixed end tags, which no XML reader accepts.
+  options.nameSpace = nullptr;
+  options.svgDelimiter = true;
+  options.emfplus = true;
+  // Left at 0, the output keeps the device units.
+  options.imgWidth = 0;
+  options.imgHeight = 0;
   // Fixed-size fields of a record shorter than its type needs are read past
   // its end; the zeros after the copy keep such reads inside the buffer.
   std::vector<char> copy(length + 4096, 0);
@@ -460,10 +837,9 @@ Image DecodeEmf(const uint8_t* d, size_t n) {
     std::free(out);
   }
   if (!ok || svg.empty()) BadPicture();
-  // The document's size leaves out the last row and column of the inclusive
-  // bounds; give it the full size so that drawing keeps one unit per pixel.
-  SetRootSize(svg, int(w), int(h));
-  return RasteriseSvg(svg, int(w), int(h));
+  RemoveNullPenOutlines(svg);
+  SetRootFrame(svg, placement.width, placement.height, placement.view);
+  return RasteriseSvg(svg, placement.width, placement.height);
 }
 #endif
 
@@ -477,8 +853,8 @@ extern "C" __attribute__((visibility("default"))) int qlumen_decode_picture(int 
   using pictures::Codec;
   try {
     switch (Codec(codec)) {
-      case Codec::Bitmap: *out = DecodeWithSdl(d, n, "BMP"); return 0;
-      case Codec::Jpeg: *out = DecodeWithSdl(d, n, "JPG"); return 0;
+      case Codec::Bitmap: *out = DecodeWithSdl(d, n, "BMP", false); return 0;
+      case Codec::Jpeg: *out = DecodeWithSdl(d, n, "JPG", false); return 0;
       case Codec::IconOrCursor: *out = DecodeIconOrCursor(d, n); return 0;
 #ifdef QLUMEN_HAVE_WMF
       case Codec::Wmf: *out = DecodeWmf(d, n); return 0;

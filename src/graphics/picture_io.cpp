@@ -303,15 +303,12 @@ Image DecodePicture(const uint8_t* d, size_t n) {
     CheckJpegSize(d, n);
     return DecodeWithModule(Codec::Jpeg, d, n);
   }
-  if (IsPng(d, n)) {
-    std::optional<Image> png = DecodePng(d, n);
-    if (!png) BadPicture();
-    return std::move(*png);
-  }
   if (n >= 6 && Le16(d) == 0 && (Le16(d + 2) == 1 || Le16(d + 2) == 2))
     return DecodeWithModule(Codec::IconOrCursor, d, n);
   if (IsWmf(d, n)) return DecodeWithModule(Codec::Wmf, d, n);
   if (IsEmf(d, n)) return DecodeWithModule(Codec::Emf, d, n);
+  // PNG is read only under a name ending in ".png" (LoadPngPicture); here it
+  // is refused like any other file that is not a picture.
   BadPicture();
 }
 

@@ -45,11 +45,12 @@ void SaveBmpFile(const Image& image, const std::string& path);
 std::optional<Image> LoadPngPicture(const std::string& path);
 std::optional<Image> DecodePng(const uint8_t* data, size_t size);
 
-// Reads a picture by its content: Windows bitmaps, GIF (first frame), JPEG,
-// icons and cursors (the entry with the most colours), PNG, Windows metafiles
-// and enhanced metafiles. Throws RunTimeFailure FileNotFound for a missing
-// file, BadPathName for one that cannot be read, and BadPicture for anything
-// that is not a readable picture.
+// Reads a picture by its content: Windows bitmaps (stored colours, whatever
+// their alpha), GIF (first frame), JPEG, icons and cursors (the entry with
+// the most colours), Windows metafiles and enhanced metafiles. A PNG file is
+// not among them. Throws RunTimeFailure FileNotFound for a missing file,
+// BadPathName for one that cannot be read, and BadPicture for anything that
+// is not a readable picture.
 Image LoadPicture(const std::string& path);
 Image DecodePicture(const uint8_t* data, size_t size);
 

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 
 #include "core/failure.hpp"
 #include "graphics/picture_io.hpp"
@@ -17,6 +18,7 @@ namespace qlumen {
 namespace {
 
 namespace fs = std::filesystem;
+using Bytes = std::vector<uint8_t>;
 
 const fs::path kFixtures = fs::path(__FILE__).parent_path().parent_path() / "fixtures" / "pictures";
 
@@ -78,6 +80,9 @@ const FixtureCase kFixtureCases[] = {
     {"rgb24_topdown.bmp", 3, 2, 0, {{0, 0, 0xFF0000}, {2, 0, 0x0000FF}, {2, 1, 0x0A141E}}},
     {"rgb16.bmp", 2, 2, 8, {{0, 0, 0xFF0000}, {1, 0, 0x00FF00}, {0, 1, 0x0000FF}, {1, 1, 0xFFFFFF}}},
     {"rgb32.bmp", 2, 2, 0, {{0, 0, 0xFF0000}, {1, 0, 0x00FF00}, {0, 1, 0x0000FF}}},
+    // A bitmap's alpha byte (0, 18 and 128 here) is not transparency.
+    {"rgba32.bmp", 2, 2, 0, {{0, 0, 0xFF0000}, {1, 0, 0x00FF00}, {0, 1, 0x000000}, {1, 1, 0x0000FF}}},
+    {"rgba32_v5.bmp", 2, 2, 0, {{0, 0, 0xFF0000}, {1, 0, 0x00FF00}, {0, 1, 0x000000}, {1, 1, 0x0000FF}}},
     {"rle8.bmp", 6, 2, 0, {{0, 0, 0xFF0000}, {5, 0, 0xFF0000}, {0, 1, 0x0000FF}, {5, 1, 0x00FF00}}},
     {"transparent.gif", 5, 3, 0, {{1, 1, 0xFF0000}, {0, 0, 0x0000FF}, {3, 2, 0xFFFFFF}}},
     {"flat.jpg", 16, 8, 6, {{0, 0, 0xC83C1E}, {8, 4, 0xC83C1E}}},
@@ -86,10 +91,21 @@ const FixtureCase kFixtureCases[] = {
     // A PNG entry of 24 bits beats a 16-colour bitmap entry.
     {"icon_png.ico", 6, 5, 0, {{2, 2, 0xC86432}}},
     {"cursor.cur", 8, 8, 0, {{4, 4, 0x0000FF}, {0, 0, 0xFFFFFF}}},
+    // 32-bit entries: red, black at alpha 18, blue at alpha 128, clear; with
+    // an AND mask or without one, the alpha lays them over the background.
+    {"icon_alpha.ico", 4, 2, 1, {{0, 0, 0xFF0000}, {1, 1, 0xEDEDED}, {2, 0, 0x7F7FFF}, {3, 1, 0xFFFFFF}}},
+    {"icon_alpha_nomask.ico", 4, 2, 1, {{0, 1, 0xFF0000}, {1, 0, 0xEDEDED}, {2, 1, 0x7F7FFF}, {3, 0, 0xFFFFFF}}},
+    // Alpha zero throughout: the AND mask clears the top-left corner only.
+    {"icon_mask32.ico", 4, 2, 0, {{0, 0, 0xFFFFFF}, {1, 0, 0xC86432}, {0, 1, 0xC86432}, {3, 1, 0xC86432}}},
     // 1440 x 720 units at 1440 per inch: 96 x 48 at 96 dpi; red right half.
     {"rect.wmf", 96, 48, 0, {{48, 0, 0xFF0000}, {95, 47, 0xFF0000}, {47, 24, 0xFFFFFF}}},
-    // Bounds 0..31 x 0..15, one unit per pixel; green right half.
-    {"rect.emf", 32, 16, 0, {{16, 0, 0x00FF00}, {31, 15, 0x00FF00}, {8, 8, 0xFFFFFF}}},
+    // Colours that have no SVG colour name keep their values: an orange
+    // rectangle with a green border.
+    {"colours.wmf", 96, 48, 0, {{72, 24, 0xFF8000}, {52, 24, 0x006E00}, {52, 2, 0x006E00}, {2, 2, 0xFFFFFF}}},
+    // Frame 8.47 x 4.23 mm: 32 x 16 at 96 dpi, which is 32.004 x 16.003 units
+    // of its reference device, so the edges blend by a level or two; green
+    // right half.
+    {"rect.emf", 32, 16, 2, {{16, 0, 0x00FF00}, {31, 15, 0x00FF00}, {8, 8, 0xFFFFFF}}},
 };
 
 TEST(PictureRead, EveryFixtureLoadsWithItsSizeAndColours) {
@@ -128,15 +144,146 @@ TEST(PictureRead, MetafileTextLoadsItsFonts) {
       for (int x = 0; x < 48; ++x) dark += Near(image.Row(y)[x], 0, 100);
     EXPECT_GT(dark, 5) << "rows " << top << "-" << bottom;
   }
+  // Text keeps its exact colour too: the stem of a tall "I" in (10,20,130).
+  Image colours = LoadPicture((kFixtures / "colours.wmf").string());
+  int exact = 0;
+  for (int y = 0; y < 48; ++y)
+    for (int x = 0; x < 48; ++x) exact += colours.Row(y)[x] == 0x0A1482u;
+  EXPECT_GT(exact, 20);
+}
+
+// libwmf forgets the text alignment and colour (among other settings) at a
+// SaveDC; they must hold on after it and after the RestoreDC. savedc.wmf
+// sets baseline alignment and (10,20,130), saves, writes a tall "I" on the
+// line 40 pixels down, restores and writes another in the right half.
+TEST(PictureRead, MetafileSettingsHoldOverSaveDc) {
+  Image image = LoadPicture((kFixtures / "savedc.wmf").string());
+  ASSERT_EQ(image.height, 48);
+  for (auto [left, right] : {std::pair{0, 48}, std::pair{48, 96}}) {
+    int above = 0, below = 0;
+    for (int y = 0; y < 48; ++y)
+      for (int x = left; x < right; ++x) {
+        const uint32_t p = image.Row(y)[x];
+        if (y < 41 && p == 0x0A1482u) ++above;
+        if (y > 41 && p != 0xFFFFFFu) ++below;
+      }
+    EXPECT_GT(above, 20) << "columns " << left << "-" << right;
+    EXPECT_EQ(below, 0) << "columns " << left << "-" << right;
+  }
+}
+
+// Whether every pixel of `a` lies within the range of colours, per channel,
+// of the 3 x 3 pixels around the same place in `b`, widened by `tolerance`:
+// an edge drawn a fraction of a pixel elsewhere, or blended differently,
+// passes; a shape missing, moved or of another colour does not. Returns a
+// description of the first pixel that fails, or "" when all pass.
+std::string OutsideNeighbourhood(const Image& a, const Image& b, int tolerance) {
+  for (int y = 0; y < a.height; ++y) {
+    for (int x = 0; x < a.width; ++x) {
+      const uint32_t p = a.Row(y)[x];
+      int low[3] = {255, 255, 255}, high[3] = {0, 0, 0};
+      for (int dy = -1; dy <= 1; ++dy) {
+        for (int dx = -1; dx <= 1; ++dx) {
+          const int nx = x + dx, ny = y + dy;
+          if (nx < 0 || ny < 0 || nx >= b.width || ny >= b.height) continue;
+          const uint32_t q = b.Row(ny)[nx];
+          const int channels[3] = {RedOf(q), GreenOf(q), BlueOf(q)};
+          for (int c = 0; c < 3; ++c) {
+            low[c] = std::min(low[c], channels[c]);
+            high[c] = std::max(high[c], channels[c]);
+          }
+        }
+      }
+      const int mine[3] = {RedOf(p), GreenOf(p), BlueOf(p)};
+      for (int c = 0; c < 3; ++c) {
+        if (mine[c] < low[c] - tolerance || mine[c] > high[c] + tolerance) {
+          std::ostringstream where;
+          where << "(" << x << "," << y << ") is " << std::hex << p;
+          return where.str();
+        }
+      }
+    }
+  }
+  return "";
+}
+
+// Metafiles written by Inkscape and LibreOffice (see metafiles/make_metafiles.sh):
+// each is as large as its frame at 96 dpi, and looks like a rendering of the
+// same drawing by Inkscape in both directions of the comparison above, with
+// a tolerance of 16 levels per channel.
+TEST(PictureRead, MetafilesOfRealProducersLookLikeTheirReference) {
+  struct Case {
+    const char* file;
+    const char* reference;
+    int width, height;
+  };
+  // Inkscape's EMF frame is 52.99 x 39.99 mm; its WMF's bounding box is
+  // 2499 x 1874 units at 1200 per inch. LibreOffice exports the drawing's own
+  // extent, 49.39 x 36.16 mm (its WMF: 4940 x 3617 at 2540 per inch).
+  const Case cases[] = {
+      {"inkscape.emf", "inkscape.emf.png", 200, 151},
+      {"inkscape.wmf", "inkscape.wmf.png", 200, 150},
+      {"libreoffice.emf", "libreoffice.png", 187, 137},
+      {"libreoffice.wmf", "libreoffice.png", 187, 137},
+  };
+  const fs::path folder = kFixtures / "metafiles";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    Image image;
+    ASSERT_EQ(FailureOf([&] { image = LoadPicture((folder / c.file).string()); }), 0);
+    ASSERT_EQ(image.width, c.width);
+    ASSERT_EQ(image.height, c.height);
+    std::optional<Image> reference = LoadPngPicture((folder / c.reference).string());
+    ASSERT_TRUE(reference.has_value());
+    ASSERT_EQ(reference->width, c.width);
+    ASSERT_EQ(reference->height, c.height);
+    EXPECT_EQ(OutsideNeighbourhood(image, *reference, 16), "");
+    EXPECT_EQ(OutsideNeighbourhood(*reference, image, 16), "");
+  }
+}
+
+// An enhanced metafile shows what lies within its frame; the bounds (which
+// producers fill in loosely) only matter when the frame is empty.
+TEST(PictureRead, EnhancedMetafileFrameChoosesWhatIsShown) {
+  const Bytes emf = ReadBytes(kFixtures / "metafiles" / "inkscape.emf");
+  auto with = [&](size_t at, std::initializer_list<int32_t> values) {
+    Bytes b = emf;
+    for (int32_t v : values) std::memcpy(&b[(at += 4) - 4], &v, 4);
+    return b;
+  };
+  const Image whole = DecodePicture(emf.data(), emf.size());
+  // Other bounds, the same picture.
+  const Bytes moved = with(8, {100, 50, 2000, 1000});
+  EXPECT_TRUE(DecodePicture(moved.data(), moved.size()).pixels == whole.pixels);
+  // The frame's right half (from 26.50 mm, 100 pixels in): the green circle.
+  const Bytes right = with(24, {2650, 0, 5299, 3999});
+  const Image half = DecodePicture(right.data(), right.size());
+  ASSERT_EQ(half.width, 100);
+  ASSERT_EQ(half.height, 151);
+  EXPECT_EQ(half.Row(40)[50], 0x00FF00u);
+  EXPECT_EQ(OutsideNeighbourhood(half, [&] {
+              Image cut(100, 151, 0);
+              for (int y = 0; y < 151; ++y) std::copy_n(whole.Row(y) + 100, 100, cut.Row(y));
+              return cut;
+            }(), 16), "");
+  // An empty frame: the bounds at one unit per pixel (rect.emf: 32 x 16).
+  Bytes rect = ReadBytes(kFixtures / "rect.emf");
+  std::fill(rect.begin() + 24, rect.begin() + 40, 0);
+  const Image byBounds = DecodePicture(rect.data(), rect.size());
+  EXPECT_EQ(byBounds.width, 32);
+  EXPECT_EQ(byBounds.height, 16);
+  EXPECT_EQ(byBounds.Row(15)[31], 0x00FF00u);
 }
 
 TEST(PictureRead, ContentDecidesTheFormatNotTheName) {
   TempDir dir;
-  // A PNG named .bmp reads through the content-sniffing reader.
-  fs::copy_file(kFixtures / "palette4.png", dir / "png_named.bmp");
-  Image image = LoadPicture((dir / "png_named.bmp").string());
+  // A bitmap named .gif reads through the content-sniffing reader.
+  fs::copy_file(kFixtures / "four.bmp", dir / "bmp_named.gif");
+  Image image = LoadPicture((dir / "bmp_named.gif").string());
   EXPECT_EQ(image.width, 5);
   EXPECT_EQ(image.Row(1)[1], 0xFF0000u);
+  // That reader does not read PNG: a PNG named .bmp is not a picture for it.
+  EXPECT_EQ(FailureOf([&] { LoadPicture((kFixtures / "png_inside.bmp").string()); }), 481);
   // A bitmap named .png is not a PNG for the PNG reader.
   fs::copy_file(kFixtures / "four.bmp", dir / "bmp_named.png");
   EXPECT_FALSE(LoadPngPicture((dir / "bmp_named.png").string()).has_value());
@@ -169,6 +316,24 @@ TEST(PictureRead, PngReaderGivesNoPictureOnAnyFailure) {
   EXPECT_FALSE(LoadPngPicture("").has_value());
 }
 
+// A 32-bit icon entry (icon_alpha_nomask.ico: directory to 22, header of 40,
+// then 4 x 2 pixels of 4 bytes) whose rows do not fit in it is refused.
+TEST(PictureRead, IconEntriesTooShortForTheirRowsAreRefused) {
+  const Bytes icon = ReadBytes(kFixtures / "icon_alpha_nomask.ico");
+  ASSERT_EQ(icon.size(), 22u + 40 + 32);
+  auto entrySize = [](Bytes b, uint32_t size) {
+    std::memcpy(&b[14], &size, 4);
+    return b;
+  };
+  Bytes cut = entrySize(Bytes(icon.begin(), icon.end() - 4), 40 + 28);
+  EXPECT_EQ(FailureOf([&] { DecodePicture(cut.data(), cut.size()); }), 481);
+  // A colour table of 2 entries claimed before the rows pushes them out.
+  Bytes table = icon;
+  table[22 + 32] = 2;
+  EXPECT_EQ(FailureOf([&] { DecodePicture(table.data(), table.size()); }), 481);
+  EXPECT_EQ(FailureOf([&] { DecodePicture(icon.data(), icon.size()); }), 0);
+}
+
 // Headers that declare huge pictures are refused before anything is decoded.
 TEST(PictureRead, OversizedPicturesAreRefused) {
   std::vector<uint8_t> bmp = ReadBytes(kFixtures / "rgb24_topdown.bmp");
@@ -194,8 +359,6 @@ TEST(PictureRead, OversizedPicturesAreRefused) {
 }
 
 // ---------------------------------------------------------------- GIF
-
-using Bytes = std::vector<uint8_t>;
 
 Bytes operator+(Bytes a, const Bytes& b) {
   a.insert(a.end(), b.begin(), b.end());
