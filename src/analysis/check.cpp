@@ -286,12 +286,12 @@ class Checker {
         if (a->noEquals) {
           Add(st, k, s.size(), Severity::Error, "no-equals", "an assignment needs \"=\"");
         } else {
-          Text base = BaseName(a->target->name);
+          Text base = BaseName(a->target.name);
           AddUse(base, st, k, base.size(), true);
           Text lower = LowerCase(st.text);
           size_t at = k + base.size();
-          if (a->target->subscript)
-            for (const Operand& op : a->target->subscript->operands)
+          if (a->target.subscript)
+            for (const Operand& op : a->target.subscript->operands)
               if (op.kind == Operand::Variable) NoteReference(*op.variable, st, lower, at);
           size_t eq = st.text.find(u'=', k);
           if (!a->value->tooLong) NoteReads(*a->value, st, eq == Text::npos ? k : eq + 1);
