@@ -161,6 +161,21 @@ def main():
     assert s.send("shutdown") is None
     s.notify("exit")
     assert s.proc.wait(timeout=10) == 0
+
+    # An English client gets the English reference, and so do label and
+    # variable hovers; a document with LF line ends is read line by line.
+    e = Session(sys.argv[1])
+    e.send("initialize", {"processId": None, "rootUri": None, "capabilities": {}, "locale": "en-US"})
+    e.notify("textDocument/didOpen", {"textDocument": {"uri": URI, "languageId": "qlumen", "version": 1,
+                                                       "text": "*a\n$x=1\n/print 0,0,0,$x\n/go *a\n"}})
+    assert e.diagnostics() == []
+    text = e.send("textDocument/hover", pos(2, 2))["contents"]["value"]
+    assert "**Arguments**" in text and "引数" not in text, text
+    assert "Set on line 2" in e.send("textDocument/hover", pos(2, 14))["contents"]["value"]
+    assert "Label on line 1" in e.send("textDocument/hover", pos(3, 5))["contents"]["value"]
+    e.send("shutdown")
+    e.notify("exit")
+    assert e.proc.wait(timeout=10) == 0
     print("qlumen-lsp session ok")
 
 
