@@ -232,8 +232,11 @@ json Server::Completion(const json& params) {
   };
 
   bool argument = si >= 0 && f.statements[si].owner >= 0 && f.statements[si].owner != si;
-  // A command word being written at the start of a statement.
-  if (!argument && (body.empty() || (body[0] == '/' && body.find(' ') == std::string_view::npos))) {
+  // A command word being written at the start of a statement. A "/" at the
+  // start of an argument statement is most likely a new command too, while
+  // the command before still lacks arguments (which is reported).
+  bool wordSoFar = !body.empty() && body[0] == '/' && body.find(' ') == std::string_view::npos;
+  if (wordSoFar || (!argument && body.empty())) {
     for (const auto& c : commands_.Commands()) {
       std::string word = c.at("word");
       std::string snippet = word;
