@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -21,6 +22,7 @@
 #include "core/paths.hpp"
 #include "graphics/picture_io.hpp"
 #include "platform/headless/headless.hpp"
+#include "platform/replay.hpp"
 #ifdef QLUMEN_HAVE_DESKTOP
 #include "platform/desktop/desktop.hpp"
 #endif
@@ -50,8 +52,11 @@ const char kUsage[] =
     "  --seed N            seed the random numbers so a run can be repeated\n"
     "  --no-hotkeys        desktop: pass Alt+1..4, Alt+Enter, F11 and F12 to the script\n"
     "  --soundfont FILE    desktop: the SoundFont used for MIDI music\n"
-    "  --record FILE       desktop: write every key, button and mouse event to FILE\n"
-    "                      in the form --events reads\n"
+    "  --record FILE       write every input that can differ between runs to FILE:\n"
+    "                      the seed, events at each yield, key presses, clock\n"
+    "                      readings and every box or dialog answer\n"
+    "  --replay FILE       run headless with the inputs of a --record FILE; stops\n"
+    "                      at the first place where the run goes another way\n"
     "  --check SCRIPT...   report problems in the scripts without running them, as\n"
     "                      file:line:column: error|warning: text; exit status 1\n"
     "                      when one is an error\n"
@@ -66,7 +71,8 @@ const char kUsage[] =
     "\n"
     "Exit status: 0 at the script's end, after /exit or a cancelled dialog; 1 after\n"
     "a script error; 2 after a run-time failure; 3 after a bad scrambled header;\n"
-    "64 for a wrong command line; 66 when the script named does not exist (headless);\n"
+    "64 for a wrong command line; 65 when a replay goes another way than its\n"
+    "recording; 66 when the script named (or the recording) does not exist (headless);\n"
     "124 after --timeout or --max-statements; 130 after SIGINT, 143 after SIGTERM.\n"
     "--dump-vars and --screenshot are written however the run ends.\n";
 
@@ -148,7 +154,7 @@ int main(int argc, char** argv) {
   RunOptions run;
   HeadlessOptions headless;
   WatchOptions watch;
-  std::string script, soundfont, record;
+  std::string script, soundfont, record, replay;
   [[maybe_unused]] bool noHotkeys = false;
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
@@ -212,6 +218,9 @@ int main(int argc, char** argv) {
       soundfont = value("--soundfont");
     } else if (a == "--record") {
       record = value("--record");
+    } else if (a == "--replay") {
+      replay = value("--replay");
+      run.headless = true;
     } else if (a.size() > 1 && a[0] == '-' && a != "-") {
       std::fprintf(stderr, "qlumen: unknown option %s\n%s", a.c_str(), kUsage);
       return 64;
@@ -240,7 +249,6 @@ int main(int argc, char** argv) {
     DesktopOptions d;
     d.noHotkeys = noHotkeys;
     d.soundfont = soundfont;
-    d.recordPath = record;
     std::string s = ToUtf8(scriptPath);
     d.scriptFolder = s.empty() ? std::string(".") : s.substr(0, s.rfind('/') + 1);
     try {
@@ -257,8 +265,34 @@ int main(int argc, char** argv) {
 #endif
   }
 
+  // Exact replays: the platform is wrapped by one that records its inputs
+  // or by one that gives them back.
+  Machine* running = nullptr;
+  LineSource line = [&running] { return running ? int(running->in.ErrorLine()) : 0; };
+  std::unique_ptr<Platform> inner;
+  if (!replay.empty()) {
+    auto r = std::make_unique<ReplayPlatform>(std::move(platform), replay, line);
+    if (!r->Error().empty()) {
+      std::fprintf(stderr, "qlumen: %s\n", r->Error().c_str());
+      return 66;
+    }
+    if (r->HasSeed()) run.seedGiven = true, run.seed = r->Seed();
+    platform = std::move(r);
+  } else if (!record.empty()) {
+    if (!run.seedGiven)
+      run.seedGiven = true, run.seed = uint32_t(std::chrono::system_clock::now().time_since_epoch().count());
+    inner = std::move(platform);
+    auto r = std::make_unique<RecordingPlatform>(*inner, record, run.seed, line);
+    if (!r->Ok()) {
+      std::fprintf(stderr, "qlumen: cannot write %s\n", record.c_str());
+      return 73;
+    }
+    platform = std::move(r);
+  }
+
   int status;
   auto machine = std::make_unique<Machine>(*platform, run);
+  running = machine.get();
   machine->in.programFolder = ScriptName(programFolder.empty() ? "./" : programFolder);
   {
     CatchStopSignals();
@@ -269,7 +303,9 @@ int main(int argc, char** argv) {
   if (!run.dumpVarsPath.empty()) DumpVariables(*machine, run.dumpVarsPath);
   if (!run.screenshotPath.empty() && !SavePngFile(machine->pages[0].image, run.screenshotPath))
     std::fprintf(stderr, "qlumen: cannot write %s\n", run.screenshotPath.c_str());
+  running = nullptr;
   machine.reset();
   platform.reset();
+  inner.reset();
   return status;
 }

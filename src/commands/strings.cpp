@@ -25,8 +25,8 @@ Text TwoDigits(int n) {
   return t;
 }
 
-std::tm LocalNow() {
-  std::time_t now = std::time(nullptr);
+std::tm LocalNow(Platform& platform) {
+  std::time_t now = std::time_t(platform.WallClock());
   std::tm tm{};
   localtime_r(&now, &tm);
   return tm;
@@ -157,7 +157,7 @@ void CmdVer(Call& call) {
 void CmdTime(Call& call) {
   Text name = call.Raw();
   CheckName(name);
-  std::tm tm = LocalNow();
+  std::tm tm = LocalNow(call.machine.platform);
   call.StoreText(name, TwoDigits(tm.tm_hour) + u":" + TwoDigits(tm.tm_min) + u":" + TwoDigits(tm.tm_sec));
 }
 
@@ -165,7 +165,7 @@ void CmdTime(Call& call) {
 void CmdDate(Call& call) {
   Text name = call.Raw();
   CheckName(name);
-  std::tm tm = LocalNow();
+  std::tm tm = LocalNow(call.machine.platform);
   call.StoreText(name, TwoDigits((tm.tm_year + 1900) % 100) + u"/" + TwoDigits(tm.tm_mon + 1) + u"/" +
                         TwoDigits(tm.tm_mday));
 }

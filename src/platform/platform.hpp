@@ -4,6 +4,7 @@
 // Texts crossing it are UTF-8; paths are real file-system paths (UTF-8).
 #pragma once
 #include <cstdint>
+#include <ctime>
 #include <string>
 
 namespace qlumen {
@@ -79,6 +80,9 @@ class Platform {
   virtual void SetMusicTimer(bool enabled) = 0;
   // Starts a wave file playing once, mixed over whatever plays; returns at once.
   virtual void PlayWave(const std::string& path) = 0;
+
+  // The local calendar time as seconds since 1970 (what /time and /date show).
+  virtual int64_t WallClock() { return int64_t(std::time(nullptr)); }
 
   // After the script's end: keeps the window alive until the user closes it.
   // A platform without a window returns at once.

@@ -1,7 +1,7 @@
 # Keys and mouse from the X server reach /inkey, /keyst and /mouse: a held
 # arrow key, a press and release inside one /delay (the latch), mouse moves
 # mapped back to page pixels at scale 1 and 2. The run is recorded with
-# --record and the record, replayed headless, gives the same results.
+# --record and the record, replayed headless with --replay, gives the same results.
 source "$(dirname "$0")/lib.sh"
 start_x
 
@@ -68,16 +68,15 @@ check() {
 }
 check
 
-# The record is in the form --events reads; hotkeys are not in it.
-grep -q '^[0-9]* keydown 37$' "$WORK/record.txt" || fail "no keydown 37 recorded"
-grep -q '^[0-9]* keyup 39$' "$WORK/record.txt" || fail "no keyup 39 recorded"
-grep -q '^[0-9]* mouse 123 45$' "$WORK/record.txt" || fail "no mouse move recorded"
-grep -q '^[0-9]* keydown 50$' "$WORK/record.txt" && fail "the hotkey Alt+2 was recorded"
-bad=$(grep -v -E '^[0-9]+ (key(down|up) [0-9]+|mouse -?[0-9]+ -?[0-9]+)$' "$WORK/record.txt")
-[ -z "$bad" ] || fail "record lines not in the --events form: $bad"
+# The record holds the keys found pressed and the mouse moves; the hotkey
+# Alt+2 reached the window, not the script.
+grep -q '^key [0-9]* [0-9]* 37$' "$WORK/record.txt" || fail "no press of 37 recorded"
+grep -q '^key [0-9]* [0-9]* 39$' "$WORK/record.txt" || fail "no press of 39 recorded"
+grep -q '^mouse [0-9]* 123 45$' "$WORK/record.txt" || fail "no mouse move recorded"
+grep -q '^key [0-9]* [0-9]* 50$' "$WORK/record.txt" && fail "the hotkey Alt+2 was recorded"
 
 mv "$WORK/vars.txt" "$WORK/desktop-vars.txt"
-(cd "$WORK" && timeout 60 "$QLUMEN" --headless --events record.txt --dump-vars vars.txt input.qsf \
+(cd "$WORK" && timeout 60 "$QLUMEN" --replay record.txt --dump-vars vars.txt input.qsf \
   2>"$WORK/stderr.txt") || fail "the headless replay failed"
 check
 echo "ok"
