@@ -5,7 +5,7 @@ JOBS ?= $(shell nproc)
 PREFIX ?= /usr/local
 DESTDIR ?=
 
-.PHONY: setup setup-test setup-deb setup-web web-for-tests build run test test-asan install deb bench fuzz clean web export
+.PHONY: setup setup-test setup-deb setup-web web-for-tests build run test test-asan install deb vsix bench fuzz clean web export
 
 # `make run` installs only what building and playing need; `make test` adds
 # the test tools (GoogleTest, Xvfb, xdotool, ImageMagick, clang, ...).
@@ -81,6 +81,13 @@ deb: setup-deb
 	@$(call COMPILE,-DCMAKE_INSTALL_PREFIX=/usr)
 	@cd $(BUILD) && { cpack -G DEB >cpack.log 2>&1 || { cat cpack.log; exit 1; }; }
 	@sed -n 's/^CPack: - package: \(.*\) generated\./wrote \1/p' $(BUILD)/cpack.log
+
+# The VS Code extension, $(BUILD)/qlumen.vsix: its npm packages (the language
+# client and the packager) come from the npm registry the first time.
+vsix: setup-test
+	@mkdir -p $(BUILD)
+	cd editors/vscode && npm ci --no-audit --no-fund --loglevel=error && \
+	  npx vsce package --allow-missing-repository --skip-license --out $(abspath $(BUILD))/qlumen.vsix
 
 # Coverage-guided fuzzing of the script runner and the picture readers.
 FUZZ_SECONDS ?= 60

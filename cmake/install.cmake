@@ -1,7 +1,7 @@
 # What `make install` puts where, the files made for it (man pages from the
 # programs' --help, icons from the SVG source), and the Debian package.
 
-install(TARGETS qlumen qlumen-scramble RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(TARGETS qlumen qlumen-scramble qlumen-lsp RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(TARGETS qlumen-headless RUNTIME DESTINATION ${QLUMEN_PRIVATE_DIR})
 if(TARGET qlumen-desktop)
   install(TARGETS qlumen-desktop RUNTIME DESTINATION ${QLUMEN_PRIVATE_DIR})
@@ -37,7 +37,7 @@ find_program(HELP2MAN help2man)
 if(HELP2MAN)
   configure_file(man/qlumen.h2m.in ${CMAKE_BINARY_DIR}/man/qlumen.h2m @ONLY)
   set(pages "")
-  foreach(program qlumen qlumen-scramble)
+  foreach(program qlumen qlumen-scramble qlumen-lsp)
     if(program STREQUAL "qlumen")
       set(include ${CMAKE_BINARY_DIR}/man/qlumen.h2m)
     else()

@@ -11,7 +11,7 @@ if ! command -v man >/dev/null; then
 fi
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
-for page in qlumen qlumen-scramble; do
+for page in qlumen qlumen-scramble qlumen-lsp; do
   [ -s "$build/man/$page.1" ] || fail "$page.1 was not made (is help2man installed?)"
   warnings=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$build/man/$page.1" 2>&1 >/dev/null)
   [ -z "$warnings" ] || fail "man --warnings $page.1: $warnings"

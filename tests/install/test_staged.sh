@@ -18,12 +18,12 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 
 DESTDIR="$tmp/stage" cmake --install "$build" >"$tmp/install.log" || { cat "$tmp/install.log"; fail "install"; }
 root="$tmp/stage$prefix"
-for f in bin/qlumen bin/qlumen-scramble \
+for f in bin/qlumen bin/qlumen-scramble bin/qlumen-lsp \
          libexec/qlumen/qlumen-headless libexec/qlumen/qlumen-desktop libexec/qlumen/qlumen-pictures.so \
          share/qlumen/fonts.conf share/applications/qlumen.desktop share/mime/packages/qlumen.xml \
          share/icons/hicolor/scalable/apps/qlumen.svg share/icons/hicolor/16x16/apps/qlumen.png \
          share/icons/hicolor/256x256/apps/qlumen.png \
-         share/man/man1/qlumen.1.gz share/man/man1/qlumen-scramble.1.gz \
+         share/man/man1/qlumen.1.gz share/man/man1/qlumen-scramble.1.gz share/man/man1/qlumen-lsp.1.gz \
          share/doc/qlumen/examples/demo.qsf; do
   [ -e "$root/$f" ] || fail "missing $f"
 done

@@ -82,7 +82,7 @@ void WebPlatform::ProcessEvents() {
 
 // The browser's timers are coarser than a millisecond; the clock is real, so
 // a wait still ends on time.
-void WebPlatform::WaitStep() {
+void WebPlatform::WaitStep(uint32_t /*atMostMs*/) {  // a real clock: one millisecond at a time
   if (emscripten_get_now() - lastTurn_ >= kTurnMs) {
     GiveTurn();
     return;

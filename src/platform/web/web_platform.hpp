@@ -18,7 +18,7 @@ class WebPlatform : public Platform {
   void SetEventSink(EventSink* sink) override { sink_ = sink; }
   uint32_t TickCount() override;
   void ProcessEvents() override;
-  void WaitStep() override;
+  void WaitStep(uint32_t atMostMs) override;
   void Present(const uint32_t* pixels, int width, int height) override;
   void SetScreenSize(int width, int height) override;
   void SetCaption(const std::string& caption) override;

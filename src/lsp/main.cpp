@@ -1,0 +1,75 @@
+// qlumen-lsp: the language server for Q-Lumen scripts, over standard input
+// and output (JSON-RPC with Content-Length headers).
+#include <cstdio>
+#include <cstring>
+#include <iostream>
+#include <string>
+
+#include "app/version.h"
+#include "lsp/server.hpp"
+
+namespace {
+
+// Reads one message body; false at the end of input.
+bool ReadMessage(std::string& body) {
+  size_t length = 0;
+  bool haveLength = false;
+  std::string header;
+  while (std::getline(std::cin, header)) {
+    if (!header.empty() && header.back() == '\r') header.pop_back();
+    if (header.empty()) {
+      if (!haveLength) continue;  // stray blank line: wait for a real header
+      body.resize(length);
+      std::cin.read(body.data(), static_cast<std::streamsize>(length));
+      return static_cast<size_t>(std::cin.gcount()) == length;
+    }
+    const char kName[] = "content-length:";
+    if (header.size() > sizeof(kName) - 1 && strncasecmp(header.c_str(), kName, sizeof(kName) - 1) == 0) {
+      length = std::stoul(header.substr(sizeof(kName) - 1));
+      haveLength = true;
+    }
+  }
+  return false;
+}
+
+void WriteMessage(const nlohmann::json& message) {
+  std::string body = message.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+  std::cout << "Content-Length: " << body.size() << "\r\n\r\n" << body;
+  std::cout.flush();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--stdio") == 0) continue;  // what clients pass; stdio is the only transport
+    if (std::strcmp(argv[i], "--help") == 0) {
+      std::puts("Usage: qlumen-lsp [--stdio]\n"
+                "The language server for Q-Lumen scripts: an editor starts it and speaks the\n"
+                "Language Server Protocol with it on standard input and output.\n"
+                "\n"
+                "  --stdio     talk on standard input and output (the only way; accepted for clients that pass it)\n"
+                "  --help      print this help\n"
+                "  --version   print \"qlumen-lsp VERSION\"");
+      return 0;
+    }
+    if (std::strcmp(argv[i], "--version") == 0) {
+      std::puts("qlumen-lsp " QLUMEN_VERSION);
+      return 0;
+    }
+    std::fprintf(stderr, "qlumen-lsp: unknown option %s\n", argv[i]);
+    return 64;
+  }
+  std::ios::sync_with_stdio(false);
+  qlumen::lsp::Server server(WriteMessage);
+  std::string body;
+  while (!server.Done() && ReadMessage(body)) {
+    nlohmann::json message = nlohmann::json::parse(body, nullptr, false);
+    if (message.is_discarded()) {
+      WriteMessage({{"jsonrpc", "2.0"}, {"id", nullptr}, {"error", {{"code", -32700}, {"message", "parse error"}}}});
+      continue;
+    }
+    server.Handle(message);
+  }
+  return server.Done() ? server.ExitCode() : 1;
+}

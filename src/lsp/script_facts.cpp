@@ -1,0 +1,147 @@
+#include "lsp/script_facts.hpp"
+
+#include <algorithm>
+#include <cstdio>
+#include <string_view>
+
+#include "analysis/check.hpp"
+#include "analysis/command_data.hpp"
+#include "core/loader.hpp"
+#include "core/text.hpp"
+
+namespace qlumen::lsp {
+
+namespace {
+
+// The UTF-8 byte offset of each character the checker counts on one line
+// (one per code point: CP932 has one character for each one it can hold,
+// and "?" for each one it cannot), with the line's length at the end.
+struct LineMap {
+  std::vector<int> byteOfChar;
+  int Byte(int column) const {  // the checker's columns count from 1
+    int i = column - 1;
+    if (i < 0) i = 0;
+    if (i >= static_cast<int>(byteOfChar.size())) i = static_cast<int>(byteOfChar.size()) - 1;
+    return byteOfChar[i];
+  }
+};
+
+int SequenceLength(unsigned char b) {
+  return b < 0x80 ? 1 : (b >> 5) == 6 ? 2 : (b >> 4) == 14 ? 3 : (b >> 3) == 30 ? 4 : 1;
+}
+
+}  // namespace
+
+const Label* ScriptFacts::FindLabel(const std::string& name) const {
+  for (const auto& l : labels) {
+    if (l.name == name) return &l;
+  }
+  return nullptr;
+}
+
+int ScriptFacts::StatementAt(int line, int byte) const {
+  for (size_t i = 0; i < statements.size(); ++i) {
+    if (statements[i].span.Contains(line, byte)) return static_cast<int>(i);
+  }
+  return -1;
+}
+
+ScriptFacts Analyse(const Document& doc) {
+  ScriptFacts f;
+  // The bytes of the file as it will be saved, and where each character is.
+  std::string bytes;
+  std::vector<LineMap> maps(doc.LineCount());
+  for (int l = 0; l < doc.LineCount(); ++l) {
+    std::string_view line = doc.Line(l);
+    Text text;
+    for (size_t i = 0; i < line.size();) {
+      size_t len = std::min<size_t>(SequenceLength(static_cast<unsigned char>(line[i])), line.size() - i);
+      std::string_view cp = line.substr(i, len);
+      Text c = FromUtf8(cp);
+      if (c == u"?" && cp != "?") {
+        unsigned code = 0;
+        for (size_t k = 0; k < len; ++k) {
+          code = k == 0 ? static_cast<unsigned char>(cp[0]) & (0x7F >> len) : (code << 6) | (cp[k] & 0x3F);
+        }
+        char name[16];
+        std::snprintf(name, sizeof name, "U+%04X", code);
+        f.findings.push_back({{l, static_cast<int>(i), static_cast<int>(i + len)}, false, "not-shift-jis",
+                              std::string(name) + " cannot be saved in Shift-JIS: it becomes \"?\""});
+      }
+      for (size_t k = 0; k < c.size(); ++k) maps[l].byteOfChar.push_back(static_cast<int>(i));
+      text += c;
+      i += len;
+    }
+    maps[l].byteOfChar.push_back(static_cast<int>(line.size()));
+    bytes += BytesFromText(text);
+    if (l + 1 < doc.LineCount()) bytes += "\r\n";
+  }
+
+  analysis::Analysis a = analysis::Analyse(bytes, "");
+  auto span = [&](const analysis::Range& r) {
+    int line = r.start.line - 1;
+    if (line < 0 || line >= doc.LineCount()) return Span{line < 0 ? 0 : doc.LineCount() - 1, 0, 0};
+    return Span{line, maps[line].Byte(r.start.column), maps[line].Byte(r.end.column)};
+  };
+  auto textOf = [&](const Span& s) { return doc.Line(s.line).substr(s.begin, s.end - s.begin); };
+
+  for (const auto& x : a.findings) {
+    // Encoding and line ends are the editor's to keep: it saves what it was told.
+    if (x.code == "not-shift-jis" || x.code == "lf-line-end") continue;
+    f.findings.push_back({span(x.range), x.severity == analysis::Severity::Error, x.code, x.text});
+  }
+  for (const auto& l : a.labels) f.labels.push_back({l.name, span(l.range)});
+  for (const auto& v : a.variables) f.variables.push_back({v.name, span(v.range), v.assigns});
+
+  // The analysis gives a command with its arguments as one entry; here each
+  // argument statement is a statement of its own that knows its command.
+  for (const auto& s : a.statements) {
+    Statement st;
+    st.span = span(s.range);
+    if (s.kind != analysis::StatementInfo::Command) {
+      f.statements.push_back(st);
+      continue;
+    }
+    const int self = static_cast<int>(f.statements.size());
+    st.word = s.word;
+    // The word runs from the first non-blank to the first blank.
+    std::string_view text = textOf(st.span);
+    size_t lead = text.find_first_not_of(' ');
+    if (lead == std::string_view::npos) lead = text.size();
+    size_t end = text.find(' ', lead);
+    if (end == std::string_view::npos) end = text.size();
+    st.wordSpan = {st.span.line, st.span.begin + static_cast<int>(lead), st.span.begin + static_cast<int>(end)};
+    st.owner = self;
+    st.argument = 0;
+    f.statements.push_back(st);
+    for (size_t k = 0; k < s.arguments.size(); ++k) {
+      const auto& arg = s.arguments[k];
+      Span where = span(arg.range);
+      if (k > 0) {
+        Statement argument;
+        argument.span = where;
+        argument.owner = self;
+        argument.argument = static_cast<int>(k);
+        f.statements.push_back(argument);
+      }
+      if (arg.kind != static_cast<int>(analysis::ArgKind::Label)) continue;
+      // A jump: the label as the interpreter looks it up, at its text
+      // without the blanks and the "}" around it.
+      std::string_view written = textOf(where);
+      size_t first = written.find_first_not_of(' ');
+      size_t last = written.find_last_not_of(" }");
+      if (first != std::string_view::npos && last != std::string_view::npos && last >= first) {
+        where.end = where.begin + static_cast<int>(last + 1);
+        where.begin += static_cast<int>(first);
+      }
+      f.jumps.push_back({ToUtf8(LabelNameOf(FromUtf8(written))), where});
+    }
+  }
+  // Findings in the order of their places.
+  std::stable_sort(f.findings.begin(), f.findings.end(), [](const Finding& x, const Finding& y) {
+    return x.span.line != y.span.line ? x.span.line < y.span.line : x.span.begin < y.span.begin;
+  });
+  return f;
+}
+
+}  // namespace qlumen::lsp
