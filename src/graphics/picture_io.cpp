@@ -31,6 +31,19 @@ using namespace pictures;
 
 // ---------------------------------------------------------------- writing
 
+// Writes all `size` bytes, going on after interrupted writes.
+bool WriteAll(int fd, const void* data, size_t size) {
+  const auto* p = static_cast<const uint8_t*>(data);
+  for (size_t left = size; left > 0;) {
+    ssize_t n = write(fd, p, left);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    p += n;
+    left -= size_t(n);
+  }
+  return true;
+}
+
 // Writes bytes to a new file beside `path`, then renames it over `path`, so
 // an existing file is only replaced by a complete one. Returns 0 on success,
 // the opening failure when the file cannot be created or put in place, and
@@ -39,24 +52,25 @@ int WriteFileSafely(const std::string& path, const void* data, size_t size) {
   static unsigned counter = 0;
   std::string temp;
   int fd = -1;
+  // A device or pipe named on the command line (--screenshot /dev/stdout) is
+  // written in place: renaming a new file over it would replace the device.
+  struct stat st;
+  if (stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) {
+    fd = open(path.c_str(), O_WRONLY | O_CLOEXEC);
+    if (fd < 0) return OpenFailure(errno, path, FileUse::Create);
+    bool written = WriteAll(fd, data, size);
+    return close(fd) == 0 && written ? 0 : int(Failure::DeviceIo);
+  }
   for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
     temp = path + ".tmp" + std::to_string(getpid()) + "_" + std::to_string(counter++);
     fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd < 0 && errno != EEXIST) return OpenFailure(errno, path, FileUse::Create);
   }
   if (fd < 0) return OpenFailure(EEXIST, path, FileUse::Create);
-  const auto* p = static_cast<const uint8_t*>(data);
-  size_t left = size;
-  while (left > 0) {
-    ssize_t n = write(fd, p, left);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      close(fd);
-      unlink(temp.c_str());
-      return Failure::DeviceIo;
-    }
-    p += n;
-    left -= size_t(n);
+  if (!WriteAll(fd, data, size)) {
+    close(fd);
+    unlink(temp.c_str());
+    return Failure::DeviceIo;
   }
   if (close(fd) != 0) {
     unlink(temp.c_str());

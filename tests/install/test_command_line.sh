@@ -1,7 +1,7 @@
 #!/bin/bash
 # The command line's failures: a headless run of a script that does not exist,
 # option values that are not numbers, and SIGTERM ending a run with its
-# variables dumped.
+# variables dumped, and a screenshot written into a pipe.
 set -u
 qlumen=$1
 tmp=$(mktemp -d)
@@ -33,4 +33,15 @@ status=$?
 [ "$status" = 143 ] || fail "SIGTERM exits $status, not 143"
 grep -qx '$a=1' vars.txt || fail "no variables dumped after SIGTERM"
 grep -q "qlumen: terminated at .*wait.qsf:" err.txt || fail "no message after SIGTERM: $(cat err.txt)"
+
+# A screenshot named as a pipe (or a device) is written into it; the pipe is
+# never replaced by a regular file.
+mkfifo shot.pipe
+printf '/cls 0\r\n' > shot.qsf
+timeout 20 cat shot.pipe > shot.png &
+reader=$!
+"$qlumen" --headless --screenshot shot.pipe shot.qsf 2>err.txt || fail "screenshot into a pipe: $(cat err.txt)"
+wait $reader
+[ -p shot.pipe ] || fail "the pipe was replaced"
+[ "$(head -c 4 shot.png | od -An -tx1 | tr -d ' ')" = 89504e47 ] || fail "no PNG came through the pipe"
 echo ok
