@@ -8,6 +8,8 @@ begin with "$" as written, and whether it ignores what follows its word.
 """
 import json, os, sys
 
+from make_reference import write_if_changed
+
 ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..")
 KINDS = {"name": "Name", "text": "Text", "value": "Value", "number16": "Number16",
          "number32": "Number32", "whole32": "Whole32", "label": "Label", "condition": "Condition"}
@@ -45,14 +47,7 @@ def main():
         return 64
     with open(os.path.join(ROOT, "docs", "commands.json"), encoding="utf-8") as f:
         text = table(json.load(f))
-    try:
-        with open(sys.argv[1], encoding="utf-8") as f:
-            if f.read() == text:
-                return 0
-    except OSError:
-        pass
-    with open(sys.argv[1], "w", encoding="utf-8") as f:
-        f.write(text)
+    write_if_changed(sys.argv[1], text)
     return 0
 
 

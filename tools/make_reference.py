@@ -230,19 +230,24 @@ def cpp(data):
     return "\n".join(lines)
 
 
+def write_if_changed(path, text):
+    """Writes `text` to `path` unless it already holds it, so that a build
+    does not recompile what depends on an unchanged file."""
+    try:
+        with open(path, encoding="utf-8") as f:
+            if f.read() == text:
+                return
+    except OSError:
+        pass
+    with open(path, "w", encoding="utf-8") as f:
+        f.write(text)
+
+
 def main():
     data = load()
     pages = {os.path.join(ROOT, "docs", "reference.%s.md" % lang): markdown(data, lang) for lang in ("ja", "en")}
     if len(sys.argv) == 3 and sys.argv[1] == "--cpp":
-        text = cpp(data)
-        try:
-            with open(sys.argv[2], encoding="utf-8") as f:
-                if f.read() == text:
-                    return 0
-        except OSError:
-            pass
-        with open(sys.argv[2], "w", encoding="utf-8") as f:
-            f.write(text)
+        write_if_changed(sys.argv[2], cpp(data))
         return 0
     if len(sys.argv) == 2 and sys.argv[1] == "--check":
         stale = []
