@@ -57,14 +57,16 @@ def main():
 
         native = {n: [] for n in names}
         browser = {n: [] for n in names}
+        turns = {n: [] for n in names}
         for _ in range(a.runs):
             for s in scripts:
                 native[os.path.basename(s)].append(run([a.qlumen, "--headless", s])[0])
             out = subprocess.run(["node", os.path.join(HERE, "web_time.js"), site] + names, cwd=web,
                                  check=True, capture_output=True, text=True).stdout
             for line in out.splitlines():
-                name, seconds, _ = line.split()
+                name, seconds, count, turn_seconds = line.split()
                 browser[name].append(float(seconds))
+                turns[name].append((int(count), float(turn_seconds)))
 
         def figure(times, bid, count):
             if not count:
@@ -73,12 +75,14 @@ def main():
             one = statistics.median(times[bid + "_1.qsf"])
             return (full - one) / (count - 1) * 1e6, "us"
 
-        print("| | | native | browser | browser / native |")
-        print("|---|---|---|---|---|")
+        print("| | | native | browser | browser / native | the browser's turns in the run |")
+        print("|---|---|---|---|---|---|")
         for bid, name, _, count in BENCHES:
             n, unit = figure(native, bid, count)
             b, _ = figure(browser, bid, count)
-            print("| %s | %s | %.4g %s | %.4g %s | %.2f |" % (bid, name, n, unit, b, unit, b / n))
+            taken = sorted(turns[bid + ".qsf"])[len(turns[bid + ".qsf"]) // 2]
+            print("| %s | %s | %.4g %s | %.4g %s | %.2f | %d, %.1f ms |"
+                  % (bid, name, n, unit, b, unit, b / n, taken[0], taken[1] * 1000))
         print("(medians of %d runs; chromium %s)" % (a.runs, chromium_version()))
     finally:
         shutil.rmtree(work, ignore_errors=True)

@@ -63,8 +63,14 @@ const QLumen = {
       this.waiting = [];
       this.channel.port1.onmessage = () => this.waiting.shift()();
     }
+    // How many turns the run took and how long they held it up (bench/).
+    const asked = performance.now();
     return new Promise((resolve) => {
-      this.waiting.push(resolve);
+      this.waiting.push(() => {
+        this.turns = (this.turns || 0) + 1;
+        this.turnMs = (this.turnMs || 0) + performance.now() - asked;
+        resolve();
+      });
       this.channel.port2.postMessage(0);
     });
   },
