@@ -61,13 +61,15 @@ install: setup
 	  $$run env DESTDIR="$(DESTDIR)" cmake --install $(BUILD)
 
 # The browser build in build-web: zlib, libspng and FreeType from Debian's
-# sources (once), then the engine; and the browser tests' npm packages.
+# sources (once), then the engine; and the npm packages: the music
+# synthesiser that exports ship (src/platform/web) and the browser tests'.
 # emcc's JavaScript optimiser needs Debian's node modules.
 WEB_ENV = NODE_PATH=/usr/share/nodejs
 web: setup-web
 	@$(WEB_ENV) bash scripts/build-web-deps build-web/deps
 	@$(WEB_ENV) emcmake cmake -S . -B build-web -DCMAKE_BUILD_TYPE=Release >/dev/null
 	@$(WEB_ENV) cmake --build build-web -j $(JOBS)
+	@cd src/platform/web && npm ci --no-audit --no-fund --loglevel=error
 	@cd tests/web && npm ci --no-audit --no-fund --loglevel=error
 
 # `make export GAME=examples/puzzle OUT=site` writes a game as a static web

@@ -1,5 +1,6 @@
 // The browser platform: page 0 in a canvas, keys and the mouse from the page,
-// boxes and file dialogs as HTML dialogs, the clock of the browser. The
+// boxes and file dialogs as HTML dialogs, the clock of the browser, music
+// through the page's SoundFont synthesiser and effects through Web Audio. The
 // interpreter runs as it does everywhere and gives the browser its turn at
 // the yield points (the page's script is in shell/qlumen.js).
 #pragma once
@@ -42,10 +43,14 @@ class WebPlatform : public Platform {
   // Called from the page's event handlers (through the exported C functions).
   void Key(int vk, bool down);
   void Mouse(double x, double y);
+  // The page's beat while a box or dialog waits for the user: the music
+  // timer goes on, as it does behind the desktop's dialogs.
+  void DialogTick();
 
  private:
   // Lets the browser run its events and paint; the interpreter goes on after.
   void GiveTurn();
+  void RunMusicTimer();
 
   EventSink* sink_ = nullptr;
   double start_;
@@ -57,6 +62,9 @@ class WebPlatform : public Platform {
   double mouseX_ = 0, mouseY_ = 0;
   bool timerEnabled_ = false;
   uint32_t nextTimer_ = 0;
+  bool musicOpen_ = false;     // the page's synthesiser took a piece
+  bool musicStarted_ = false;  // played since it was opened or stopped
+  double musicSeconds_ = -1;   // the open piece's length, < 0 unknown
   std::vector<uint8_t> rgba_;
 };
 
