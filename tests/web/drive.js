@@ -140,6 +140,9 @@ async function at(page, x, y) {
     const state = () => page.evaluate(() => window.QLumen.engine._qlumen_web_music_state());
     const plays = () => page.evaluate(() => window.QLumen.music.plays);
     const music = {};
+    await titled(page, 'loading');
+    await page.waitForFunction(() => window.QLumen.music.synth || window.QLumen.music.failed, { timeout: 30000 });
+    await page.keyboard.press('Space');
     await titled(page, 'looping');
     music.playing = await state();
     music.peak = await heard(page, 2000);

@@ -108,8 +108,11 @@ def main():
     # behind a box and after the script's end.
     music = json.load(open(os.path.join(out, 'music.json')))
     log = os.path.join(work, 'sound.log')
-    subprocess.run([qlumen, '--headless', '--music-length', '250', '--sound-log', log,
-                    os.path.join(game, 'music.qsf')], check=True, stderr=subprocess.DEVNULL)
+    with open(os.path.join(work, 'space.txt'), 'w') as f:
+        f.write('10 keydown 32\n20 keyup 32\n')
+    subprocess.run([qlumen, '--headless', '--music-length', '250', '--sound-log', log, '--events',
+                    os.path.join(work, 'space.txt'), os.path.join(game, 'music.qsf')],
+                   check=True, stderr=subprocess.DEVNULL)
     steps = [line.split(' ', 1)[1] for line in open(log).read().splitlines()]
     first = next(i for i, s in enumerate(steps) if s.startswith('open '))
     looped = steps[first:steps.index('close', first)].count('play')

@@ -29,7 +29,7 @@ EM_JS(void, JsSetScreenSize, (int width, int height), { QLumen.setScreenSize(wid
 EM_JS(void, JsSetCaption, (const char* caption), { QLumen.setCaption(UTF8ToString(caption)); });
 EM_JS(void, JsPlayWave, (const char* path), { QLumen.playWave(UTF8ToString(path)); });
 EM_JS(void, JsPersist, (), { QLumen.persist(); });
-EM_JS(void, JsRunOver, (), { QLumen.ended(0); });
+EM_JS(void, JsRunOver, (), { QLumen.ended(0, true); });
 
 // The music player of the page (QLumen.music). Open answers whether a
 // synthesiser can play at all (no Web Audio or AudioWorklet, or a soundfont
@@ -41,7 +41,8 @@ EM_JS(void, JsMusicPlay, (), { QLumen.music.play(); });
 EM_JS(void, JsMusicStop, (), { QLumen.music.stop(); });
 EM_JS(void, JsMusicClose, (), { QLumen.music.close(); });
 // When the synthesiser began the piece (the clock of emscripten_get_now);
-// -1 while it is still getting ready, -2 when it failed.
+// -1 while it is still getting ready, -2 when it could not be set up or
+// refused the piece.
 EM_JS(double, JsMusicStartedAt, (), { return QLumen.music.startedAt(); });
 constexpr double kMusicStarting = -1;
 constexpr double kMusicFailed = -2;
@@ -212,7 +213,8 @@ MusicStatus WebPlatform::MusicState() {
   if (!musicStarted_) return MusicStatus::Stopped;
   const double startedAt = JsMusicStartedAt();
   if (startedAt == kMusicFailed) {
-    // The synthesiser could not be set up after all: no device.
+    // The synthesiser could not be set up, or refused the piece: nothing
+    // is open, as when a desktop device fails.
     MusicClose();
     return MusicStatus::NoDevice;
   }

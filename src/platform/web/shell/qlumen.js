@@ -103,10 +103,16 @@ const music = {
     this.ended = false;
     this.step(async (synth) => {
       if (generation !== this.generation) return;
-      synth.stopPlayer();
-      await synth.resetPlayer();
-      await synth.addSMFDataToPlayer(piece.slice().buffer);
-      await synth.playPlayer();
+      try {
+        synth.stopPlayer();
+        await synth.resetPlayer();
+        await synth.addSMFDataToPlayer(piece.slice().buffer);
+        await synth.playPlayer();
+      } catch (e) {
+        // The player refused the piece: for the engine it never opened.
+        if (generation === this.generation) this.started = FAILED;
+        throw e;
+      }
       if (generation !== this.generation) return;
       this.started = performance.now();
       this.plays++;
@@ -241,7 +247,10 @@ const QLumen = {
       if (e) console.warn('qlumen: cannot save to the browser storage', e);
     });
   },
-  ended(status) {
+  // `idle`: the script ran to its end and its looping music goes on;
+  // otherwise the program is over and so is its music.
+  ended(status, idle) {
+    if (!idle) this.music.close();
     this.endedAt = performance.now();
     this.persist();
     document.body.dataset.status = String(status);
