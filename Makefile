@@ -73,10 +73,12 @@ web: setup-web
 	@cd tests/web && npm ci --no-audit --no-fund --loglevel=error
 
 # `make export GAME=examples/puzzle OUT=site` writes a game as a static web
-# site (START=SCRIPT picks the start script).
+# site (START=SCRIPT picks the start script, SOUNDFONT=FILE the music's
+# soundfont).
 export: web
 	@test -n "$(GAME)" && test -n "$(OUT)" || { echo "usage: make export GAME=DIR OUT=DIR [START=SCRIPT]"; exit 64; }
-	@python3 tools/qlumen-export "$(GAME)" "$(OUT)" $(if $(START),--start "$(START)")
+	@python3 tools/qlumen-export "$(GAME)" "$(OUT)" $(if $(START),--start "$(START)") \
+	  $(if $(SOUNDFONT),--soundfont "$(SOUNDFONT)")
 
 # The Debian package, qlumen_VERSION_ARCH.deb in the build folder.
 deb: setup-deb
