@@ -61,20 +61,24 @@ install: setup
 	  $$run env DESTDIR="$(DESTDIR)" cmake --install $(BUILD)
 
 # The browser build in build-web: zlib, libspng and FreeType from Debian's
-# sources (once), then the engine; and the browser tests' npm packages.
+# sources (once), then the engine; and the npm packages: the music
+# synthesiser that exports ship (src/platform/web) and the browser tests'.
 # emcc's JavaScript optimiser needs Debian's node modules.
 WEB_ENV = NODE_PATH=/usr/share/nodejs
 web: setup-web
 	@$(WEB_ENV) bash scripts/build-web-deps build-web/deps
 	@$(WEB_ENV) emcmake cmake -S . -B build-web -DCMAKE_BUILD_TYPE=Release >/dev/null
 	@$(WEB_ENV) cmake --build build-web -j $(JOBS)
+	@cd src/platform/web && npm ci --no-audit --no-fund --loglevel=error
 	@cd tests/web && npm ci --no-audit --no-fund --loglevel=error
 
 # `make export GAME=examples/puzzle OUT=site` writes a game as a static web
-# site (START=SCRIPT picks the start script; ZIP=FILE also packs it as a zip).
+# site (START=SCRIPT picks the start script, SOUNDFONT=FILE the music's
+# soundfont; ZIP=FILE also packs the site as one zip).
 export: web
-	@test -n "$(GAME)" && test -n "$(OUT)" || { echo "usage: make export GAME=DIR OUT=DIR [START=SCRIPT]"; exit 64; }
-	@python3 tools/qlumen-export "$(GAME)" "$(OUT)" $(if $(START),--start "$(START)") $(if $(ZIP),--zip "$(ZIP)")
+	@test -n "$(GAME)" && test -n "$(OUT)" || { echo "usage: make export GAME=DIR OUT=DIR [START=SCRIPT] [SOUNDFONT=FILE] [ZIP=FILE]"; exit 64; }
+	@python3 tools/qlumen-export "$(GAME)" "$(OUT)" $(if $(START),--start "$(START)") \
+	  $(if $(SOUNDFONT),--soundfont "$(SOUNDFONT)") $(if $(ZIP),--zip "$(ZIP)")
 
 # The Debian package, qlumen_VERSION_ARCH.deb in the build folder.
 deb: setup-deb

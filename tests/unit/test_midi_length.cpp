@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/desktop/midi_length.hpp"
+#include "platform/midi_length.hpp"
 
 using namespace qlumen;
 

@@ -21,6 +21,25 @@ async function boxText(page, title) {
   return text;
 }
 
+// The loudest sample the analyser shows within about `ms` (it stops at the
+// first one above 0.01); -1 without Web Audio.
+function heard(page, ms) {
+  return page.evaluate(async (ms) => {
+    const a = window.QLumen.analyser;
+    if (!a) return -1;
+    const data = new Float32Array(a.fftSize);
+    let peak = 0;
+    for (const end = performance.now() + ms; performance.now() < end && peak < 0.01;) {
+      await new Promise((r) => setTimeout(r, 10));
+      a.getFloatTimeDomainData(data);
+      for (const v of data) peak = Math.max(peak, Math.abs(v));
+    }
+    return peak;
+  }, ms);
+}
+
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+
 (async () => {
   const server = await serve(site);
   const base = server.base;
@@ -77,19 +96,7 @@ async function boxText(page, title) {
     // A sound effect: the analyser hears more than silence.
     await open(page, base + '/input/?script=wave.qsf');
     await titled(page, 'wave');
-    const peak = await page.evaluate(async () => {
-      const a = window.QLumen.analyser;
-      if (!a) return -1;
-      const data = new Float32Array(a.fftSize);
-      let peak = 0;
-      for (let i = 0; i < 100 && peak < 0.01; i++) {
-        await new Promise((r) => setTimeout(r, 10));
-        a.getFloatTimeDomainData(data);
-        for (const v of data) peak = Math.max(peak, Math.abs(v));
-      }
-      return peak;
-    });
-    fs.writeFileSync(path.join(out, 'wave.txt'), String(peak));
+    fs.writeFileSync(path.join(out, 'wave.txt'), String(await heard(page, 1000)));
 
     // The file dialogs: a name typed to save; the open dialog lists the
     // game's files of the kind asked for, and one is picked.
@@ -103,6 +110,37 @@ async function boxText(page, title) {
     const listed = await page.$$eval('dialog button[name="file"]', (b) => b.map((e) => e.textContent));
     await page.$$eval('dialog button[name="file"]', (b) => b.find((e) => e.textContent === 'mine.dat').click());
     fs.writeFileSync(path.join(out, 'files.txt'), listed.join(' ') + '\n' + await boxText(page, 'result'));
+
+    // Music: heard through the analyser, looped by the music timer (also
+    // behind a box and after the run), and the status the engine reports at
+    // each step of music.qsf.
+    await open(page, base + '/input/?script=music.qsf');
+    const state = () => page.evaluate(() => window.QLumen.engine._qlumen_web_music_state());
+    const plays = () => page.evaluate(() => window.QLumen.music.plays);
+    const music = {};
+    await titled(page, 'loading');
+    await page.waitForFunction(() => window.QLumen.music.synth || window.QLumen.music.failed, { timeout: 30000 });
+    await page.keyboard.press('Space');
+    await titled(page, 'looping');
+    music.playing = await state();
+    music.peak = await heard(page, 2000);
+    await titled(page, 'silent');
+    music.looped = await plays();
+    music.closed = await state();
+    await titled(page, 'ended');
+    music.ended = await state();
+    await page.waitForFunction(() => [...document.querySelectorAll('dialog .title')].some((e) => e.textContent === 'box'),
+                               { timeout: 30000 });
+    let before = await plays();
+    await sleep(2500);
+    music.behindBox = await plays() - before;
+    await page.click('dialog button[name="answer-1"]');
+    await page.waitForSelector('body[data-status]', { timeout: 30000 });
+    before = await plays();
+    await sleep(2500);
+    music.afterEnd = await plays() - before;
+    music.failed = await page.evaluate(() => window.QLumen.music.failed);
+    fs.writeFileSync(path.join(out, 'music.json'), JSON.stringify(music));
   } finally {
     await browser.close();
     server.close();

@@ -2,12 +2,14 @@
 """The browser build in a real browser: exports tests/web/game twice (two
 start scripts, one saved-games name), plays them in headless chromium through
 drive.js, and checks what the page showed against the native headless run of
-the same scripts: the canvas pixel for pixel, and the texts of the last box.
+the same scripts: the canvas pixel for pixel, the texts of the last box, and
+how often the music timer started the piece again.
 
 Usage: run_web_tests.py QLUMEN BUILD_WEB SOURCE_DIR
-Exits 77 (skipped) when the browser build, chromium or the test's npm
-packages are missing.
+Exits 77 (skipped) when the browser build, chromium or the npm packages
+(the tests' and the music synthesiser's) are missing.
 """
+import json
 import os
 import shutil
 import subprocess
@@ -33,6 +35,8 @@ def main():
         skip('no chromium (scripts/setup --web)')
     if not os.path.isdir(os.path.join(here, 'node_modules', 'puppeteer-core')) or not shutil.which('node'):
         skip('no puppeteer-core (make web runs npm ci in tests/web)')
+    if not os.path.isdir(os.path.join(source, 'src', 'platform', 'web', 'node_modules', 'js-synthesizer')):
+        skip('no js-synthesizer (make web runs npm ci in src/platform/web)')
     for tool in ('compare',):
         if not shutil.which(tool):
             skip('no ImageMagick compare')
@@ -54,12 +58,18 @@ def main():
                for d, _, names in os.walk(os.path.join(site, 'draw')) for n in names}
     if packed != on_disk or 'index.html' not in packed:
         sys.exit('the zip holds %s, the site %s' % (sorted(packed ^ on_disk), sorted(on_disk)[:5]))
+    failures = []
+    # A soundfont that cannot be read stops the export with a message that names it.
+    missing = os.path.join(work, 'missing.sf2')
+    bad = subprocess.run([sys.executable, export, game, os.path.join(work, 'bad'), '--start', 'draw.qsf',
+                          '--engine', build_web, '--soundfont', missing], capture_output=True, text=True)
+    if bad.returncode == 0 or 'cannot read the soundfont ' + missing not in bad.stderr:
+        failures.append('export with an unreadable soundfont: status %d, %r' % (bad.returncode, bad.stderr))
     r = subprocess.run(['node', os.path.join(here, 'drive.js'), site, out], cwd=here, env=dict(os.environ, CHROMIUM=chromium),
                        timeout=600)
     if r.returncode != 0:
         sys.exit('the browser run failed')
 
-    failures = []
     # Drawing: the native screenshot of the same script.
     native_png = os.path.join(work, 'native.png')
     subprocess.run([qlumen, '--headless', '--seed', '1', '--screenshot', native_png,
@@ -106,6 +116,31 @@ def main():
     listed, result = open(os.path.join(out, 'files.txt'), encoding='utf-8').read().split('\n', 1)
     if listed != 'mine.dat save.dat' or result != 'back=ok':
         failures.append('file dialogs: listed %r, read back %r' % (listed, result))
+
+    # Music: heard; playing (1), closed (no device, 0) and ended (stopped, 2)
+    # as the native backends report them; as many plays of the looped piece
+    # as the native run of the same script (tune.mid lasts 0.25 s); looping
+    # behind a box and after the script's end.
+    music = json.load(open(os.path.join(out, 'music.json')))
+    log = os.path.join(work, 'sound.log')
+    with open(os.path.join(work, 'space.txt'), 'w') as f:
+        f.write('10 keydown 32\n20 keyup 32\n')
+    subprocess.run([qlumen, '--headless', '--music-length', '250', '--sound-log', log, '--events',
+                    os.path.join(work, 'space.txt'), os.path.join(game, 'music.qsf')],
+                   check=True, stderr=subprocess.DEVNULL)
+    steps = [line.split(' ', 1)[1] for line in open(log).read().splitlines()]
+    first = next(i for i, s in enumerate(steps) if s.startswith('open '))
+    looped = steps[first:steps.index('close', first)].count('play')
+    if music['failed'] or music['peak'] < 0.01:
+        failures.append('the music was not heard (peak %s, failed %s)' % (music['peak'], music['failed']))
+    if (music['playing'], music['closed'], music['ended']) != (1, 0, 2):
+        failures.append('music status playing/closed/ended: %s %s %s, not 1 0 2' %
+                        (music['playing'], music['closed'], music['ended']))
+    if music['looped'] != looped:
+        failures.append('the looped piece played %s times, native %d' % (music['looped'], looped))
+    if music['behindBox'] < 2 or music['afterEnd'] < 2:
+        failures.append('the music stopped looping: %s plays behind the box, %s after the end' %
+                        (music['behindBox'], music['afterEnd']))
 
     for f in failures:
         print('FAIL: ' + f)

@@ -11,7 +11,7 @@
 #include <cstdio>
 #include <iterator>
 
-#include "platform/desktop/midi_length.hpp"
+#include "platform/midi_length.hpp"
 #include "platform/sound_files.hpp"
 
 namespace qlumen {
@@ -23,10 +23,6 @@ constexpr const char* kDefaultSoundfonts[] = {
     "/usr/share/sounds/sf2/default-GM.sf2",
     "/usr/share/sounds/sf2/FluidR3_GM.sf2",
 };
-
-// The player reports a piece as playing for seconds after its last event; the
-// piece counts as ended this long after its computed length (device latency).
-constexpr uint32_t kEndAllowanceMs = 30;
 
 }  // namespace
 
@@ -154,8 +150,7 @@ MusicStatus Sound::MusicState() {
   if (!music_) return MusicStatus::NoDevice;
   if (!started_) return MusicStatus::Stopped;
   if (musicSeconds_ >= 0) {
-    uint32_t elapsed = SDL_GetTicks() - startTick_;
-    if (elapsed >= uint32_t(musicSeconds_ * 1000) + kEndAllowanceMs) {
+    if (MusicEnded(SDL_GetTicks() - startTick_, musicSeconds_)) {
       // Ended by the clock: silence the player's trailing time too.
       Mix_HaltMusic();
       started_ = false;

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/midi_length.hpp"
 #include "platform/sound_files.hpp"
 
 namespace qlumen {
@@ -29,6 +30,25 @@ EM_JS(void, JsSetScreenSize, (int width, int height), { QLumen.setScreenSize(wid
 EM_JS(void, JsSetCaption, (const char* caption), { QLumen.setCaption(UTF8ToString(caption)); });
 EM_JS(void, JsPlayWave, (const char* path), { QLumen.playWave(UTF8ToString(path)); });
 EM_JS(void, JsPersist, (), { QLumen.persist(); });
+EM_JS(void, JsRunOver, (), { QLumen.ended(0, true); });
+
+// The music player of the page (QLumen.music). Open answers whether a
+// synthesiser can play at all (no Web Audio or AudioWorklet, or a soundfont
+// that failed to load: no device); the page keeps its own copy of the piece.
+EM_JS(int, JsMusicOpen, (const uint8_t* midi, int size), {
+  return QLumen.music.open(HEAPU8.slice(midi, midi + size)) ? 1 : 0;
+});
+EM_JS(void, JsMusicPlay, (), { QLumen.music.play(); });
+EM_JS(void, JsMusicStop, (), { QLumen.music.stop(); });
+EM_JS(void, JsMusicClose, (), { QLumen.music.close(); });
+// When the synthesiser began the piece (the clock of emscripten_get_now);
+// -1 while it is still getting ready, -2 when it could not be set up or
+// refused the piece.
+EM_JS(double, JsMusicStartedAt, (), { return QLumen.music.startedAt(); });
+constexpr double kMusicStarting = -1;
+constexpr double kMusicFailed = -2;
+// Whether the synthesiser's player has run out of events.
+EM_JS(int, JsMusicPlayerEnded, (), { return QLumen.music.ended ? 1 : 0; });
 
 // The browser's turn: its events, timers and painting run, then the
 // interpreter goes on. JsTurn comes back as soon as the browser is done (a
@@ -89,12 +109,20 @@ void WebPlatform::ProcessEvents() {
     mouseMoved_ = false;
     if (sink_) sink_->OnMouseMove(mouseX_, mouseY_);
   }
+  RunMusicTimer();
+}
+
+void WebPlatform::RunMusicTimer() {
   if (timerEnabled_ && int32_t(TickCount() - nextTimer_) >= 0) {
     nextTimer_ += 1000;
     if (int32_t(TickCount() - nextTimer_) >= 0) nextTimer_ = TickCount() + 1000;
     if (sink_) sink_->OnMusicTimer();
   }
 }
+
+// Only the timer runs here: input belongs to the dialog, and the interpreter
+// waits inside the dialog's call, so nothing may give the browser a turn.
+void WebPlatform::DialogTick() { RunMusicTimer(); }
 
 // Nothing but the clock and the browser's events can end a wait here, and
 // both are looked at when the step is over: the whole wait goes in one sleep
@@ -188,12 +216,60 @@ std::string WebPlatform::SaveFileDialog(const std::string& filter, const std::st
   return Ask("save", filter, folder, title);
 }
 
-// No synthesiser yet: the music device is absent, as on a machine without one.
-void WebPlatform::MusicStop() {}
-void WebPlatform::MusicClose() {}
-void WebPlatform::MusicOpen(const std::string&) {}
-void WebPlatform::MusicPlayFromStart() {}
-MusicStatus WebPlatform::MusicState() { return MusicStatus::NoDevice; }
+void WebPlatform::MusicStop() {
+  if (musicOpen_) JsMusicStop();
+  musicStarted_ = false;
+}
+
+void WebPlatform::MusicClose() {
+  if (!musicOpen_) return;
+  JsMusicClose();
+  musicOpen_ = false;
+  musicStarted_ = false;
+}
+
+// The synthesiser gets the standard MIDI data itself (unwrapped from an RMID
+// file); a file of any other kind, or a page that cannot play music, leaves
+// nothing open.
+void WebPlatform::MusicOpen(const std::string& path) {
+  MusicClose();
+  std::vector<uint8_t> midi;
+  if (CheckMidiFile(path, &midi) != SoundFile::Midi) return;
+  if (!JsMusicOpen(midi.data(), int(midi.size()))) return;
+  musicOpen_ = true;
+  musicSeconds_ = MidiSeconds(midi);
+}
+
+void WebPlatform::MusicPlayFromStart() {
+  if (!musicOpen_) return;
+  JsMusicPlay();
+  musicStarted_ = true;
+}
+
+// The piece's length decides, from the moment the synthesiser really began
+// it (the soundfont may still be loading when the script starts it); a piece
+// whose length cannot be read plays until the synthesiser's player stops.
+MusicStatus WebPlatform::MusicState() {
+  if (!musicOpen_) return MusicStatus::NoDevice;
+  if (!musicStarted_) return MusicStatus::Stopped;
+  const double startedAt = JsMusicStartedAt();
+  if (startedAt == kMusicFailed) {
+    // The synthesiser could not be set up, or refused the piece: nothing
+    // is open, as when a desktop device fails.
+    MusicClose();
+    return MusicStatus::NoDevice;
+  }
+  if (startedAt == kMusicStarting) return MusicStatus::Playing;
+  const bool ended = musicSeconds_ >= 0 ? MusicEnded(uint32_t(emscripten_get_now() - startedAt), musicSeconds_)
+                                        : JsMusicPlayerEnded() != 0;
+  if (ended) {
+    // Ended by the clock: silence the synthesiser's trailing time too.
+    JsMusicStop();
+    musicStarted_ = false;
+    return MusicStatus::Stopped;
+  }
+  return MusicStatus::Playing;
+}
 
 void WebPlatform::SetMusicTimer(bool enabled) {
   if (enabled && !timerEnabled_) nextTimer_ = TickCount() + 1000;
@@ -205,10 +281,19 @@ void WebPlatform::PlayWave(const std::string& path) {
 }
 
 // The run is over: what the script wrote goes to the browser's storage; the
-// canvas keeps its last picture.
+// canvas keeps its last picture. Music that loops goes on looping: the page
+// is told the run is over and the music timer keeps running.
 void WebPlatform::Idle() {
   ShowFrame();
   JsPersist();
+  if (!timerEnabled_) return;
+  JsRunOver();
+  while (timerEnabled_) {
+    ProcessEvents();
+    const int32_t due = int32_t(nextTimer_ - TickCount());
+    if (due > 0) JsSleep(std::min(due, 100));
+    else JsTurn();
+  }
 }
 
 }  // namespace qlumen
@@ -221,6 +306,16 @@ EMSCRIPTEN_KEEPALIVE void qlumen_web_key(int vk, int down) {
 
 EMSCRIPTEN_KEEPALIVE void qlumen_web_mouse(double x, double y) {
   if (qlumen::current) qlumen::current->Mouse(x, y);
+}
+
+EMSCRIPTEN_KEEPALIVE void qlumen_web_dialog_tick() {
+  if (qlumen::current) qlumen::current->DialogTick();
+}
+
+// What the music device reports now (0 no device, 1 playing, 2 stopped), for
+// the page and its tests.
+EMSCRIPTEN_KEEPALIVE int qlumen_web_music_state() {
+  return qlumen::current ? int(qlumen::current->MusicState()) : 0;
 }
 
 }  // extern "C"

@@ -1,5 +1,6 @@
 // The browser platform: page 0 in a canvas, keys and the mouse from the page,
-// boxes and file dialogs as HTML dialogs, the clock of the browser. The
+// boxes and file dialogs as HTML dialogs, the clock of the browser, music
+// through the page's SoundFont synthesiser and effects through Web Audio. The
 // interpreter runs as it does everywhere and gives the browser its turn at
 // the yield points (the page's script is in shell/qlumen.js).
 #pragma once
@@ -42,6 +43,9 @@ class WebPlatform : public Platform {
   // Called from the page's event handlers (through the exported C functions).
   void Key(int vk, bool down);
   void Mouse(double x, double y);
+  // The page's beat while a box or dialog waits for the user: the music
+  // timer goes on, as it does behind the desktop's dialogs.
+  void DialogTick();
 
   // Sends page 0 to the canvas when it changed since the last frame shown.
   // Present only notes where page 0 is: the frame goes out when the browser
@@ -54,6 +58,7 @@ class WebPlatform : public Platform {
   // Bookkeeping after the browser had its turn: the clock of the last turn,
   // and what the script wrote goes to the browser's storage now and then.
   void TurnTaken();
+  void RunMusicTimer();
 
   EventSink* sink_ = nullptr;
   double start_;
@@ -71,6 +76,9 @@ class WebPlatform : public Platform {
   int pendingWidth_ = 0, pendingHeight_ = 0;
   std::vector<uint32_t> shown_;
   int shownWidth_ = 0, shownHeight_ = 0;
+  bool musicOpen_ = false;     // the page's synthesiser took a piece
+  bool musicStarted_ = false;  // played since it was opened or stopped
+  double musicSeconds_ = -1;   // the open piece's length, < 0 unknown
   std::vector<uint8_t> rgba_;
 };
 

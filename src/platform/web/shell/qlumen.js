@@ -33,6 +33,123 @@ const KEYS = (() => {
 // Mouse buttons as the script asks for them: left 1, right 2, middle 4, side 5 and 6.
 const BUTTONS = [1, 4, 2, 5, 6];
 
+// Music: one MIDI piece at a time through FluidSynth (js-synthesizer) in an
+// AudioWorklet, with the soundfont the export put in engine/. Nothing of it
+// is fetched before a game has MIDI files or opens a piece. The engine keeps
+// the status the script sees; this only plays, and tells the engine when the
+// synthesiser really began the piece (the soundfont may still be loading when
+// the script starts it).
+const STARTING = -1;
+const FAILED = -2;
+const music = {
+  synth: null,
+  ready: null,  // the synthesiser once it is set up, as a promise
+  failed: false,
+  piece: null,  // the open piece's standard MIDI bytes
+  started: STARTING,
+  ended: false,  // the player ran out of events
+  plays: 0,  // pieces begun since the page loaded
+  generation: 0,  // every play, stop and close counts; a late answer of an older one is dropped
+  steps: Promise.resolve(),  // the synthesiser's steps, one after another
+
+  // AudioWorklet needs Web Audio and a secure context (https or localhost).
+  available() {
+    return !this.failed && !!QLumen.audio && !!QLumen.audio.audioWorklet;
+  },
+  setUp() {
+    if (this.ready || !this.available()) return;
+    const audio = QLumen.audio;
+    this.ready = (async () => {
+      const [, font] = await Promise.all([
+        (async () => {
+          await loadScript('engine/js-synthesizer.min.js');
+          await audio.audioWorklet.addModule('engine/libfluidsynth.js');
+          await audio.audioWorklet.addModule('engine/js-synthesizer.worklet.min.js');
+        })(),
+        fetch('engine/soundfont.sf2').then((r) => {
+          if (!r.ok) throw new Error('engine/soundfont.sf2: ' + r.status);
+          return r.arrayBuffer();
+        }),
+      ]);
+      const synth = new JSSynth.AudioWorkletNodeSynthesizer();
+      synth.init(audio.sampleRate);
+      synth.createAudioNode(audio).connect(QLumen.output);
+      await synth.loadSFont(font);
+      this.synth = synth;
+      return synth;
+    })();
+    this.ready.catch((e) => {
+      this.failed = true;
+      console.warn('qlumen: no music (音楽を再生できません)', e);
+    });
+  },
+  // Runs `step` with the synthesiser after the steps asked for before it.
+  step(step) {
+    this.steps = this.steps.then(() => this.ready).then(step).catch((e) => {
+      if (!this.failed) console.warn('qlumen: music', e);
+    });
+  },
+  open(bytes) {
+    if (!this.available()) return false;
+    this.setUp();
+    this.close();
+    this.piece = bytes;
+    return true;
+  },
+  play() {
+    const generation = ++this.generation;
+    const piece = this.piece;
+    this.started = STARTING;
+    this.ended = false;
+    this.step(async (synth) => {
+      if (generation !== this.generation) return;
+      try {
+        synth.stopPlayer();
+        await synth.resetPlayer();
+        await synth.addSMFDataToPlayer(piece.slice().buffer);
+        await synth.playPlayer();
+      } catch (e) {
+        // The player refused the piece: for the engine it never opened.
+        if (generation === this.generation) this.started = FAILED;
+        throw e;
+      }
+      if (generation !== this.generation) return;
+      this.started = performance.now();
+      this.plays++;
+      synth.waitForPlayerStopped().then(() => {
+        if (generation === this.generation) this.ended = true;
+      });
+    });
+  },
+  stop() {
+    ++this.generation;
+    this.started = STARTING;
+    if (!this.ready) return;
+    this.step((synth) => {
+      synth.stopPlayer();
+      synth.midiAllSoundsOff();
+    });
+  },
+  close() {
+    this.stop();
+    this.piece = null;
+  },
+  startedAt() {
+    return this.failed ? FAILED : this.started;
+  },
+};
+
+// Loads a script of the engine's folder into the page once.
+function loadScript(src) {
+  return new Promise((resolve, reject) => {
+    const script = document.createElement('script');
+    script.src = src;
+    script.onload = resolve;
+    script.onerror = () => reject(new Error(src + ': cannot load'));
+    document.head.append(script);
+  });
+}
+
 const QLumen = {
   engine: null,
   canvas: document.getElementById('screen'),
@@ -42,6 +159,7 @@ const QLumen = {
   audio: null,
   output: null,
   analyser: null,
+  music,
   dialogOpen: false,
 
   // --- called by the engine ---
@@ -158,7 +276,10 @@ const QLumen = {
       if (e) console.warn('qlumen: cannot save to the browser storage', e);
     });
   },
-  ended(status) {
+  // `idle`: the script ran to its end and its looping music goes on;
+  // otherwise the program is over and so is its music.
+  ended(status, idle) {
+    if (!idle) this.music.close();
     this.endedAt = performance.now();
     this.persist();
     document.body.dataset.status = String(status);
@@ -179,7 +300,10 @@ const QLumen = {
       buttons.className = 'buttons';
       box.append(heading, body, buttons);
       const parts = { body, buttons, onEnter: null };
+      // The music timer goes on while the box waits.
+      const tick = setInterval(() => { if (this.engine) this.engine._qlumen_web_dialog_tick(); }, 50);
       const done = (value) => {
+        clearInterval(tick);
         box.close();
         box.remove();
         this.dialogOpen = false;
@@ -305,6 +429,8 @@ const QLumen = {
         this.analyser = this.audio.createAnalyser();
         this.output.connect(this.analyser);
       } catch (e) { this.audio = null; }
+      // A game with music gets its synthesiser ready while it starts.
+      if (game.files.some(([name]) => /\.(midi?|rmi)$/i.test(name))) this.music.setUp();
       document.getElementById('overlay').hidden = true;
       this.canvas.focus();
       const args = [script];

@@ -1,6 +1,6 @@
 // Reads just enough of a standard MIDI file to know how long it plays: the
 // tempo changes and the tick of each track's end.
-#include "platform/desktop/midi_length.hpp"
+#include "platform/midi_length.hpp"
 
 #include <algorithm>
 #include <fstream>
