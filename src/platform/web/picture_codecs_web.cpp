@@ -88,6 +88,23 @@ std::vector<uint8_t> BitmapWithoutAlpha(const uint8_t* d, size_t n) {
   return copy;
 }
 
+// A JPEG file's pixels are drawn as stored, as on the desktop, while the
+// browser turns them as an Exif orientation says. The browser is given a copy
+// without the Exif segments before the scan data.
+std::vector<uint8_t> JpegWithoutExif(const uint8_t* d, size_t n) {
+  std::vector<uint8_t> copy(d, d + 2);
+  size_t at = 2;
+  while (n - at >= 4 && d[at] == 0xFF && d[at + 1] != 0xDA) {
+    const size_t length = Be16(d + at + 2);
+    if (length < 2 || length > n - at - 2) break;
+    const bool exif = d[at + 1] == 0xE1 && length >= 8 && std::memcmp(d + at + 4, "Exif\0", 6) == 0;
+    if (!exif) copy.insert(copy.end(), d + at, d + at + 2 + length);
+    at += 2 + length;
+  }
+  copy.insert(copy.end(), d + at, d + n);
+  return copy;
+}
+
 // The browser's icon reader takes cursors too: it tells them by their header.
 Image ReadIconEntryWithBrowser(const uint8_t* file, size_t size, bool) {
   return DecodeWithBrowser(file, size, "image/x-icon", true);
@@ -101,7 +118,11 @@ int Decode(int codec, const uint8_t* data, size_t size, Image* out) {
         *out = DecodeWithBrowser(opaque.data(), opaque.size(), "image/bmp", false);
         return 0;
       }
-      case Codec::Jpeg: *out = DecodeWithBrowser(data, size, "image/jpeg", false); return 0;
+      case Codec::Jpeg: {
+        const std::vector<uint8_t> plain = JpegWithoutExif(data, size);
+        *out = DecodeWithBrowser(plain.data(), plain.size(), "image/jpeg", false);
+        return 0;
+      }
       case Codec::IconOrCursor: *out = DecodeIconOrCursor(data, size, ReadIconEntryWithBrowser); return 0;
       default: return qlumen::kFailureBadPicture;
     }

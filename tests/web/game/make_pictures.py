@@ -5,11 +5,13 @@
 The icons hold bitmap entries of 1, 8 and 24 bits, the kinds the picture
 reader hands on to the platform's bitmap reader, each with an AND mask; the
 JPEG files have enough detail for every step of the decoder to matter
-(chroma subsampling, progressive scans, greyscale). The other pictures that
+(chroma subsampling, progressive scans, greyscale), and one says it is
+to be shown turned. The other pictures that
 draw.qsf shows are the picture reader tests' own (tests/fixtures/pictures),
 copied in by run_web_tests.py.
 """
 import os
+import struct
 import subprocess
 import sys
 
@@ -45,6 +47,13 @@ def main():
     convert('rose:', '-quality', '90', '-sampling-factor', '1x1', '-interlace', 'JPEG',
             os.path.join(HERE, 'rose_progressive.jpg'))
     convert('rose:', '-colorspace', 'Gray', '-quality', '80', os.path.join(HERE, 'rose_grey.jpg'))
+    # The same picture with an Exif orientation of 6 (turn a quarter right to
+    # show): the pixels are drawn as stored, the way the desktop does.
+    with open(os.path.join(HERE, 'rose.jpg'), 'rb') as f:
+        jpeg = f.read()
+    tiff = b'II*\0' + struct.pack('<IH', 8, 1) + struct.pack('<HHIHH', 0x0112, 3, 1, 6, 0) + struct.pack('<I', 0)
+    exif = b'Exif\0\0' + tiff
+    out('rose_exif.jpg', jpeg[:2] + b'\xff\xe1' + struct.pack('>H', len(exif) + 2) + exif + jpeg[2:])
 
 
 if __name__ == '__main__':
