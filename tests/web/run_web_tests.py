@@ -16,7 +16,8 @@ import tempfile
 
 SKIP = 77
 PICTURE_FIXTURES = ('icon.ico', 'icon_png.ico', 'icon_alpha.ico', 'icon_mask32.ico', 'cursor.cur', 'rgba32.bmp',
-                    'rgba32_v5.bmp', 'rgb16.bmp', 'rle8.bmp', 'flat.jpg')
+                    'rgba32_v5.bmp', 'rgb16.bmp', 'rle8.bmp', 'four.bmp', 'mono.bmp', 'rgb24_topdown.bmp',
+                    'flat.jpg')
 
 
 def skip(why):
