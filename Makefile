@@ -71,10 +71,10 @@ web: setup-web
 	@cd tests/web && npm ci --no-audit --no-fund --loglevel=error
 
 # `make export GAME=examples/puzzle OUT=site` writes a game as a static web
-# site (START=SCRIPT picks the start script).
+# site (START=SCRIPT picks the start script; ZIP=FILE also packs it as a zip).
 export: web
 	@test -n "$(GAME)" && test -n "$(OUT)" || { echo "usage: make export GAME=DIR OUT=DIR [START=SCRIPT]"; exit 64; }
-	@python3 tools/qlumen-export "$(GAME)" "$(OUT)" $(if $(START),--start "$(START)")
+	@python3 tools/qlumen-export "$(GAME)" "$(OUT)" $(if $(START),--start "$(START)") $(if $(ZIP),--zip "$(ZIP)")
 
 # The Debian package, qlumen_VERSION_ARCH.deb in the build folder.
 deb: setup-deb

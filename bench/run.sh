@@ -21,3 +21,12 @@ gcc -O2 -o "$work/peak_rss" "$here/peak_rss.c"
 python3 "$here/harness.py" --qlumen "$build/qlumen" --blits "$build/bench/bench_frame_blits" \
   --peak-rss "$work/peak_rss" \
   --work "$work" --runs "${RUNS:-5}" --only "${ONLY:-}"
+
+# The browser build beside the native one, when it is built and chromium and
+# puppeteer-core are there (make web).
+web="$(dirname "$build")/build-web"
+if [ -f "$web/qlumen-web.wasm" ] && [ -x /usr/bin/chromium ] && [ -d "$here/../tests/web/node_modules/puppeteer-core" ]; then
+  echo
+  echo "The browser build (B1 whole run, B7 and B9 per operation):"
+  python3 "$here/web_bench.py" "$build/qlumen" "$web" --runs "${RUNS:-5}"
+fi

@@ -4,32 +4,26 @@
 //   node ../../bench/web_time.js SITE_DIR SCRIPT...
 // SITE_DIR is an export of a folder of scripts (tools/qlumen-export DIR SITE --start ANY);
 // the scripts need CR LF line ends, as games have (bench/ keeps LF).
+// Prints a line a script: its name, its run in seconds, the browser's turns
+// during it and the seconds they took.
 'use strict';
 const path = require('path');
-const { execFileSync } = require('child_process');
-const puppeteer = require(path.resolve('node_modules/puppeteer-core'));
+const { serve, launch, start } = require(path.resolve('site'));
 const [site, ...scripts] = process.argv.slice(2);
 
 (async () => {
-  const server = require('http').createServer((req, res) => {
-    const file = path.join(site, decodeURIComponent(new URL(req.url, 'http://x').pathname));
-    require('fs').readFile(file.endsWith('/') ? file + 'index.html' : file, (err, data) => {
-      if (err) { res.writeHead(404); res.end(); return; }
-      res.writeHead(200, { 'Content-Type': file.endsWith('.wasm') ? 'application/wasm' : file.endsWith('.js') ? 'text/javascript' : 'text/html' });
-      res.end(data);
-    });
-  }).listen(0, '127.0.0.1');
-  await new Promise((r) => server.on('listening', r));
-  const browser = await puppeteer.launch({ executablePath: process.env.CHROMIUM || '/usr/bin/chromium',
-                                           headless: 'new', protocolTimeout: 900000, args: ['--no-sandbox', '--disable-gpu'] });
+  const server = await serve(site);
+  const browser = await launch();
   const page = await browser.newPage();
   for (const script of scripts) {
-    await page.goto('http://127.0.0.1:' + server.address().port + '/?script=' + script);
-    await page.waitForSelector('body[data-ready="1"]');
-    await page.click('#start');
+    await start(page, server.base + '/?script=' + encodeURIComponent(script));
     await page.waitForSelector('body[data-status]', { timeout: 600000 });
-    const ms = await page.evaluate(() => window.QLumen.endedAt - window.QLumen.startedAt);
-    console.log(script + ' ' + (ms / 1000).toFixed(2) + ' s');
+    const [ms, turns, turnMs] = await page.evaluate(() => {
+      const q = window.QLumen;
+      return [q.endedAt - q.startedAt, q.turns || 0, q.turnMs || 0];
+    });
+    // The script, its run, and the browser's turns: how many, and their time.
+    console.log(script + ' ' + (ms / 1000).toFixed(4) + ' ' + turns + ' ' + (turnMs / 1000).toFixed(4));
   }
   await browser.close();
   server.close();

@@ -5,7 +5,9 @@ set(QLUMEN_WEB_DEPS ${CMAKE_BINARY_DIR}/deps CACHE PATH "zlib, libspng and FreeT
 if(NOT EXISTS ${QLUMEN_WEB_DEPS}/lib/libfreetype.a)
   message(FATAL_ERROR "run scripts/build-web-deps ${QLUMEN_WEB_DEPS} first (make web does)")
 endif()
-set(WEB_FLAGS -fexceptions)
+# -msimd128: the compiler's vector code for the pixel loops (copies, sprites)
+# in WebAssembly's 128-bit SIMD, which every current browser runs.
+set(WEB_FLAGS -fexceptions -msimd128)
 add_compile_options(${WEB_FLAGS} -Wall -Wextra -Wno-unused-parameter)
 add_link_options(${WEB_FLAGS})
 include_directories(SYSTEM ${QLUMEN_WEB_DEPS}/include ${QLUMEN_WEB_DEPS}/include/freetype2

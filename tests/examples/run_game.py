@@ -35,7 +35,8 @@ def main():
     folder, script = exp["game"].split()
     tmp = tempfile.mkdtemp(prefix="qlumen-game-")
     try:
-        game = os.path.join(tmp, folder)
+        # FOLDER `.` is examples/ itself (the demo beside the games).
+        game = os.path.normpath(os.path.join(tmp, "game", folder))
         shutil.copytree(os.path.join(examples, folder), game)
         cmd = [qlumen, "--headless", "--dump-vars", "-"] + exp["args"].split()
         for option, suffix in (("--events", ".events"), ("--answers", ".answers")):

@@ -5,34 +5,10 @@
 //   box's text), and prints nothing on success.
 'use strict';
 const fs = require('fs');
-const http = require('http');
 const path = require('path');
-const puppeteer = require('puppeteer-core');
+const { serve, launch, start: open, at } = require('./site');
 
 const [site, out] = process.argv.slice(2);
-const TYPES = { '.html': 'text/html', '.js': 'text/javascript', '.css': 'text/css', '.wasm': 'application/wasm',
-                '.json': 'application/json' };
-
-// Any static server will do; this one is the smallest.
-function serve() {
-  const server = http.createServer((req, res) => {
-    const url = decodeURIComponent(new URL(req.url, 'http://x').pathname);
-    let file = path.join(site, path.normalize(url));
-    if (file.endsWith('/')) file += 'index.html';
-    fs.readFile(file, (err, data) => {
-      if (err) { res.writeHead(404); res.end(); return; }
-      res.writeHead(200, { 'Content-Type': TYPES[path.extname(file)] || 'application/octet-stream' });
-      res.end(data);
-    });
-  });
-  return new Promise((ok) => server.listen(0, '127.0.0.1', () => ok(server)));
-}
-
-async function open(page, url) {
-  await page.goto(url);
-  await page.waitForSelector('body[data-ready="1"]', { timeout: 60000 });
-  await page.click('#start');
-}
 
 const titled = (page, title) => page.waitForFunction((t) => document.title === t, { timeout: 30000 }, title);
 
@@ -45,21 +21,10 @@ async function boxText(page, title) {
   return text;
 }
 
-// Where page pixel (x, y) lies on the screen.
-async function at(page, x, y) {
-  const r = await page.$eval('#screen', (c) => { const b = c.getBoundingClientRect();
-    return { left: b.left, top: b.top, k: b.width / c.width }; });
-  return [r.left + (x + 0.5) * r.k, r.top + (y + 0.5) * r.k];
-}
-
 (async () => {
-  const server = await serve();
-  const base = 'http://127.0.0.1:' + server.address().port;
-  const browser = await puppeteer.launch({
-    executablePath: process.env.CHROMIUM || '/usr/bin/chromium',
-    headless: 'new',
-    args: ['--no-sandbox', '--disable-gpu', '--autoplay-policy=no-user-gesture-required'],
-  });
+  const server = await serve(site);
+  const base = server.base;
+  const browser = await launch();
   const errors = [];
   try {
     const page = await browser.newPage();
@@ -125,6 +90,19 @@ async function at(page, x, y) {
       return peak;
     });
     fs.writeFileSync(path.join(out, 'wave.txt'), String(peak));
+
+    // The file dialogs: a name typed to save; the open dialog lists the
+    // game's files of the kind asked for, and one is picked.
+    await open(page, base + '/input/?script=files.qsf');
+    await titled(page, 'save');
+    await page.waitForSelector('dialog input');
+    await page.type('dialog input', 'mine.dat');
+    await page.click('dialog button[name="answer-ok"]');
+    await titled(page, 'open');
+    await page.waitForSelector('dialog button[name="file"]');
+    const listed = await page.$$eval('dialog button[name="file"]', (b) => b.map((e) => e.textContent));
+    await page.$$eval('dialog button[name="file"]', (b) => b.find((e) => e.textContent === 'mine.dat').click());
+    fs.writeFileSync(path.join(out, 'files.txt'), listed.join(' ') + '\n' + await boxText(page, 'result'));
   } finally {
     await browser.close();
     server.close();

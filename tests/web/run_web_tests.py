@@ -13,6 +13,7 @@ import shutil
 import subprocess
 import sys
 import tempfile
+import zipfile
 
 SKIP = 77
 PICTURE_FIXTURES = ('icon.ico', 'icon_png.ico', 'icon_alpha.ico', 'icon_mask32.ico', 'cursor.cur', 'rgba32.bmp',
@@ -51,7 +52,15 @@ def main():
     export = os.path.join(source, 'tools', 'qlumen-export')
     for start in ('draw', 'input'):
         subprocess.run([sys.executable, export, game, os.path.join(site, start), '--start', start + '.qsf',
-                        '--id', 'webtest', '--engine', build_web], check=True, stdout=subprocess.DEVNULL)
+                        '--id', 'webtest', '--engine', build_web, '--zip', os.path.join(work, start + '.zip')],
+                       check=True, stdout=subprocess.DEVNULL)
+    # The zip for game sites holds the same site with index.html at its top.
+    with zipfile.ZipFile(os.path.join(work, 'draw.zip')) as z:
+        packed = set(z.namelist())
+    on_disk = {os.path.relpath(os.path.join(d, n), os.path.join(site, 'draw')).replace(os.sep, '/')
+               for d, _, names in os.walk(os.path.join(site, 'draw')) for n in names}
+    if packed != on_disk or 'index.html' not in packed:
+        sys.exit('the zip holds %s, the site %s' % (sorted(packed ^ on_disk), sorted(on_disk)[:5]))
     r = subprocess.run(['node', os.path.join(here, 'drive.js'), site, out], cwd=here, env=dict(os.environ, CHROMIUM=chromium),
                        timeout=600)
     if r.returncode != 0:
@@ -98,6 +107,12 @@ def main():
     peak = float(open(os.path.join(out, 'wave.txt')).read())
     if peak < 0.01:
         failures.append('the sound effect was not heard (peak %s)' % peak)
+
+    # The file dialogs: only the game's .dat files are offered (save.dat from
+    # the input run, mine.dat just saved), and the picked one reads back.
+    listed, result = open(os.path.join(out, 'files.txt'), encoding='utf-8').read().split('\n', 1)
+    if listed != 'mine.dat save.dat' or result != 'back=ok':
+        failures.append('file dialogs: listed %r, read back %r' % (listed, result))
 
     for f in failures:
         print('FAIL: ' + f)

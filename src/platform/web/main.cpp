@@ -28,6 +28,7 @@ int main(int argc, char** argv) {
     auto machine = std::make_unique<Machine>(platform, run);
     machine->in.programFolder = ScriptName("/qlumen/");
     status = machine->Run(ScriptName(script));
+    platform.ShowFrame();  // the last picture, while page 0 is still there
   }
   JsEnded(status);
   return status;

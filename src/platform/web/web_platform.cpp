@@ -5,7 +5,9 @@
 
 #include <emscripten.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <cstring>
 
 #include "platform/sound_files.hpp"
 
@@ -28,6 +30,14 @@ EM_JS(void, JsSetCaption, (const char* caption), { QLumen.setCaption(UTF8ToStrin
 EM_JS(void, JsPlayWave, (const char* path), { QLumen.playWave(UTF8ToString(path)); });
 EM_JS(void, JsPersist, (), { QLumen.persist(); });
 
+// The browser's turn: its events, timers and painting run, then the
+// interpreter goes on. JsTurn comes back as soon as the browser is done (a
+// message to the page itself, which the browser does not hold back as it does
+// short timers); JsSleep comes back after `ms` milliseconds of the browser's
+// clock, which sleeps the core rather than spinning.
+EM_ASYNC_JS(void, JsTurn, (), { await QLumen.turn(); });
+EM_ASYNC_JS(void, JsSleep, (double ms), { await new Promise((r) => setTimeout(r, ms)); });
+
 EM_ASYNC_JS(int, JsMessageBox, (const char* text, const char* title, int yesNo, int icon), {
   return await QLumen.messageBox(UTF8ToString(text), UTF8ToString(title), yesNo, icon);
 });
@@ -43,6 +53,7 @@ EM_ASYNC_JS(char*, JsAsk, (const char* kind, const char* a, const char* b, const
 });
 
 std::string Ask(const char* kind, const std::string& a, const std::string& b, const std::string& c) {
+  if (current) current->ShowFrame();
   char* answer = JsAsk(kind, a.c_str(), b.c_str(), c.c_str());
   if (!answer) return "";
   std::string text(answer);
@@ -57,7 +68,12 @@ WebPlatform::WebPlatform() : start_(emscripten_get_now()), lastTurn_(start_) { c
 uint32_t WebPlatform::TickCount() { return uint32_t(uint64_t(emscripten_get_now() - start_)); }
 
 void WebPlatform::GiveTurn() {
-  emscripten_sleep(0);
+  ShowFrame();
+  JsTurn();
+  TurnTaken();
+}
+
+void WebPlatform::TurnTaken() {
   lastTurn_ = emscripten_get_now();
   // What the script wrote (the data file, saved pictures) reaches the
   // browser's storage within a few seconds, so a closed tab loses little.
@@ -80,30 +96,55 @@ void WebPlatform::ProcessEvents() {
   }
 }
 
-// The browser's timers are coarser than a millisecond; the clock is real, so
-// a wait still ends on time.
-void WebPlatform::WaitStep(uint32_t /*atMostMs*/) {  // a real clock: one millisecond at a time
-  if (emscripten_get_now() - lastTurn_ >= kTurnMs) {
-    GiveTurn();
-    return;
+// Nothing but the clock and the browser's events can end a wait here, and
+// both are looked at when the step is over: the whole wait goes in one sleep
+// of the browser, cut short only for the music timer and so that keys and
+// the mouse are seen at least every 50 ms. (Sleeping a millisecond at a time
+// cost a 16 ms wait 24 ms: every timer of the browser takes at least 4 ms.)
+void WebPlatform::WaitStep(uint32_t atMostMs) {
+  double ms = std::min<double>(atMostMs, 50);
+  if (timerEnabled_) ms = std::min<double>(ms, std::max(0, int32_t(nextTimer_ - TickCount())));
+  ShowFrame();
+  if (ms < 4) {
+    JsTurn();  // a timer could not wake up this soon
+  } else {
+    JsSleep(ms);
   }
-  emscripten_sleep(1);
+  TurnTaken();
 }
 
 void WebPlatform::Present(const uint32_t* pixels, int width, int height) {
-  rgba_.resize(size_t(width) * height * 4);
+  pending_ = pixels;
+  pendingWidth_ = width;
+  pendingHeight_ = height;
+}
+
+void WebPlatform::ShowFrame() {
+  if (!pending_) return;
+  const size_t n = size_t(pendingWidth_) * pendingHeight_;
+  if (pendingWidth_ == shownWidth_ && pendingHeight_ == shownHeight_ && shown_.size() == n &&
+      std::memcmp(shown_.data(), pending_, n * sizeof(uint32_t)) == 0)
+    return;  // a yield with nothing drawn since the last frame
+  shown_.assign(pending_, pending_ + n);
+  shownWidth_ = pendingWidth_;
+  shownHeight_ = pendingHeight_;
+  rgba_.resize(n * 4);
   uint8_t* out = rgba_.data();
-  for (size_t i = 0, n = size_t(width) * height; i < n; ++i, out += 4) {
-    const uint32_t p = pixels[i];
+  for (uint32_t p : shown_) {
     out[0] = uint8_t(p >> 16);
     out[1] = uint8_t(p >> 8);
     out[2] = uint8_t(p);
     out[3] = 255;
+    out += 4;
   }
-  JsPresent(rgba_.data(), width, height);
+  JsPresent(rgba_.data(), shownWidth_, shownHeight_);
 }
 
-void WebPlatform::SetScreenSize(int width, int height) { JsSetScreenSize(width, height); }
+void WebPlatform::SetScreenSize(int width, int height) {
+  pending_ = nullptr;  // the page's pixels move; the next Present tells where
+  shownWidth_ = shownHeight_ = 0;  // a canvas given a size is blank
+  JsSetScreenSize(width, height);
+}
 void WebPlatform::SetCaption(const std::string& caption) { JsSetCaption(caption.c_str()); }
 
 bool WebPlatform::IsKeyPressed(int vk) {
@@ -126,6 +167,7 @@ void WebPlatform::Mouse(double x, double y) {
 }
 
 int WebPlatform::MessageBox(const std::string& text, const std::string& title, Buttons buttons, Icon icon) {
+  ShowFrame();
   int answer = JsMessageBox(text.c_str(), title.c_str(), buttons == Buttons::YesNo, int(icon));
   if (buttons == Buttons::Ok) return kAnswerOk;
   return answer == kAnswerNo ? kAnswerNo : kAnswerYes;
@@ -164,7 +206,10 @@ void WebPlatform::PlayWave(const std::string& path) {
 
 // The run is over: what the script wrote goes to the browser's storage; the
 // canvas keeps its last picture.
-void WebPlatform::Idle() { JsPersist(); }
+void WebPlatform::Idle() {
+  ShowFrame();
+  JsPersist();
+}
 
 }  // namespace qlumen
 

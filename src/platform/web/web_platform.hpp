@@ -43,9 +43,17 @@ class WebPlatform : public Platform {
   void Key(int vk, bool down);
   void Mouse(double x, double y);
 
+  // Sends page 0 to the canvas when it changed since the last frame shown.
+  // Present only notes where page 0 is: the frame goes out when the browser
+  // is about to paint (before a turn, a sleep, a box) and when the run ends.
+  void ShowFrame();
+
  private:
   // Lets the browser run its events and paint; the interpreter goes on after.
   void GiveTurn();
+  // Bookkeeping after the browser had its turn: the clock of the last turn,
+  // and what the script wrote goes to the browser's storage now and then.
+  void TurnTaken();
 
   EventSink* sink_ = nullptr;
   double start_;
@@ -57,6 +65,12 @@ class WebPlatform : public Platform {
   double mouseX_ = 0, mouseY_ = 0;
   bool timerEnabled_ = false;
   uint32_t nextTimer_ = 0;
+  // Page 0 as Present last gave it (valid until the page changes size, which
+  // goes through SetScreenSize) and the frame the canvas shows.
+  const uint32_t* pending_ = nullptr;
+  int pendingWidth_ = 0, pendingHeight_ = 0;
+  std::vector<uint32_t> shown_;
+  int shownWidth_ = 0, shownHeight_ = 0;
   std::vector<uint8_t> rgba_;
 };
 

@@ -47,10 +47,36 @@ const QLumen = {
   // --- called by the engine ---
   present(rgba, width, height) {
     if (this.canvas.width !== width || this.canvas.height !== height) this.setScreenSize(width, height);
-    const image = new ImageData(new Uint8ClampedArray(rgba), width, height);
-    this.canvas.getContext('2d').putImageData(image, 0, 0);
+    if (!this.frame || this.frame.width !== width || this.frame.height !== height) {
+      this.frame = new ImageData(width, height);
+      this.context = this.canvas.getContext('2d');
+    }
+    this.frame.data.set(rgba);
+    this.context.putImageData(this.frame, 0, 0);
+  },
+  // Resolves once the browser has run what was waiting (events, painting).
+  // A message to the page itself comes back sooner than a timer, which the
+  // browser holds back to 4 ms once they nest.
+  turn() {
+    if (!this.channel) {
+      this.channel = new MessageChannel();
+      this.waiting = [];
+      this.channel.port1.onmessage = () => this.waiting.shift()();
+    }
+    // How many turns the run took and how long they held it up (bench/).
+    const asked = performance.now();
+    return new Promise((resolve) => {
+      this.waiting.push(() => {
+        this.turns = (this.turns || 0) + 1;
+        this.turnMs = (this.turnMs || 0) + performance.now() - asked;
+        resolve();
+      });
+      this.channel.port2.postMessage(0);
+    });
   },
   setScreenSize(width, height) {
+    this.context = null;
+    this.frame = null;
     this.canvas.width = width;
     this.canvas.height = height;
     this.fit();
@@ -84,6 +110,7 @@ const QLumen = {
   ask(kind, a, b, c) {
     if (kind === 'input') {
       return this.dialog(b, a, '', (box, done) => {
+        box.body.parentElement.dataset.ask = kind;
         const input = this.field(c);
         box.body.append(input);
         box.onEnter = () => done(input.value);
@@ -94,6 +121,7 @@ const QLumen = {
     const folder = b && b.endsWith('/') ? b : (b || this.folder) + (b ? '/' : '');
     if (kind === 'save') {
       return this.dialog(c || '名前を付けて保存 / Save', '', '', (box, done) => {
+        box.body.parentElement.dataset.ask = kind;
         const input = this.field('');
         box.body.append(input);
         const ok = () => done(input.value && !input.value.includes('/') ? folder + input.value : null);
@@ -111,6 +139,7 @@ const QLumen = {
         this.engine.FS.isFile(this.engine.FS.stat(folder + n).mode) && patterns.some((p) => p.test(n)));
     } catch (e) { /* an unknown folder lists nothing */ }
     return this.dialog(c || '開く / Open', '', '', (box, done) => {
+      box.body.parentElement.dataset.ask = kind;
       const list = document.createElement('ul');
       for (const n of names.sort()) {
         const item = document.createElement('li');

@@ -1,0 +1,54 @@
+// What the browser tests share: a static server for an exported site, the
+// headless chromium they drive, and the page's start.
+'use strict';
+const fs = require('fs');
+const http = require('http');
+const path = require('path');
+const puppeteer = require('puppeteer-core');
+
+const TYPES = { '.html': 'text/html', '.js': 'text/javascript', '.css': 'text/css', '.wasm': 'application/wasm',
+                '.json': 'application/json' };
+
+// Serves the folder `root` on a free port of 127.0.0.1; any static server
+// would do, and this is the smallest.
+function serve(root) {
+  const server = http.createServer((req, res) => {
+    const url = decodeURIComponent(new URL(req.url, 'http://x').pathname);
+    let file = path.join(root, path.normalize(url));
+    if (file.endsWith('/')) file += 'index.html';
+    fs.readFile(file, (err, data) => {
+      if (err) { res.writeHead(404); res.end(); return; }
+      res.writeHead(200, { 'Content-Type': TYPES[path.extname(file)] || 'application/octet-stream' });
+      res.end(data);
+    });
+  });
+  return new Promise((ok) => server.listen(0, '127.0.0.1', () => {
+    server.base = 'http://127.0.0.1:' + server.address().port;
+    ok(server);
+  }));
+}
+
+function launch() {
+  return puppeteer.launch({
+    executablePath: process.env.CHROMIUM || '/usr/bin/chromium',
+    headless: 'new',
+    protocolTimeout: 900000,
+    args: ['--no-sandbox', '--disable-gpu', '--autoplay-policy=no-user-gesture-required'],
+  });
+}
+
+// Loads the page and presses its start button once the game's files are in.
+async function start(page, url) {
+  await page.goto(url);
+  await page.waitForSelector('body[data-ready="1"]', { timeout: 60000 });
+  await page.click('#start');
+}
+
+// Where page pixel (x, y) lies on the screen.
+async function at(page, x, y) {
+  const r = await page.$eval('#screen', (c) => { const b = c.getBoundingClientRect();
+    return { left: b.left, top: b.top, k: b.width / c.width }; });
+  return [r.left + (x + 0.5) * r.k, r.top + (y + 0.5) * r.k];
+}
+
+module.exports = { serve, launch, start, at };
