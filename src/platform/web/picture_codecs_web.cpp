@@ -64,10 +64,11 @@ Image DecodeWithBrowser(const uint8_t* data, size_t size, const char* type, bool
 }
 
 // A bitmap file's pixels are drawn with their stored colours, whatever their
-// fourth byte or alpha mask holds. The browser would apply such alpha, and its
-// canvas keeps colours premultiplied, so the colour of a clear pixel would be
-// lost. The browser is given a copy without alpha: a 32-bit bitmap of plain
-// rows gets opaque fourth bytes, one with bit-field masks loses its alpha mask.
+// fourth byte or alpha mask holds. Browsers apply an alpha mask (and some the
+// fourth byte of plain 32-bit rows), and the canvas keeps colours
+// premultiplied, so the colour of a clear pixel would be lost. The browser is
+// given a copy without alpha: a 32-bit bitmap of plain rows gets opaque fourth
+// bytes, one with bit-field masks loses its alpha mask.
 std::vector<uint8_t> BitmapWithoutAlpha(const uint8_t* d, size_t n) {
   std::vector<uint8_t> copy(d, d + n);
   if (n < 14 + 40) return copy;
