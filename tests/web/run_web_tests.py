@@ -18,6 +18,9 @@ import tempfile
 import zipfile
 
 SKIP = 77
+PICTURE_FIXTURES = ('icon.ico', 'icon_png.ico', 'icon_alpha.ico', 'icon_mask32.ico', 'cursor.cur', 'rgba32.bmp',
+                    'rgba32_v5.bmp', 'rgb16.bmp', 'rle8.bmp', 'four.bmp', 'mono.bmp', 'rgb24_topdown.bmp',
+                    'flat.jpg')
 
 
 def skip(why):
@@ -44,6 +47,10 @@ def main():
     work = tempfile.mkdtemp(prefix='qlumen-web-')
     game = os.path.join(work, 'game')
     shutil.copytree(os.path.join(here, 'game'), game)
+    # draw.qsf also shows some of the picture reader tests' own files.
+    fixtures = os.path.join(source, 'tests', 'fixtures', 'pictures')
+    for name in PICTURE_FIXTURES:
+        shutil.copy(os.path.join(fixtures, name), game)
     site, out = os.path.join(work, 'site'), os.path.join(work, 'out')
     os.makedirs(out)
     export = os.path.join(source, 'tools', 'qlumen-export')
