@@ -4,7 +4,7 @@
 // and --answers). Prints a JSON report: the run's status, the boxes shown
 // (title and text) and the game's files asked for, as base64.
 // Usage: node play.js SITE_DIR [--events FILE] [--answers FILE] [--seed N]
-//          [--file NAME]... [--timeout SECONDS]
+//          [--file NAME]... [--timeout SECONDS] [--loose]
 'use strict';
 const fs = require('fs');
 const { serve, launch, start } = require('./site');
@@ -25,6 +25,9 @@ function options(argv) {
       o.seed = value;
     } else if (flag === '--file') {
       o.files.push(value);
+    } else if (flag === '--loose') {
+      loose = true;
+      i--;
     } else if (flag === '--timeout') {
       o.timeout = Number(value);
     } else {
@@ -36,7 +39,13 @@ function options(argv) {
 
 // The next answer when its first word is one of `kinds` (as the headless
 // player takes it); otherwise the box gets its default and the answer waits.
+// With --loose (a game that runs on real time, whose boxes may differ from
+// the native run's) answers of other kinds are passed over instead: a box
+// that did not show this time (a high-score name, say) does not leave its
+// answer to the next one.
+let loose = false;
 function nextAnswer(answers, kinds) {
+  while (loose && answers.length && !kinds.includes(answers[0].split(' ', 1)[0])) answers.shift();
   if (!answers.length) return null;
   const line = answers[0];
   const word = line.split(' ', 1)[0];

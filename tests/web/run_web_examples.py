@@ -70,6 +70,8 @@ def play(name, build_web, source, work):
     if '--seed' in args:
         cmd += ['--seed', args[args.index('--seed') + 1]]
     loose = exp.get('web') == 'loose'
+    if loose:
+        cmd.append('--loose')
     for file_name, _ in exp['files']:
         cmd += ['--file', file_name]
     p = subprocess.run(cmd, cwd=here, capture_output=True, text=True, timeout=600)
