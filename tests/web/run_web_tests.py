@@ -20,7 +20,14 @@ import zipfile
 SKIP = 77
 PICTURE_FIXTURES = ('icon.ico', 'icon_png.ico', 'icon_alpha.ico', 'icon_mask32.ico', 'cursor.cur', 'rgba32.bmp',
                     'rgba32_v5.bmp', 'rgb16.bmp', 'rle8.bmp', 'four.bmp', 'mono.bmp', 'rgb24_topdown.bmp',
-                    'flat.jpg')
+                    'flat.jpg', 'rect.emf')
+METAFILE_FIXTURES = ('inkscape.emf', 'libreoffice.emf')
+# metafiles.qsf: the share of the canvas's pixels that may differ from the
+# native screenshot by more than METAFILE_FUZZ of the colour range. The
+# browser's SVG renderer smooths slanted edges, curves and text otherwise than
+# librsvg; measured: 2.0% of the pixels (Debian 12's chromium).
+METAFILE_FUZZ = '10%'
+METAFILE_MOST_DIFFERENT = 0.04
 
 
 def skip(why):
@@ -51,6 +58,8 @@ def main():
     fixtures = os.path.join(source, 'tests', 'fixtures', 'pictures')
     for name in PICTURE_FIXTURES:
         shutil.copy(os.path.join(fixtures, name), game)
+    for name in METAFILE_FIXTURES:
+        shutil.copy(os.path.join(fixtures, 'metafiles', name), game)
     site, out = os.path.join(work, 'site'), os.path.join(work, 'out')
     os.makedirs(out)
     export = os.path.join(source, 'tools', 'qlumen-export')
@@ -85,6 +94,20 @@ def main():
                           capture_output=True, text=True)
     if diff.stderr.strip() != '0':
         failures.append('canvas differs from the native screenshot in %s pixels' % diff.stderr.strip())
+    # Enhanced metafiles: close to the native screenshot, not equal.
+    native_meta = os.path.join(work, 'native_metafiles.png')
+    subprocess.run([qlumen, '--headless', '--seed', '1', '--screenshot', native_meta,
+                    os.path.join(game, 'metafiles.qsf')], check=True, stderr=subprocess.DEVNULL)
+    diff = subprocess.run(['compare', '-metric', 'AE', '-fuzz', METAFILE_FUZZ, native_meta,
+                           os.path.join(out, 'metafiles.png'), 'null:'], capture_output=True, text=True)
+    try:
+        share = float(diff.stderr.split()[0]) / (400 * 300)
+    except (ValueError, IndexError):
+        share = None
+    if share is None or share > METAFILE_MOST_DIFFERENT:
+        failures.append('metafiles: %s of the pixels differ from the native screenshot, at most %s allowed'
+                        % (diff.stderr.strip() if share is None else '%.2f%%' % (100 * share),
+                           '%g%%' % (100 * METAFILE_MOST_DIFFERENT)))
     scale = float(open(os.path.join(out, 'scale.txt')).read())
     if scale != int(scale) or scale < 1:
         failures.append('the canvas is scaled by %s, not a whole factor' % scale)
