@@ -25,9 +25,10 @@ METAFILE_FIXTURES = ('inkscape.emf', 'libreoffice.emf')
 # metafiles.qsf: the share of the canvas's pixels that may differ from the
 # native screenshot by more than METAFILE_FUZZ of the colour range. The
 # browser's SVG renderer smooths slanted edges, curves and text otherwise than
-# librsvg; measured: 2.0% of the pixels (Debian 12's chromium).
+# librsvg. Measured with Debian 12's chromium: 3.1% of the pixels differ at
+# all, 1.7% by more than 5%, 0.52% by more than 10%, 0.02% by more than 20%.
 METAFILE_FUZZ = '10%'
-METAFILE_MOST_DIFFERENT = 0.04
+METAFILE_MOST_DIFFERENT = 0.015
 
 
 def skip(why):
