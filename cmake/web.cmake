@@ -46,3 +46,9 @@ target_link_options(qlumen-web PRIVATE -sASYNCIFY -sASYNCIFY_STACK_SIZE=65536 -s
   -sEXPORTED_FUNCTIONS=_main,_malloc,_free,_qlumen_web_key,_qlumen_web_mouse,_qlumen_web_dialog_tick,_qlumen_web_music_state
   "-sEXPORTED_RUNTIME_METHODS=callMain,FS,IDBFS" -lidbfs.js)
 set_target_properties(qlumen-web PROPERTIES SUFFIX ".js")
+# The copyright files of the libraries above that build-web-deps keeps, beside
+# the engine, for game exports to ship (engine/licences/).
+file(GLOB WEB_LICENCES ${QLUMEN_WEB_DEPS}/licences/*.txt)
+if(WEB_LICENCES)
+  file(COPY ${WEB_LICENCES} DESTINATION ${CMAKE_BINARY_DIR}/licences)
+endif()

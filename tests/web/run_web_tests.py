@@ -22,13 +22,32 @@ PICTURE_FIXTURES = ('icon.ico', 'icon_png.ico', 'icon_alpha.ico', 'icon_mask32.i
                     'rgba32_v5.bmp', 'rgb16.bmp', 'rle8.bmp', 'four.bmp', 'mono.bmp', 'rgb24_topdown.bmp',
                     'flat.jpg', 'rect.emf')
 METAFILE_FIXTURES = ('inkscape.emf', 'libreoffice.emf')
-# metafiles.qsf: the share of the canvas's pixels that may differ from the
-# native screenshot by more than METAFILE_FUZZ of the colour range. The
-# browser's SVG renderer smooths slanted edges, curves and text otherwise than
-# librsvg. Measured with Debian 12's chromium: 3.1% of the pixels differ at
-# all, 1.7% by more than 5%, 0.52% by more than 10%, 0.02% by more than 20%.
+# metafiles.qsf: the browser's SVG renderer smooths slanted edges, curves and
+# text otherwise than librsvg. In each picture (its place on the canvas) at
+# most METAFILE_MOST_DIFFERENT of the pixels may differ from the native
+# screenshot by more than METAFILE_FUZZ of the colour range, and the text of
+# shapes.emf (its box) must have as much ink as natively, give or take a
+# quarter. Measured with Debian 12's chromium: 1.3%, 0.7% and 0.8% of the
+# pixels of the three pictures; over the whole canvas 3.1% differ at all,
+# 1.7% by more than 5%, 0.52% by more than 10%, 0.02% by more than 20%.
 METAFILE_FUZZ = '10%'
-METAFILE_MOST_DIFFERENT = 0.015
+METAFILE_MOST_DIFFERENT = 0.03
+METAFILE_PLACES = {'shapes.emf': (10, 10, 160, 100), 'inkscape.emf': (190, 10, 200, 151),
+                   'libreoffice.emf': (10, 150, 187, 137)}
+METAFILE_TEXT = (105, 72, 70, 25)
+
+
+def crop(png, place, out):
+    x, y, w, h = place
+    subprocess.run(['convert', png, '-crop', '%dx%d+%d+%d' % (w, h, x, y), '+repage', out], check=True)
+    return out
+
+
+def ink(png):
+    """The number of dark pixels."""
+    r = subprocess.run(['convert', png, '-threshold', '50%', '-negate', '-format', '%[fx:round(mean*w*h)]', 'info:'],
+                       capture_output=True, text=True, check=True)
+    return int(r.stdout)
 
 
 def skip(why):
@@ -99,16 +118,23 @@ def main():
     native_meta = os.path.join(work, 'native_metafiles.png')
     subprocess.run([qlumen, '--headless', '--seed', '1', '--screenshot', native_meta,
                     os.path.join(game, 'metafiles.qsf')], check=True, stderr=subprocess.DEVNULL)
-    diff = subprocess.run(['compare', '-metric', 'AE', '-fuzz', METAFILE_FUZZ, native_meta,
-                           os.path.join(out, 'metafiles.png'), 'null:'], capture_output=True, text=True)
-    try:
-        share = float(diff.stderr.split()[0]) / (400 * 300)
-    except (ValueError, IndexError):
-        share = None
-    if share is None or share > METAFILE_MOST_DIFFERENT:
-        failures.append('metafiles: %s of the pixels differ from the native screenshot, at most %s allowed'
-                        % (diff.stderr.strip() if share is None else '%.2f%%' % (100 * share),
-                           '%g%%' % (100 * METAFILE_MOST_DIFFERENT)))
+    web_meta = os.path.join(out, 'metafiles.png')
+    for name, place in METAFILE_PLACES.items():
+        a, b = crop(native_meta, place, os.path.join(work, 'a.png')), crop(web_meta, place, os.path.join(work, 'b.png'))
+        diff = subprocess.run(['compare', '-metric', 'AE', '-fuzz', METAFILE_FUZZ, a, b, 'null:'],
+                              capture_output=True, text=True)
+        try:
+            share = float(diff.stderr.split()[0]) / (place[2] * place[3])
+        except (ValueError, IndexError):
+            share = None
+        if share is None or share > METAFILE_MOST_DIFFERENT:
+            failures.append('%s: %s of the pixels differ from the native screenshot, at most %g%% allowed' %
+                            (name, diff.stderr.strip() if share is None else '%.2f%%' % (100 * share),
+                             100 * METAFILE_MOST_DIFFERENT))
+    native_ink = ink(crop(native_meta, METAFILE_TEXT, os.path.join(work, 'a.png')))
+    web_ink = ink(crop(web_meta, METAFILE_TEXT, os.path.join(work, 'b.png')))
+    if not 0.75 * native_ink <= web_ink <= 1.25 * native_ink:
+        failures.append('shapes.emf: its text has %d dark pixels, natively %d' % (web_ink, native_ink))
     scale = float(open(os.path.join(out, 'scale.txt')).read())
     if scale != int(scale) or scale < 1:
         failures.append('the canvas is scaled by %s, not a whole factor' % scale)
