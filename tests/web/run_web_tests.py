@@ -28,8 +28,8 @@ METAFILE_FIXTURES = ('inkscape.emf', 'libreoffice.emf')
 # screenshot by more than METAFILE_FUZZ of the colour range, and the text of
 # shapes.emf (its box) must have as much ink as natively, give or take a
 # quarter. Measured with Debian 12's chromium: 1.3%, 0.7% and 0.8% of the
-# pixels of the three pictures; over the whole canvas 3.1% differ at all,
-# 1.7% by more than 5%, 0.52% by more than 10%, 0.02% by more than 20%.
+# pixels of the three pictures (6.4%, 4.2% and 5.8% differ at all); over the
+# whole canvas 0.02% differ by more than 20%.
 METAFILE_FUZZ = '10%'
 METAFILE_MOST_DIFFERENT = 0.03
 METAFILE_PLACES = {'shapes.emf': (10, 10, 160, 100), 'inkscape.emf': (190, 10, 200, 151),
