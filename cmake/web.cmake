@@ -1,8 +1,8 @@
 # The browser build (emcmake cmake -S . -B build-web; `make web`): the same
 # core, graphics and command code, the browser platform, and the C libraries
 # built from Debian's sources by scripts/build-web-deps into QLUMEN_WEB_DEPS.
-set(QLUMEN_WEB_DEPS ${CMAKE_BINARY_DIR}/deps CACHE PATH "zlib, libspng and FreeType built with emcc")
-if(NOT EXISTS ${QLUMEN_WEB_DEPS}/lib/libfreetype.a)
+set(QLUMEN_WEB_DEPS ${CMAKE_BINARY_DIR}/deps CACHE PATH "zlib, libspng, FreeType, libpng, libuemf and libemf2svg built with emcc")
+if(NOT EXISTS ${QLUMEN_WEB_DEPS}/lib/libfreetype.a OR NOT EXISTS ${QLUMEN_WEB_DEPS}/lib/libemf2svg.a)
   message(FATAL_ERROR "run scripts/build-web-deps ${QLUMEN_WEB_DEPS} first (make web does)")
 endif()
 # -msimd128: the compiler's vector code for the pixel loops (copies, sprites)
@@ -20,7 +20,7 @@ target_include_directories(qlumen_core PUBLIC src)
 # The fonts.conf rules are put at /qlumen/data/fonts.conf in the browser's file
 # system; the font files beside them in /qlumen/fonts.
 file(GLOB GRAPHICS_SOURCES CONFIGURE_DEPENDS src/graphics/*.cpp)
-list(FILTER GRAPHICS_SOURCES EXCLUDE REGEX "picture_codecs\\.cpp$")
+list(FILTER GRAPHICS_SOURCES EXCLUDE REGEX "picture_(codecs|metafile)\\.cpp$")
 add_library(qlumen_graphics STATIC ${GRAPHICS_SOURCES} src/platform/web/fontconfig_web.cpp)
 target_compile_definitions(qlumen_graphics PRIVATE QLUMEN_SOURCE_DIR="/qlumen"
   QLUMEN_CODEC_DIR="/qlumen" QLUMEN_PRIVATE_TO_DATA="/qlumen/data/")
@@ -32,8 +32,12 @@ add_library(qlumen_commands STATIC ${COMMAND_SOURCES})
 target_link_libraries(qlumen_commands PUBLIC qlumen_graphics qlumen_core)
 
 add_executable(qlumen-web src/platform/web/main.cpp src/platform/web/web_platform.cpp src/platform/midi_length.cpp
-  src/platform/web/iconv_cp932.cpp src/platform/web/cp932_table.cpp src/platform/web/picture_codecs_web.cpp)
-target_link_libraries(qlumen-web PRIVATE qlumen_commands)
+  src/platform/web/iconv_cp932.cpp src/platform/web/cp932_table.cpp src/platform/web/picture_codecs_web.cpp
+  src/graphics/picture_metafile.cpp)
+# Enhanced metafiles: libemf2svg, the record layouts of libuemf, libpng for
+# the bitmaps it writes into the SVG.
+target_link_libraries(qlumen-web PRIVATE qlumen_commands ${QLUMEN_WEB_DEPS}/lib/libemf2svg.a
+  ${QLUMEN_WEB_DEPS}/lib/libuemf.a ${QLUMEN_WEB_DEPS}/lib/libpng.a ${QLUMEN_WEB_DEPS}/lib/libz.a)
 # The interpreter blocks; ASYNCIFY lets it give the browser its turn (and wait
 # for a dialog) in the middle of a statement. The page starts it when the
 # game's files are in place (INVOKE_RUN=0, callMain).
@@ -42,3 +46,9 @@ target_link_options(qlumen-web PRIVATE -sASYNCIFY -sASYNCIFY_STACK_SIZE=65536 -s
   -sEXPORTED_FUNCTIONS=_main,_malloc,_free,_qlumen_web_key,_qlumen_web_mouse,_qlumen_web_dialog_tick,_qlumen_web_music_state
   "-sEXPORTED_RUNTIME_METHODS=callMain,FS,IDBFS" -lidbfs.js)
 set_target_properties(qlumen-web PROPERTIES SUFFIX ".js")
+# The copyright files of the libraries above that build-web-deps keeps, beside
+# the engine, for game exports to ship (engine/licences/).
+file(GLOB WEB_LICENCES ${QLUMEN_WEB_DEPS}/licences/*.txt)
+if(WEB_LICENCES)
+  file(COPY ${WEB_LICENCES} DESTINATION ${CMAKE_BINARY_DIR}/licences)
+endif()

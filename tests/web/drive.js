@@ -1,7 +1,7 @@
 // Plays exported games in Debian's chromium (headless) and reports what the
 // page showed. Usage: node drive.js SITE_DIR OUT_DIR
 //   SITE_DIR holds the exports draw/ and input/ (see run_web_tests.py);
-//   OUT_DIR gets draw.png (the canvas), input.txt and saved.txt (the last
+//   OUT_DIR gets draw.png and metafiles.png (the canvas), input.txt and saved.txt (the last
 //   box's text), and prints nothing on success.
 'use strict';
 const fs = require('fs');
@@ -58,6 +58,12 @@ const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
     fs.writeFileSync(path.join(out, 'draw.png'), Buffer.from(png.split(',')[1], 'base64'));
     const scale = await page.$eval('#screen', (c) => c.getBoundingClientRect().width / c.width);
     fs.writeFileSync(path.join(out, 'scale.txt'), String(scale));
+
+    // Enhanced metafiles, drawn by the browser's SVG renderer.
+    await open(page, base + '/draw/?script=metafiles.qsf&seed=1');
+    await page.waitForSelector('body[data-status]', { timeout: 60000 });
+    const metafiles = await page.$eval('#screen', (c) => c.toDataURL('image/png'));
+    fs.writeFileSync(path.join(out, 'metafiles.png'), Buffer.from(metafiles.split(',')[1], 'base64'));
 
     // Keys, mouse, boxes, the data file.
     await open(page, base + '/input/');

@@ -20,7 +20,34 @@ import zipfile
 SKIP = 77
 PICTURE_FIXTURES = ('icon.ico', 'icon_png.ico', 'icon_alpha.ico', 'icon_mask32.ico', 'cursor.cur', 'rgba32.bmp',
                     'rgba32_v5.bmp', 'rgb16.bmp', 'rle8.bmp', 'four.bmp', 'mono.bmp', 'rgb24_topdown.bmp',
-                    'flat.jpg')
+                    'flat.jpg', 'rect.emf')
+METAFILE_FIXTURES = ('inkscape.emf', 'libreoffice.emf')
+# metafiles.qsf: the browser's SVG renderer smooths slanted edges, curves and
+# text otherwise than librsvg. In each picture (its place on the canvas) at
+# most METAFILE_MOST_DIFFERENT of the pixels may differ from the native
+# screenshot by more than METAFILE_FUZZ of the colour range, and the text of
+# shapes.emf (its box) must have as much ink as natively, give or take a
+# quarter. Measured with Debian 12's chromium: 1.3%, 0.7% and 0.8% of the
+# pixels of the three pictures (6.4%, 4.2% and 5.8% differ at all); over the
+# whole canvas 0.02% differ by more than 20%.
+METAFILE_FUZZ = '10%'
+METAFILE_MOST_DIFFERENT = 0.03
+METAFILE_PLACES = {'shapes.emf': (10, 10, 160, 100), 'inkscape.emf': (190, 10, 200, 151),
+                   'libreoffice.emf': (10, 150, 187, 137)}
+METAFILE_TEXT = (105, 72, 70, 25)
+
+
+def crop(png, place, out):
+    x, y, w, h = place
+    subprocess.run(['convert', png, '-crop', '%dx%d+%d+%d' % (w, h, x, y), '+repage', out], check=True)
+    return out
+
+
+def ink(png):
+    """The number of dark pixels."""
+    r = subprocess.run(['convert', png, '-threshold', '50%', '-negate', '-format', '%[fx:round(mean*w*h)]', 'info:'],
+                       capture_output=True, text=True, check=True)
+    return int(r.stdout)
 
 
 def skip(why):
@@ -51,6 +78,8 @@ def main():
     fixtures = os.path.join(source, 'tests', 'fixtures', 'pictures')
     for name in PICTURE_FIXTURES:
         shutil.copy(os.path.join(fixtures, name), game)
+    for name in METAFILE_FIXTURES:
+        shutil.copy(os.path.join(fixtures, 'metafiles', name), game)
     site, out = os.path.join(work, 'site'), os.path.join(work, 'out')
     os.makedirs(out)
     export = os.path.join(source, 'tools', 'qlumen-export')
@@ -85,6 +114,27 @@ def main():
                           capture_output=True, text=True)
     if diff.stderr.strip() != '0':
         failures.append('canvas differs from the native screenshot in %s pixels' % diff.stderr.strip())
+    # Enhanced metafiles: close to the native screenshot, not equal.
+    native_meta = os.path.join(work, 'native_metafiles.png')
+    subprocess.run([qlumen, '--headless', '--seed', '1', '--screenshot', native_meta,
+                    os.path.join(game, 'metafiles.qsf')], check=True, stderr=subprocess.DEVNULL)
+    web_meta = os.path.join(out, 'metafiles.png')
+    for name, place in METAFILE_PLACES.items():
+        a, b = crop(native_meta, place, os.path.join(work, 'a.png')), crop(web_meta, place, os.path.join(work, 'b.png'))
+        diff = subprocess.run(['compare', '-metric', 'AE', '-fuzz', METAFILE_FUZZ, a, b, 'null:'],
+                              capture_output=True, text=True)
+        try:
+            share = float(diff.stderr.split()[0]) / (place[2] * place[3])
+        except (ValueError, IndexError):
+            share = None
+        if share is None or share > METAFILE_MOST_DIFFERENT:
+            failures.append('%s: %s of the pixels differ from the native screenshot, at most %g%% allowed' %
+                            (name, diff.stderr.strip() if share is None else '%.2f%%' % (100 * share),
+                             100 * METAFILE_MOST_DIFFERENT))
+    native_ink = ink(crop(native_meta, METAFILE_TEXT, os.path.join(work, 'a.png')))
+    web_ink = ink(crop(web_meta, METAFILE_TEXT, os.path.join(work, 'b.png')))
+    if not 0.75 * native_ink <= web_ink <= 1.25 * native_ink:
+        failures.append('shapes.emf: its text has %d dark pixels, natively %d' % (web_ink, native_ink))
     scale = float(open(os.path.join(out, 'scale.txt')).read())
     if scale != int(scale) or scale < 1:
         failures.append('the canvas is scaled by %s, not a whole factor' % scale)

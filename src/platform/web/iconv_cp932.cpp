@@ -1,18 +1,36 @@
-// iconv for the browser build, which has no CP932 converter: the two
-// conversions the text layer asks for ("CP932" <-> "UTF-8"), from the table
-// generated out of the desktop's own conversion. Any other pair fails to open,
-// as an unknown encoding does.
+// iconv for the browser build, which has no converters of its own: CP932
+// (from the table generated out of the desktop's own conversion), UTF-8,
+// UTF-16LE, UTF-32LE and Latin-1, between any two of them. The text layer asks
+// for CP932 <-> UTF-8; the enhanced-metafile converter for the others. Any
+// other name fails to open, as an unknown encoding does. With "//TRANSLIT"
+// after the target, a character it cannot hold becomes '?'.
 #include <iconv.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstring>
+#include <string>
 
 #include "platform/web/cp932_table.hpp"
 
 namespace {
 
-enum Direction { kToUtf8 = 1, kFromUtf8 = 2 };
+enum Encoding { kUtf8, kCp932, kUtf16Le, kUtf32Le, kLatin1, kNone };
+
+Encoding Named(std::string name) {
+  for (char& c : name) c = char(std::toupper(static_cast<unsigned char>(c)));
+  if (name == "UTF-8" || name == "UTF8") return kUtf8;
+  if (name == "CP932") return kCp932;
+  if (name == "UTF-16LE") return kUtf16Le;
+  if (name == "UTF-32LE") return kUtf32Le;
+  if (name == "LATIN1" || name == "ISO-8859-1") return kLatin1;
+  return kNone;
+}
+
+// A converter is a small number, never (iconv_t)-1: from, to and the
+// approximation flag.
+intptr_t Pack(Encoding from, Encoding to, bool translit) { return 1 + from + 8 * to + 64 * translit; }
 
 bool Find(const qlumen::CodePair* table, size_t size, uint32_t from, uint32_t& to) {
   const qlumen::CodePair* end = table + size;
@@ -30,61 +48,157 @@ size_t Fail(int code) {
   return size_t(-1);
 }
 
+// Reads one character: the bytes it takes, or 0 with `error` set (EINVAL for
+// an incomplete one at the end, EILSEQ for an invalid one).
+size_t Decode(Encoding from, const unsigned char* in, size_t left, uint32_t& c, int& error) {
+  error = EINVAL;
+  switch (from) {
+    case kCp932: {
+      uint32_t code = in[0];
+      size_t used = 1;
+      if (IsLead(in[0])) {
+        if (left < 2) return 0;
+        code = uint32_t(in[0]) << 8 | in[1];
+        used = 2;
+      }
+      error = EILSEQ;
+      if (code < 0x80) c = code;
+      else if (!Find(qlumen::kCp932ToUnicode, qlumen::kCp932ToUnicodeSize, code, c)) return 0;
+      return used;
+    }
+    case kUtf8: {
+      const unsigned char b = in[0];
+      const size_t used = b < 0x80 ? 1 : (b >> 5) == 6 ? 2 : (b >> 4) == 14 ? 3 : (b >> 3) == 30 ? 4 : 0;
+      error = EILSEQ;
+      if (used == 0) return 0;
+      error = EINVAL;
+      if (left < used) return 0;
+      c = used == 1 ? b : used == 2 ? b & 0x1F : used == 3 ? b & 0x0F : b & 0x07;
+      error = EILSEQ;
+      for (size_t i = 1; i < used; ++i) {
+        if ((in[i] & 0xC0) != 0x80) return 0;
+        c = c << 6 | (in[i] & 0x3F);
+      }
+      return used;
+    }
+    case kUtf16Le: {
+      if (left < 2) return 0;
+      c = in[0] | uint32_t(in[1]) << 8;
+      if (c < 0xD800 || c > 0xDFFF) return 2;
+      if (left < 4) return 0;
+      const uint32_t low = in[2] | uint32_t(in[3]) << 8;
+      error = EILSEQ;
+      if (c > 0xDBFF || low < 0xDC00 || low > 0xDFFF) return 0;
+      c = 0x10000 + ((c - 0xD800) << 10) + (low - 0xDC00);
+      return 4;
+    }
+    case kUtf32Le:
+      if (left < 4) return 0;
+      c = in[0] | uint32_t(in[1]) << 8 | uint32_t(in[2]) << 16 | uint32_t(in[3]) << 24;
+      error = EILSEQ;
+      return c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF) ? 0 : 4;
+    case kLatin1: c = in[0]; return 1;
+    case kNone: break;
+  }
+  return 0;
+}
+
+// Writes one character into `out` (room for 4 bytes): the bytes it takes, or
+// 0 when the encoding cannot hold it.
+size_t Encode(Encoding to, uint32_t c, char* out) {
+  switch (to) {
+    case kCp932: {
+      uint32_t code;
+      if (c < 0x80) code = c;
+      else if (!Find(qlumen::kUnicodeToCp932, qlumen::kUnicodeToCp932Size, c, code)) return 0;
+      size_t made = 0;
+      if (code > 0xFF) out[made++] = char(code >> 8);
+      out[made++] = char(code & 0xFF);
+      return made;
+    }
+    case kUtf8:
+      if (c < 0x80) {
+        out[0] = char(c);
+        return 1;
+      }
+      if (c < 0x800) {
+        out[0] = char(0xC0 | c >> 6);
+        out[1] = char(0x80 | (c & 0x3F));
+        return 2;
+      }
+      if (c < 0x10000) {
+        out[0] = char(0xE0 | c >> 12);
+        out[1] = char(0x80 | ((c >> 6) & 0x3F));
+        out[2] = char(0x80 | (c & 0x3F));
+        return 3;
+      }
+      out[0] = char(0xF0 | c >> 18);
+      out[1] = char(0x80 | ((c >> 12) & 0x3F));
+      out[2] = char(0x80 | ((c >> 6) & 0x3F));
+      out[3] = char(0x80 | (c & 0x3F));
+      return 4;
+    case kUtf16Le:
+      if (c < 0x10000) {
+        out[0] = char(c & 0xFF);
+        out[1] = char(c >> 8);
+        return 2;
+      } else {
+        const uint32_t high = 0xD800 + ((c - 0x10000) >> 10), low = 0xDC00 + ((c - 0x10000) & 0x3FF);
+        out[0] = char(high & 0xFF);
+        out[1] = char(high >> 8);
+        out[2] = char(low & 0xFF);
+        out[3] = char(low >> 8);
+        return 4;
+      }
+    case kUtf32Le:
+      for (int i = 0; i < 4; ++i) out[i] = char(c >> (8 * i) & 0xFF);
+      return 4;
+    case kLatin1:
+      if (c > 0xFF) return 0;
+      out[0] = char(c);
+      return 1;
+    case kNone: break;
+  }
+  return 0;
+}
+
 }  // namespace
 
 extern "C" {
 
 iconv_t iconv_open(const char* to, const char* from) {
-  if (std::strcmp(to, "UTF-8") == 0 && std::strcmp(from, "CP932") == 0) return iconv_t(intptr_t(kToUtf8));
-  if (std::strcmp(to, "CP932") == 0 && std::strcmp(from, "UTF-8") == 0) return iconv_t(intptr_t(kFromUtf8));
-  errno = EINVAL;
-  return iconv_t(-1);
+  std::string target = to;
+  const size_t slashes = target.find("//");
+  const bool translit = slashes != std::string::npos && target.compare(slashes, std::string::npos, "//TRANSLIT") == 0;
+  if (slashes != std::string::npos) target.resize(slashes);
+  const Encoding t = Named(target), f = Named(from);
+  if (t == kNone || f == kNone) {
+    errno = EINVAL;
+    return iconv_t(-1);
+  }
+  return iconv_t(Pack(f, t, translit));
 }
 
 int iconv_close(iconv_t) { return 0; }
 
 size_t iconv(iconv_t cd, char** inp, size_t* inLeft, char** outp, size_t* outLeft) {
-  if (!inp || !*inp) return 0;  // a reset: neither direction keeps a state
-  const bool toUtf8 = intptr_t(cd) == kToUtf8;
+  if (!inp || !*inp) return 0;  // a reset: no conversion keeps a state
+  const intptr_t packed = intptr_t(cd) - 1;
+  const auto from = Encoding(packed % 8), to = Encoding(packed / 8 % 8);
+  const bool translit = packed / 64 != 0;
+  size_t approximated = 0;
   while (*inLeft > 0) {
     const unsigned char* in = reinterpret_cast<const unsigned char*>(*inp);
+    uint32_t c = 0;
+    int error;
+    const size_t used = Decode(from, in, *inLeft, c, error);
+    if (used == 0) return Fail(error);
     char buffer[4];
-    size_t used, made = 0;
-    if (toUtf8) {
-      uint32_t code = in[0], c;
-      used = 1;
-      if (IsLead(in[0])) {
-        if (*inLeft < 2) return Fail(EINVAL);
-        code = uint32_t(in[0]) << 8 | in[1];
-        used = 2;
-      }
-      if (code < 0x80) c = code;
-      else if (!Find(qlumen::kCp932ToUnicode, qlumen::kCp932ToUnicodeSize, code, c)) return Fail(EILSEQ);
-      if (c < 0x80) {
-        buffer[made++] = char(c);
-      } else if (c < 0x800) {
-        buffer[made++] = char(0xC0 | c >> 6);
-        buffer[made++] = char(0x80 | (c & 0x3F));
-      } else {
-        buffer[made++] = char(0xE0 | c >> 12);
-        buffer[made++] = char(0x80 | ((c >> 6) & 0x3F));
-        buffer[made++] = char(0x80 | (c & 0x3F));
-      }
-    } else {
-      unsigned char b = in[0];
-      used = b < 0x80 ? 1 : (b >> 5) == 6 ? 2 : (b >> 4) == 14 ? 3 : (b >> 3) == 30 ? 4 : 0;
-      if (used == 0) return Fail(EILSEQ);
-      if (*inLeft < used) return Fail(EINVAL);
-      uint32_t c = used == 1 ? b : used == 2 ? b & 0x1F : used == 3 ? b & 0x0F : b & 0x07;
-      for (size_t i = 1; i < used; ++i) {
-        if ((in[i] & 0xC0) != 0x80) return Fail(EILSEQ);
-        c = c << 6 | (in[i] & 0x3F);
-      }
-      uint32_t code;
-      if (c < 0x80) code = c;
-      else if (!Find(qlumen::kUnicodeToCp932, qlumen::kUnicodeToCp932Size, c, code)) return Fail(EILSEQ);
-      if (code > 0xFF) buffer[made++] = char(code >> 8);
-      buffer[made++] = char(code & 0xFF);
+    size_t made = Encode(to, c, buffer);
+    if (made == 0) {
+      if (!translit) return Fail(EILSEQ);
+      made = Encode(to, '?', buffer);
+      ++approximated;
     }
     if (*outLeft < made) return Fail(E2BIG);
     std::memcpy(*outp, buffer, made);
@@ -93,7 +207,7 @@ size_t iconv(iconv_t cd, char** inp, size_t* inLeft, char** outp, size_t* outLef
     *inp += used;
     *inLeft -= used;
   }
-  return 0;
+  return approximated;
 }
 
 }  // extern "C"

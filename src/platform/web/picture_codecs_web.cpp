@@ -3,8 +3,11 @@
 // build has no modules, so the module lookup finds this entry instead, which
 // hands bitmaps, JPEG and the plain bitmap entries of icons and cursors to the
 // browser's own image decoder. Icons and cursors are otherwise read by the
-// same code as on the desktop (picture_icons.cpp). Metafiles are not read
-// here (the run-time failure of a file that is not a picture).
+// same code as on the desktop (picture_icons.cpp). Enhanced metafiles are
+// turned into SVG by the same code as on the desktop (picture_metafile.cpp),
+// which the browser's own SVG renderer draws at the desktop's pixel size.
+// This build has no Windows-metafile converter: such a file fails as one that
+// is not a picture.
 #include <dlfcn.h>
 #include <emscripten.h>
 
@@ -15,6 +18,7 @@
 #include "graphics/picture_bytes.hpp"
 #include "graphics/picture_icons.hpp"
 #include "graphics/picture_io.hpp"
+#include "graphics/picture_metafile.hpp"
 
 namespace {
 
@@ -41,6 +45,53 @@ EM_ASYNC_JS(int, JsDecode, (const uint8_t* data, size_t size, const char* type, 
     return 0;
   }
 });
+
+// Draws an SVG document with the browser's SVG renderer into a w x h canvas
+// filled with `background` (0xRRGGBB) first; returns 1 and the RGBA pixels in
+// a new buffer, or 0. An SVG drawn as an image cannot load anything from
+// outside the document: its text uses the fonts the browser's system has.
+EM_ASYNC_JS(int, JsRasteriseSvg, (const char* svg, size_t size, int w, int h, int background, uint8_t** pixels), {
+  let url = null;
+  try {
+    const blob = new Blob([HEAPU8.slice(svg, svg + size)], { type: 'image/svg+xml' });
+    url = URL.createObjectURL(blob);
+    const image = new Image();
+    image.src = url;
+    await image.decode();
+    const canvas = new OffscreenCanvas(w, h);
+    const context = canvas.getContext('2d', { colorSpace: 'srgb' });
+    context.fillStyle = '#' + (background & 0xFFFFFF).toString(16).padStart(6, '0');
+    context.fillRect(0, 0, w, h);
+    context.drawImage(image, 0, 0, w, h);
+    const rgba = context.getImageData(0, 0, w, h).data;
+    const p = _malloc(rgba.length);
+    HEAPU8.set(rgba, p);
+    HEAPU32[pixels >> 2] = p;
+    return 1;
+  } catch (e) {
+    return 0;
+  } finally {
+    if (url) URL.revokeObjectURL(url);
+  }
+});
+
+Image RasteriseSvg(const MetafileSvg& picture) {
+  const int w = picture.width, h = picture.height;
+  if (!qlumen::PictureSizeAllowed(w, h)) BadPicture();
+  uint8_t* rgba = nullptr;
+  if (!JsRasteriseSvg(picture.svg.data(), picture.svg.size(), w, h, int(qlumen::kWindowBackground & 0xFFFFFF),
+                      &rgba) ||
+      !rgba)
+    BadPicture();
+  Image image(w, h, 0);
+  const uint8_t* p = rgba;
+  for (uint32_t& px : image.pixels) {
+    px = OverBackground(p[0], p[1], p[2], 255);
+    p += 4;
+  }
+  std::free(rgba);
+  return image;
+}
 
 // Decodes with the browser; with `useAlpha`, alpha is laid over the
 // background, without it every pixel is taken as opaque.
@@ -125,6 +176,7 @@ int Decode(int codec, const uint8_t* data, size_t size, Image* out) {
         return 0;
       }
       case Codec::IconOrCursor: *out = DecodeIconOrCursor(data, size, ReadIconEntryWithBrowser); return 0;
+      case Codec::Emf: *out = RasteriseSvg(EmfToSvg(data, size)); return 0;
       default: return qlumen::kFailureBadPicture;
     }
   } catch (const qlumen::RunTimeFailureEx& f) {
