@@ -102,7 +102,9 @@ const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
     // A sound effect: the analyser hears more than silence.
     await open(page, base + '/input/?script=wave.qsf');
     await titled(page, 'wave');
-    fs.writeFileSync(path.join(out, 'wave.txt'), String(await heard(page, 4000)));
+    const listening = heard(page, 4000);  // from before the key that starts it
+    await page.keyboard.press('Space');
+    fs.writeFileSync(path.join(out, 'wave.txt'), String(await listening));
 
     // The file dialogs: a name typed to save; the open dialog lists the
     // game's files of the kind asked for, and one is picked.
