@@ -101,6 +101,15 @@ def main():
                           '--engine', build_web, '--soundfont', missing], capture_output=True, text=True)
     if bad.returncode == 0 or 'cannot read the soundfont ' + missing not in bad.stderr:
         failures.append('export with an unreadable soundfont: status %d, %r' % (bad.returncode, bad.stderr))
+    # A Windows metafile, which browsers cannot read, is named when the game is exported.
+    wmf_game = os.path.join(work, 'wmf')
+    os.makedirs(wmf_game)
+    shutil.copy(os.path.join(game, 'draw.qsf'), wmf_game)
+    shutil.copy(os.path.join(source, 'tests', 'fixtures', 'pictures', 'rect.wmf'), os.path.join(wmf_game, 'pic.dat'))
+    warned = subprocess.run([sys.executable, export, wmf_game, os.path.join(work, 'wmf-site'), '--engine', build_web],
+                            capture_output=True, text=True)
+    if warned.returncode != 0 or 'cannot read Windows metafiles; convert them to PNG or .emf: pic.dat' not in warned.stderr:
+        failures.append('export of a Windows metafile: status %d, %r' % (warned.returncode, warned.stderr))
     r = subprocess.run(['node', os.path.join(here, 'drive.js'), site, out], cwd=here, env=dict(os.environ, CHROMIUM=chromium),
                        timeout=600)
     if r.returncode != 0:
