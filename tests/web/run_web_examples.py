@@ -21,7 +21,7 @@ import subprocess
 import sys
 import tempfile
 
-SKIP = 77
+from run_web_tests import require_browser  # beside this file
 
 
 def read_expect(path):
@@ -97,16 +97,7 @@ def play(name, build_web, source, work):
 
 def main():
     build_web, source = sys.argv[1:3]
-    here = os.path.join(source, 'tests', 'web')
-    if not os.path.isfile(os.path.join(build_web, 'qlumen-web.wasm')):
-        print('skipped: no browser build in %s (make web)' % build_web)
-        sys.exit(SKIP)
-    if not os.access(os.environ.get('CHROMIUM', '/usr/bin/chromium'), os.X_OK):
-        print('skipped: no chromium (scripts/setup --web)')
-        sys.exit(SKIP)
-    if not os.path.isdir(os.path.join(here, 'node_modules', 'puppeteer-core')) or not shutil.which('node'):
-        print('skipped: no puppeteer-core (make web runs npm ci in tests/web)')
-        sys.exit(SKIP)
+    require_browser(build_web, source)
     names = sys.argv[3:] or sorted(os.path.basename(p)[:-len('.expect')]
                                    for p in glob.glob(os.path.join(source, 'tests', 'examples', '*.expect')))
     work = tempfile.mkdtemp(prefix='qlumen-webgames-')

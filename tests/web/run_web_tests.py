@@ -55,18 +55,27 @@ def skip(why):
     sys.exit(SKIP)
 
 
-def main():
-    qlumen, build_web, source = sys.argv[1:4]
-    here = os.path.join(source, 'tests', 'web')
+def require_browser(build_web, source):
+    """Skips the test unless the browser build, chromium and the npm
+    packages that exports and the page's driver need are there; returns
+    chromium's path."""
     chromium = os.environ.get('CHROMIUM', '/usr/bin/chromium')
     if not os.path.isfile(os.path.join(build_web, 'qlumen-web.wasm')):
         skip('no browser build in %s (make web)' % build_web)
     if not os.access(chromium, os.X_OK):
         skip('no chromium (scripts/setup --web)')
-    if not os.path.isdir(os.path.join(here, 'node_modules', 'puppeteer-core')) or not shutil.which('node'):
+    if (not os.path.isdir(os.path.join(source, 'tests', 'web', 'node_modules', 'puppeteer-core'))
+            or not shutil.which('node')):
         skip('no puppeteer-core (make web runs npm ci in tests/web)')
     if not os.path.isdir(os.path.join(source, 'src', 'platform', 'web', 'node_modules', 'js-synthesizer')):
         skip('no js-synthesizer (make web runs npm ci in src/platform/web)')
+    return chromium
+
+
+def main():
+    qlumen, build_web, source = sys.argv[1:4]
+    here = os.path.join(source, 'tests', 'web')
+    chromium = require_browser(build_web, source)
     for tool in ('compare',):
         if not shutil.which(tool):
             skip('no ImageMagick compare')
