@@ -49,6 +49,7 @@ const char kUsage[] =
     "                      T keyup VK, T mouse X Y (T in ms from the start)\n"
     "  --music-length MS   headless: how long every music piece plays (default 3000)\n"
     "  --sound-log FILE    headless: log each music step and effect with its time\n"
+    "                      (- for standard output)\n"
     "  --seed N            seed the random numbers so a run can be repeated\n"
     "  --no-hotkeys        desktop: pass Alt+1..4, Alt+Enter, F11 and F12 to the script\n"
     "  --soundfont FILE    desktop: the SoundFont used for MIDI music\n"
@@ -270,8 +271,8 @@ int main(int argc, char** argv) {
   };
   absolute(run.dumpVarsPath);
   absolute(run.screenshotPath);
-  absolute(headless.answersPath);
-  absolute(headless.eventsPath);
+  // The events and answers are read whole before the run starts, from the
+  // caller's folder, and named in messages as the caller wrote them.
   absolute(headless.soundLogPath);
   absolute(record);
   absolute(soundfont);
@@ -287,7 +288,12 @@ int main(int argc, char** argv) {
 
   std::unique_ptr<Platform> platform;
   if (run.headless) {
-    platform = std::make_unique<HeadlessPlatform>(headless);
+    try {
+      platform = std::make_unique<HeadlessPlatform>(headless);
+    } catch (const HeadlessInputError& e) {
+      std::fprintf(stderr, "%s\n", e.message.c_str());
+      return e.status;
+    }
   } else {
 #ifdef QLUMEN_HAVE_DESKTOP
     DesktopOptions d;
@@ -305,7 +311,12 @@ int main(int argc, char** argv) {
 #else
     std::fprintf(stderr, "qlumen: built without the desktop platform; using --headless\n");
     run.headless = true;
-    platform = std::make_unique<HeadlessPlatform>(headless);
+    try {
+      platform = std::make_unique<HeadlessPlatform>(headless);
+    } catch (const HeadlessInputError& e) {
+      std::fprintf(stderr, "%s\n", e.message.c_str());
+      return e.status;
+    }
 #endif
   }
 

@@ -2,9 +2,12 @@
 #include "platform/headless/headless.hpp"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 
+#include "core/failure.hpp"
 #include "platform/sound_files.hpp"
 
 namespace qlumen {
@@ -29,53 +32,102 @@ std::string Shown(const std::string& text) {
 
 void WriteText(const std::string& text) { std::fprintf(stderr, "%s\n", Shown(text).c_str()); }
 
-bool ReadLines(const std::string& path, std::vector<std::string>& lines) {
+// Reads an input file whole; one that cannot be opened stops the program
+// before the run (exit 66, as a missing script).
+std::vector<std::string> ReadLines(const std::string& path) {
   std::ifstream f(path, std::ios::binary);
-  if (!f) return false;
+  if (!f) throw HeadlessInputError{66, "qlumen: " + path + ": " + std::strerror(errno)};
+  std::vector<std::string> lines;
   std::string line;
   while (std::getline(f, line)) {
     if (!line.empty() && line.back() == '\r') line.pop_back();
     lines.push_back(line);
   }
-  return true;
+  return lines;
 }
+
+[[noreturn]] void BadLine(const std::string& path, size_t index, const std::string& line, const char* expected) {
+  throw HeadlessInputError{64, path + ":" + std::to_string(index + 1) + ": cannot read \"" + line +
+                                   "\": expected " + expected};
+}
+
+// A whole number in decimal digits with an optional minus sign, within
+// [min, max], and nothing else.
+bool WholeNumber(const std::string& word, long long min, long long max, long long& out) {
+  if (word.empty()) return false;
+  size_t i = word[0] == '-' ? 1 : 0;
+  if (i == word.size() || word.size() - i > 12) return false;
+  for (size_t k = i; k < word.size(); ++k)
+    if (word[k] < '0' || word[k] > '9') return false;
+  out = std::stoll(word);
+  return out >= min && out <= max;
+}
+
+std::vector<std::string> Words(const std::string& line) {
+  std::istringstream in(line);
+  std::vector<std::string> words;
+  for (std::string w; in >> w;) words.push_back(w);
+  return words;
+}
+
+const char* const kEventForms = "\"T keydown VK\", \"T keyup VK\" or \"T mouse X Y\" (T in milliseconds, VK 0-255)";
+const char* const kAnswerForms = "\"ok\", \"yes\", \"no\", \"text T\", \"cancel\" or \"path P\"";
 
 }  // namespace
 
 HeadlessPlatform::HeadlessPlatform(const HeadlessOptions& o) : musicLength_(o.musicLengthMs) {
-  std::vector<std::string> lines;
   if (!o.eventsPath.empty()) {
-    if (!ReadLines(o.eventsPath, lines)) std::fprintf(stderr, "qlumen: cannot read %s\n", o.eventsPath.c_str());
-    for (const std::string& line : lines) {
-      std::istringstream in(line);
-      long t;
-      std::string kind;
-      if (!(in >> t >> kind) || t < 0) continue;
-      Event e{uint32_t(t), Event::KeyDown, 0, 0};
-      if (kind == "keydown" || kind == "keyup") {
-        e.kind = kind == "keydown" ? Event::KeyDown : Event::KeyUp;
-        if (!(in >> e.a) || e.a < 0 || e.a > 255) continue;
-      } else if (kind == "mouse") {
+    std::vector<std::string> lines = ReadLines(o.eventsPath);
+    for (size_t i = 0; i < lines.size(); ++i) {
+      std::vector<std::string> w = Words(lines[i]);
+      if (w.empty() || w[0][0] == '#') continue;
+      long long t, a = 0, b = 0;
+      Event e{0, Event::KeyDown, 0, 0};
+      bool ok = w.size() >= 2 && WholeNumber(w[0], 0, UINT32_MAX, t);
+      if (ok && (w[1] == "keydown" || w[1] == "keyup")) {
+        e.kind = w[1] == "keydown" ? Event::KeyDown : Event::KeyUp;
+        ok = w.size() == 3 && WholeNumber(w[2], 0, 255, a);
+      } else if (ok && w[1] == "mouse") {
         e.kind = Event::Mouse;
-        if (!(in >> e.a >> e.b)) continue;
+        ok = w.size() == 4 && WholeNumber(w[2], INT32_MIN, INT32_MAX, a) && WholeNumber(w[3], INT32_MIN, INT32_MAX, b);
       } else {
-        continue;
+        ok = false;
       }
+      if (!ok) BadLine(o.eventsPath, i, lines[i], kEventForms);
+      e.time = uint32_t(t);
+      e.a = int(a);
+      e.b = int(b);
       events_.push_back(e);
     }
     std::stable_sort(events_.begin(), events_.end(),
                      [](const Event& x, const Event& y) { return x.time < y.time; });
   }
   if (!o.answersPath.empty()) {
-    lines.clear();
-    if (!ReadLines(o.answersPath, lines)) std::fprintf(stderr, "qlumen: cannot read %s\n", o.answersPath.c_str());
-    for (auto& l : lines) answers_.push_back(l);
+    answersPath_ = o.answersPath;
+    std::vector<std::string> lines = ReadLines(o.answersPath);
+    for (size_t i = 0; i < lines.size(); ++i) {
+      const std::string& l = lines[i];
+      std::string word = l.substr(0, l.find(' '));
+      bool bare = word == "ok" || word == "yes" || word == "no" || word == "cancel";
+      bool withText = word == "text" || (word == "path" && l.size() > 5);
+      if (!((bare && l == word) || withText)) BadLine(o.answersPath, i, l, kAnswerForms);
+      answers_.push_back(Answer{l, int(i + 1)});
+    }
   }
-  if (!o.soundLogPath.empty()) soundLog_ = std::fopen(o.soundLogPath.c_str(), "w");
+  if (o.soundLogPath == "-") {
+    soundLog_ = stdout;
+  } else if (!o.soundLogPath.empty()) {
+    soundLog_ = std::fopen(o.soundLogPath.c_str(), "w");
+    if (!soundLog_) throw HeadlessInputError{73, "qlumen: " + o.soundLogPath + ": " + std::strerror(errno)};
+  }
 }
 
 HeadlessPlatform::~HeadlessPlatform() {
-  if (soundLog_) std::fclose(soundLog_);
+  if (soundLog_ == stdout) std::fflush(stdout);
+  else if (soundLog_) std::fclose(soundLog_);
+  if (!answers_.empty())
+    std::fprintf(stderr, "qlumen: warning: %s: %zu answer%s left unused, from line %d on\n", answersPath_.c_str(),
+                 answers_.size(), answers_.size() == 1 ? "" : "s", answers_.front().number);
 }
 
 void HeadlessPlatform::ProcessEvents() {
@@ -127,24 +179,36 @@ bool HeadlessPlatform::IsKeyPressed(int vk) {
   return pressed;
 }
 
-std::string HeadlessPlatform::NextAnswer(const char* const* kinds, std::string& rest) {
+// The next answer, which must be one the box shown can take; one that is
+// not ends the run, as a replay that goes another way does. Without answers
+// left, the box takes its default.
+std::string HeadlessPlatform::NextAnswer(const char* const* kinds, const char* box, const std::string& title,
+                                         std::string& rest) {
   if (answers_.empty()) return "";
-  const std::string& line = answers_.front();
-  std::string word = line.substr(0, line.find(' '));
+  Answer answer = answers_.front();
+  std::string word = answer.line.substr(0, answer.line.find(' '));
   for (const char* const* k = kinds; *k; ++k) {
     if (word == *k) {
-      rest = line.size() > word.size() ? line.substr(word.size() + 1) : "";
+      rest = answer.line.size() > word.size() ? answer.line.substr(word.size() + 1) : "";
       answers_.pop_front();
       return word;
     }
   }
-  return "";
+  std::string takes;
+  for (const char* const* k = kinds; *k; ++k) takes += std::string(takes.empty() ? "" : ", ") + "\"" + *k + "\"";
+  std::fprintf(stderr, "qlumen: %s:%d: the answer \"%s\" does not fit the %s \"%s\", which takes %s\n",
+               answersPath_.c_str(), answer.number, answer.line.c_str(), box, Shown(title).c_str(),
+               takes.c_str());
+  answers_.clear();
+  throw ProgramEnd{kExitAnswerMismatch};
 }
 
 int HeadlessPlatform::MessageBox(const std::string& text, const std::string& title, Buttons buttons, Icon) {
-  static const char* const kinds[] = {"ok", "yes", "no", nullptr};
+  static const char* const okKinds[] = {"ok", nullptr};
+  static const char* const yesNoKinds[] = {"yes", "no", nullptr};
   std::string rest;
-  std::string a = NextAnswer(kinds, rest);
+  std::string a = buttons == Buttons::Ok ? NextAnswer(okKinds, "message box (OK)", title, rest)
+                                         : NextAnswer(yesNoKinds, "message box (Yes/No)", title, rest);
   int code;
   if (buttons == Buttons::Ok) code = kAnswerOk;
   else code = a == "no" ? kAnswerNo : kAnswerYes;
@@ -158,7 +222,7 @@ std::string HeadlessPlatform::InputBox(const std::string& prompt, const std::str
                                        const std::string& defaultText) {
   static const char* const kinds[] = {"text", "cancel", nullptr};
   std::string rest;
-  std::string a = NextAnswer(kinds, rest);
+  std::string a = NextAnswer(kinds, "input box", title, rest);
   std::string result = a == "text" ? rest : "";
   WriteText(title);
   WriteText(prompt);
@@ -170,7 +234,7 @@ std::string HeadlessPlatform::FileDialog(const std::string& filter,
                                          const std::string& folder, const std::string& title) {
   static const char* const kinds[] = {"path", "cancel", nullptr};
   std::string rest;
-  std::string a = NextAnswer(kinds, rest);
+  std::string a = NextAnswer(kinds, "file dialog", title, rest);
   WriteText(title);
   std::fprintf(stderr, "%s\n%s\n-> %s\n", Shown(filter).c_str(), folder.c_str(), a == "path" ? rest.c_str() : "Cancel");
   return a == "path" ? rest : "";

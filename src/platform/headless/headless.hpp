@@ -13,10 +13,22 @@
 
 namespace qlumen {
 
+// An input file that cannot be used: the program says why and ends with
+// `status` before the run (64 for a line it cannot read, 66 for a file it
+// cannot open).
+struct HeadlessInputError {
+  int status;
+  std::string message;
+};
+
+// An answer that does not fit the box shown ends the run with this status,
+// as a replay that goes another way does.
+constexpr int kExitAnswerMismatch = 65;
+
 struct HeadlessOptions {
   std::string eventsPath;    // "T keydown VK", "T keyup VK", "T mouse X Y" per line
   std::string answersPath;   // "ok", "yes", "no", "text T", "cancel", "path P" per line
-  std::string soundLogPath;  // each music step and wave, with its virtual time
+  std::string soundLogPath;  // each music step and wave, with its virtual time ("-": standard output)
   uint32_t musicLengthMs = 3000;
 };
 
@@ -57,7 +69,11 @@ class HeadlessPlatform : public Platform {
     enum { KeyDown, KeyUp, Mouse } kind;
     int a, b;
   };
-  std::string NextAnswer(const char* const* kinds, std::string& rest);
+  struct Answer {
+    std::string line;
+    int number;  // its line in the answers file
+  };
+  std::string NextAnswer(const char* const* kinds, const char* box, const std::string& title, std::string& rest);
   std::string FileDialog(const std::string& filter, const std::string& folder,
                          const std::string& title);
   void Log(const std::string& line);
@@ -68,7 +84,8 @@ class HeadlessPlatform : public Platform {
   int width_ = 400, height_ = 300;
   std::string caption_;
   std::deque<Event> events_;
-  std::deque<std::string> answers_;
+  std::string answersPath_;
+  std::deque<Answer> answers_;
   bool down_[256] = {};
   bool latched_[256] = {};
   bool timerEnabled_ = false;
