@@ -32,7 +32,7 @@ def wmf_placeable(records, width=1440, height=720, per_inch=1440):
         words = struct.unpack_from('<I', records, at)[0]
         largest = max(largest, words)
         at += 2 * words
-    header = struct.pack('<HHHIHIH', 1, 9, 0x300, (18 + len(records)) // 2, 0, largest, 0)
+    header = struct.pack('<HHHIHIH', 1, 9, 0x300, (18 + len(records)) // 2, 8, largest, 0)
     placeable = struct.pack('<IHhhhhHI', 0x9AC6CDD7, 0, 0, 0, width, height, per_inch, 0)
     checksum = 0
     for i in range(0, 20, 2):
