@@ -85,9 +85,10 @@ Image ReadIconEntryWithSdl(const uint8_t* file, size_t size, bool cursor) {
 // be read in a few dozen full passes.
 constexpr int kMaxJpegScans = 500;
 constexpr uint64_t kMaxJpegScanBlocks = uint64_t(96) << 20;
-// The decoder's own memory (above all the coefficients of a progressive
-// picture, about 2 bytes per pixel and component) stays within this.
-constexpr long kMaxJpegMemory = long(512) << 20;
+// The decoder's own memory stays within this. Most of it goes to the
+// coefficients of a progressive picture, 2 bytes per pixel and component:
+// 512 MiB for four full-size components of the largest picture we accept.
+constexpr long kMaxJpegMemory = long(640) << 20;
 
 struct JpegErrors {
   jpeg_error_mgr manager;
