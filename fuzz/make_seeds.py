@@ -176,6 +176,12 @@ def write_bombs():
     # 1,000 SaveDC records after 200 KB of settings: refused once what they
     # add spends the metafile's 256 MiB; without the budget, 400 MiB.
     out('savedc_long.wmf', picture_bombs.wmf_savedc(1000, padding=100000))
+    # 8,000 filled and outlined rectangles: as many colour marks in the SVG
+    # document, put right in one pass; a pass per mark grows with the square
+    # of the shapes (a minute for 70,000).
+    w = picture_bombs.wmf_record
+    shapes = w(0x02FC, 0, 0x00FF, 0, 0) + w(0x012D, 0) + w(0x02FA, 0, 1, 0, 0x80, 0) + w(0x012D, 1)
+    out('many_shapes.wmf', picture_bombs.wmf_placeable(shapes + w(0x041B, 700, 1400, 400, 700) * 8000))
 
 
 if __name__ == '__main__':
