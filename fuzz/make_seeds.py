@@ -4,12 +4,19 @@ build-fuzz/corpus/picture): metafiles with text, paths, polygons and
 embedded bitmaps, and bitmaps, icons and GIFs in forms the test fixtures do
 not cover. The third-party readers are not instrumented, so the fuzzer only
 reaches their deeper paths by mutating seeds that already use them.
+
+It also writes small files that cost a reader far more than their size (a
+progressive JPEG of thousands of empty scans, metafiles of many SaveDC
+records): refused at once today, they show a lost bound as a slow or huge
+input in the fuzz run.
 """
 import os
 import struct
 import sys
 
 HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, '..', 'tests', 'safety'))
+import picture_bombs  # noqa: E402
 OUT = sys.argv[1] if len(sys.argv) > 1 else os.path.join(HERE, '..', 'build-fuzz', 'corpus', 'picture')
 
 
@@ -157,7 +164,28 @@ def write_bitmaps():
     out('hot.cur', struct.pack('<HHH', 0, 2, 1) + struct.pack('<BBBBHHII', 4, 4, 0, 0, 2, 2, len(e24), 22) + e24)
 
 
+# ---------------------------------------------------------------- costly files
+
+def write_bombs():
+    # 5,000 empty scans over 1024 x 1024: refused after 500 scans; without
+    # the bound, 80 million blocks to pass over.
+    out('empty_scans.jpg', picture_bombs.jpeg_empty_scans(5000, 1024, 1024))
+    # 20,000 nested SaveDC records: refused past 1,024 levels; without the
+    # bound, seconds in libwmf's allocation list.
+    out('savedc_deep.wmf', picture_bombs.wmf_savedc(20000, padding=0))
+    # 1,000 SaveDC records after 200 KB of settings: refused once what they
+    # add spends the metafile's 256 MiB; without the budget, 400 MiB.
+    out('savedc_long.wmf', picture_bombs.wmf_savedc(1000, padding=100000))
+    # 8,000 filled and outlined rectangles: as many colour marks in the SVG
+    # document, put right in one pass; a pass per mark grows with the square
+    # of the shapes (a minute for 70,000).
+    w = picture_bombs.wmf_record
+    shapes = w(0x02FC, 0, 0x00FF, 0, 0) + w(0x012D, 0) + w(0x02FA, 0, 1, 0, 0x80, 0) + w(0x012D, 1)
+    out('many_shapes.wmf', picture_bombs.wmf_placeable(shapes + w(0x041B, 700, 1400, 400, 700) * 8000))
+
+
 if __name__ == '__main__':
     write_emf()
     write_wmf()
     write_bitmaps()
+    write_bombs()

@@ -7,12 +7,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -63,8 +63,10 @@ const WmfFont* FindWmfFont() {
 }
 
 // libwmf sizes its tables from the file's own header, so a damaged file can
-// ask for gigabytes. Its allocations go through this budget and fail (which
-// libwmf reports as an error) once a metafile has taken 256 MiB.
+// ask for gigabytes. One budget of 256 MiB holds what a metafile takes: the
+// records we prepare for libwmf (see PrepareWmfRecords) first, then every
+// allocation of libwmf, which fails (and libwmf reports an error) once the
+// budget is spent.
 struct WmfBudget {
   static constexpr size_t kLimit = size_t(256) << 20;
   static constexpr size_t kHeader = 16;  // keeps the block's size, and alignment
@@ -195,39 +197,52 @@ void WrapSvgFunctions(wmfAPI* api) {
   f->bmp_draw = DrawOther<wmfBMP_Draw_t, &wmfFunctionReference::bmp_draw>;
 }
 
-// Replaces each colour name after `property` in [from, to) with `hex`.
-void ReplaceColourNames(std::string& svg, size_t from, size_t& to, std::string_view property,
-                        const std::string& hex) {
-  for (size_t at = svg.find(property, from); at != std::string::npos && at < to;
-       at = svg.find(property, at + 1)) {
+// Copies `text` to `out` with each colour name after `property` replaced by
+// `hex`.
+void ReplaceColourNames(std::string_view text, std::string_view property, const std::string& hex,
+                        std::string& out) {
+  size_t from = 0;
+  for (size_t at = text.find(property); at != std::string_view::npos; at = text.find(property, at + 1)) {
     const size_t name = at + property.size();
     size_t end = name;
-    while (end < to && std::isalpha(static_cast<unsigned char>(svg[end]))) ++end;
-    if (end == name || svg.compare(name, end - name, "none") == 0) continue;
-    svg.replace(name, end - name, hex);
-    to = to - (end - name) + hex.size();
+    while (end < text.size() && std::isalpha(static_cast<unsigned char>(text[end]))) ++end;
+    if (end == name || text.substr(name, end - name) == "none") continue;
+    out.append(text, from, name - from);
+    out.append(hex);
+    from = end;
   }
+  out.append(text, from);
 }
 
 // Puts the colours of each mark in place of the names written after it, and
-// takes the marks out.
+// takes the marks out. The document is copied once, part by part: a picture
+// of a great many shapes has as many marks.
 void UseExactWmfColours(std::string& svg) {
   size_t at = svg.find(kColourMark);
+  if (at == std::string::npos) return;
+  std::string out(svg, 0, at);
+  out.reserve(svg.size());
+  std::string filled;
   while (at != std::string::npos) {
     const size_t close = svg.find("-->", at);
-    if (close == std::string::npos) break;
-    const bool coloured = close - at == kColourMark.size() + 15;
-    const std::string fill = coloured ? svg.substr(at + kColourMark.size(), 7) : "";
-    const std::string stroke = coloured ? svg.substr(at + kColourMark.size() + 8, 7) : "";
-    svg.erase(at, close + 3 - at);
-    const size_t next = svg.find(kColourMark, at);
-    size_t end = next == std::string::npos ? svg.size() : next;
-    if (coloured) {
-      ReplaceColourNames(svg, at, end, "fill:", fill);
-      ReplaceColourNames(svg, at, end, "stroke:", stroke);
+    if (close == std::string::npos) {
+      out.append(svg, at);
+      break;
     }
-    at = end < svg.size() ? end : std::string::npos;
+    const bool coloured = close - at == kColourMark.size() + 15;
+    const size_t next = svg.find(kColourMark, close + 3);
+    const std::string_view part =
+        std::string_view(svg).substr(close + 3, next == std::string::npos ? std::string::npos : next - close - 3);
+    if (coloured) {
+      filled.clear();
+      ReplaceColourNames(part, "fill:", svg.substr(at + kColourMark.size(), 7), filled);
+      ReplaceColourNames(filled, "stroke:", svg.substr(at + kColourMark.size() + 8, 7), out);
+    } else {
+      out.append(part);
+    }
+    at = next;
   }
+  svg = std::move(out);
 }
 
 // The frame of a placeable metafile: its bounding box in its own units.
@@ -238,6 +253,7 @@ struct PlaceableFrame {
 };
 
 constexpr size_t kPlaceableSize = 22;
+constexpr size_t kMaxSavedStates = 1024;
 constexpr size_t kWmfHeaderSize = 18;
 
 std::optional<PlaceableFrame> ReadPlaceableFrame(const uint8_t* d, size_t n) {
@@ -271,14 +287,14 @@ void AppendWmfRecord(std::vector<uint8_t>& out, uint16_t function, std::initiali
 // resets in the working state (GDI's keeps them until they are changed):
 // text alignment, text colour, background colour and mode, polygon fill
 // mode, raster operation, character spacing and text justification.
-bool IsResetBySave(uint16_t function) {
-  switch (function) {
-    case 0x012E: case 0x0209: case 0x0201: case 0x0102:
-    case 0x0106: case 0x0104: case 0x0108: case 0x020A:
-      return true;
-    default:
-      return false;
-  }
+// Their functions, in order.
+constexpr uint16_t kResetBySave[] = {0x0102, 0x0104, 0x0106, 0x0108, 0x012E, 0x0201, 0x0209, 0x020A};
+
+// The place of `function` among them, or -1.
+int ResetBySaveSlot(uint16_t function) {
+  for (size_t i = 0; i < std::size(kResetBySave); ++i)
+    if (kResetBySave[i] == function) return int(i);
+  return -1;
 }
 
 // Gives the records to libwmf with two corrections, or an empty vector for a
@@ -296,7 +312,19 @@ bool IsResetBySave(uint16_t function) {
 // the values they had (kept on a stack of our own through SaveDC and
 // RestoreDC), so that, say, text after a SaveDC keeps its baseline alignment
 // and colour.
-std::vector<uint8_t> PrepareWmfRecords(const uint8_t* d, size_t n, const PlaceableFrame* frame) {
+//
+// Each SaveDC thus adds the records of the settings made so far, and keeps a
+// copy of them on the stack: a file of nothing but SaveDC records after a
+// few long setting records would grow without end. What the records and the
+// stack take is charged to `budget`, and a file that spends it is refused.
+//
+// A file that saves more than kMaxSavedStates states without restoring them
+// is refused too: libwmf keeps each saved state in allocations that it
+// tracks in one list, searched on every later allocation and release, so
+// its time grows with the square of the depth (0.1 s at 4096 states, a
+// minute at 170,000). Pictures nest a few levels deep.
+std::vector<uint8_t> PrepareWmfRecords(const uint8_t* d, size_t n, const PlaceableFrame* frame,
+                                       const WmfBudget& budget) {
   const size_t headerAt = frame ? kPlaceableSize : 0;
   const size_t recordsAt = headerAt + kWmfHeaderSize;
   if (n < recordsAt) return {};
@@ -309,9 +337,22 @@ std::vector<uint8_t> PrepareWmfRecords(const uint8_t* d, size_t n, const Placeab
     AppendWmfRecord(out, 0x020D, {0, 0});               // SetViewportOrg(y, x)
     AppendWmfRecord(out, 0x020E, {f.height, f.width});  // SetViewportExt(y, x)
   }
-  using State = std::map<uint16_t, std::vector<uint8_t>>;  // function -> its last record
+  // The last record of each setting, in the order of kResetBySave, and
+  // their size in bytes: what a SaveDC adds.
+  struct State {
+    std::array<std::vector<uint8_t>, std::size(kResetBySave)> records;
+    size_t bytes = 0;
+  };
+  // What a state on the stack takes besides its records: itself and the
+  // allocator's share of each record.
+  constexpr size_t kStateCost = sizeof(State) + std::size(kResetBySave) * 16;
   State state;
   std::vector<State> saved;
+  size_t savedBytes = 0;  // what the stack takes
+  auto charge = [&](size_t more) {
+    const size_t held = out.size() + savedBytes;
+    if (held > budget.kLimit || more > budget.kLimit - held) BadPicture();
+  };
   size_t largest = 5;  // words in the largest record added
   size_t at = recordsAt;
   while (n - at >= 6) {
@@ -324,22 +365,29 @@ std::vector<uint8_t> PrepareWmfRecords(const uint8_t* d, size_t n, const Placeab
     out.insert(out.end(), record, record + bytes);
     at += bytes;
     if (function == 0x0000) break;  // end of file
-    if (IsResetBySave(function)) {
-      state[function].assign(record, record + bytes);
+    if (const int slot = ResetBySaveSlot(function); slot >= 0) {
+      std::vector<uint8_t>& set = state.records[size_t(slot)];
+      state.bytes = state.bytes - set.size() + bytes;
+      set.assign(record, record + bytes);
       largest = std::max(largest, size_t(words));
     } else if (function == 0x001E) {  // SaveDC
+      if (saved.size() >= kMaxSavedStates) BadPicture();
+      charge(2 * state.bytes + kStateCost);
       saved.push_back(state);
-      for (const auto& [_, set] : state) out.insert(out.end(), set.begin(), set.end());
+      savedBytes += state.bytes + kStateCost;
+      for (const std::vector<uint8_t>& set : state.records) out.insert(out.end(), set.begin(), set.end());
     } else if (function == 0x0127 && words >= 4) {  // RestoreDC: relative when negative
       const int level = int16_t(Le16(record + 6));
       const size_t to = level < 0 ? (size_t(-level) <= saved.size() ? saved.size() + level : saved.size())
                                   : (level >= 1 && size_t(level) <= saved.size() ? size_t(level) - 1 : saved.size());
       if (to < saved.size()) {
-        state = saved[to];
+        for (size_t i = to; i < saved.size(); ++i) savedBytes -= saved[i].bytes + kStateCost;
+        state = std::move(saved[to]);
         saved.resize(to);
       }
     }
   }
+  charge(n - at);
   out.insert(out.end(), d + at, d + n);
   // The header's file size and largest record, in 16-bit words.
   const size_t added = out.size() - n;
@@ -372,12 +420,13 @@ MetafileSvg WmfToSvgImpl(const uint8_t* d, size_t n) {
   // Both may refuse the file: read before libwmf's handle exists, so a
   // refusal leaves nothing of it behind.
   const std::optional<PlaceableFrame> frame = ReadPlaceableFrame(d, n);
+  WmfBudget budget;
   // libwmf reads through a non-const pointer.
-  std::vector<uint8_t> copy = PrepareWmfRecords(d, n, frame ? &*frame : nullptr);
+  std::vector<uint8_t> copy = PrepareWmfRecords(d, n, frame ? &*frame : nullptr, budget);
+  budget.used = copy.size();
 
   wmfAPI* api = nullptr;
   wmfAPI_Options options{};
-  WmfBudget budget;
   options.context = &budget;
   options.malloc = WmfMalloc;
   options.realloc = WmfRealloc;

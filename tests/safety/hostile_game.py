@@ -2,13 +2,15 @@
 """A hostile game in a throwaway home folder, and games that must still work.
 
 Usage: hostile_game.py QLUMEN GROUP, GROUP one of refusals, allowed, bounds,
-saves. Every run is headless with HOME set to a fresh temporary folder that
+pictures, saves. Every run is headless with HOME set to a fresh temporary folder that
 holds ~/.ssh/id_ed25519, ~/.bashrc and ~/notes.txt; the game lives in
 ~/games/foo and is started from another folder. After each run nothing
 outside the game's folder (and the data home, where a test expects a save)
 may have changed, and no run may take long.
 """
 import hashlib, os, shutil, signal, stat, subprocess, sys, tempfile, time
+
+import picture_bombs
 
 QLUMEN = None
 FAILURES = []
@@ -281,6 +283,47 @@ def bounds():
         h.close()
 
 
+def pictures():
+    """Small picture files that would cost a reader minutes or gigabytes end
+    with the bad-picture box; pictures near the bounds still draw. No run is
+    timed here: a stall meets the test's own time limit."""
+    h = Home()
+    try:
+        bombs = [
+            ("JPEG of 20,000 empty scans", "bomb.jpg", picture_bombs.jpeg_empty_scans(20000)),
+            ("WMF of 120,000 SaveDC records", "saves.wmf", picture_bombs.wmf_savedc(120000, padding=0)),
+            ("WMF of long settings saved 1,000 times", "long.wmf", picture_bombs.wmf_savedc(1000, padding=100000)),
+        ]
+        for what, name, data in bombs:
+            h.put(os.path.join(h.game, name), data)
+            main = h.script("main.qsf", '$before=1\n/screen 1,400,300\n/pload 1,"%s",0,0\n$after=1\n' % name)
+            p = h.run([main], timeout=None)
+            err, out = text_of(p)
+            check(p.returncode == 1, "%s: exit %d, expected 1\n%s" % (what, p.returncode, err[-2000:]))
+            check("ピクチャが不正です。" in err, "%s: the box\n%s" % (what, err[-2000:]))
+            check("$before=1" in out and "$after=" not in out, what + ": the variable dump")
+
+        # A progressive JPEG, and a metafile that saves its settings as deep as
+        # a metafile may (1,024 levels) before drawing red over its right half.
+        shutil.copy(os.path.join(SRC, "tests", "fixtures", "pictures", "progressive.jpg"), h.game)
+        rb = picture_bombs.wmf_record
+        records = (rb(0x02FC, 0, 0x00FF, 0, 0) + rb(0x012D, 0) + rb(0x02FA, 5, 0, 0, 0, 0) + rb(0x012D, 1) +
+                   rb(0x001E) * 1024 + rb(0x041B, 720, 1440, 0, 720) + rb(0x0127, 1))
+        h.put(os.path.join(h.game, "deep.wmf"), picture_bombs.wmf_placeable(records))
+        main = h.script("main.qsf", '/screen 1,400,300\n/pload 1,"progressive.jpg",0,0\n/pload 1,"deep.wmf",100,0\n'
+                                    '/point 1,12,5\n$jpeg=$@bval\n/point 1,110,10\n$left=$@rval*1000+$@gval\n'
+                                    '/point 1,190,40\n$right=$@rval*1000+$@gval\n')
+        p = h.run([main], timeout=None)
+        err, out = text_of(p)
+        check(p.returncode == 0, "ordinary pictures: exit %d\n%s" % (p.returncode, err[-2000:]))
+        for want in ("$left=255255", "$right=255000"):
+            check(want in out, "ordinary pictures: %s missing in\n%s" % (want, out))
+        check(any(line.startswith("$jpeg=") and abs(int(line[6:]) - 220) <= 6 for line in out.splitlines()),
+              "ordinary pictures: the progressive JPEG\n" + out)
+    finally:
+        h.close()
+
+
 def saves():
     h = Home()
     old = b'"old"\r\n"save"\r\n'
@@ -350,5 +393,5 @@ if __name__ == "__main__":
     SRC = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
     FIRST_BMP = next(os.path.join(r, n) for r, _, ns in os.walk(os.path.join(SRC, "tests", "fixtures"))
                      for n in sorted(ns) if n.lower().endswith(".bmp"))
-    {"refusals": refusals, "allowed": allowed, "bounds": bounds, "saves": saves}[group]()
+    {"refusals": refusals, "allowed": allowed, "bounds": bounds, "pictures": pictures, "saves": saves}[group]()
     sys.exit(1 if FAILURES else 0)

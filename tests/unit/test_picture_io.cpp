@@ -86,6 +86,10 @@ const FixtureCase kFixtureCases[] = {
     {"rle8.bmp", 6, 2, 0, {{0, 0, 0xFF0000}, {5, 0, 0xFF0000}, {0, 1, 0x0000FF}, {5, 1, 0x00FF00}}},
     {"transparent.gif", 5, 3, 0, {{1, 1, 0xFF0000}, {0, 0, 0x0000FF}, {3, 2, 0xFFFFFF}}},
     {"flat.jpg", 16, 8, 6, {{0, 0, 0xC83C1E}, {8, 4, 0xC83C1E}}},
+    // Two colours, progressive; and as CMYK with Adobe's marker, whose inverted
+    // ink values must not come out as a negative.
+    {"progressive.jpg", 16, 8, 6, {{2, 2, 0xC83C1E}, {12, 5, 0x145ADC}}},
+    {"cmyk.jpg", 16, 8, 6, {{2, 2, 0xC83C1E}, {12, 5, 0x145ADC}}},
     // Three entries: 16 colours blue, then two of 32 bits; the first of those wins.
     {"icon.ico", 8, 8, 0, {{4, 4, 0x00FF00}}},
     // A PNG entry of 24 bits beats a 16-colour bitmap entry.
@@ -356,6 +360,37 @@ TEST(PictureRead, OversizedPicturesAreRefused) {
   std::vector<uint8_t> gif = ReadBytes(kFixtures / "transparent.gif");
   gif[6] = gif[7] = gif[8] = gif[9] = 0xFF;
   EXPECT_EQ(FailureOf([&] { DecodePicture(gif.data(), gif.size()); }), 481);
+}
+
+// A progressive greyscale JPEG of `scans` scans that hold no data (the first
+// DC scan again and again): a decoder still passes over every block in each.
+Bytes JpegOfEmptyScans(int scans, int width, int height) {
+  Bytes b = {0xFF, 0xD8, 0xFF, 0xDB, 0, 67, 0};
+  b.insert(b.end(), 64, 1);  // quantisation table
+  b.insert(b.end(), {0xFF, 0xC2, 0, 11, 8, uint8_t(height >> 8), uint8_t(height), uint8_t(width >> 8),
+                     uint8_t(width), 1, 1, 0x11, 0});
+  b.insert(b.end(), {0xFF, 0xC4, 0, 20, 0x00, 1});  // one DC code, one bit long
+  b.insert(b.end(), 16, 0);
+  for (int i = 0; i < scans; ++i) b.insert(b.end(), {0xFF, 0xDA, 0, 8, 1, 1, 0x00, 0, 0, 0});
+  b.insert(b.end(), {0xFF, 0xD9});
+  return b;
+}
+
+// Up to 500 scans are read (a real progressive JPEG has about ten); one more
+// and the picture is refused before that scan is decoded. An empty scan
+// leaves the picture mid-grey.
+TEST(PictureRead, JpegScansAreBounded) {
+  for (auto [scans, failure] : {std::pair{1, 0}, std::pair{500, 0}, std::pair{501, 481}, std::pair{20000, 481}}) {
+    SCOPED_TRACE(scans);
+    const Bytes jpeg = JpegOfEmptyScans(scans, 24, 16);
+    Image image;
+    ASSERT_EQ(FailureOf([&] { image = DecodePicture(jpeg.data(), jpeg.size()); }), failure);
+    if (failure == 0) {
+      ASSERT_EQ(image.width, 24);
+      ASSERT_EQ(image.height, 16);
+      EXPECT_TRUE(Near(image.Row(15)[23], 0x808080, 1)) << std::hex << image.Row(15)[23];
+    }
+  }
 }
 
 // ---------------------------------------------------------------- GIF
