@@ -51,7 +51,7 @@ grep -qx '$score=42' vars.txt || fail "the scrambled game did not run to its end
 
 # The demo the package installs, copied out and played: right arrow held for
 # a second, then Esc.
-cp /usr/share/doc/qlumen/examples/* .
+cp -r /usr/share/doc/qlumen/examples/. .
 printf '500 keydown 39\n1500 keyup 39\n2000 keydown 27\n2100 keyup 27\n' > keys.txt
 timeout 60 qlumen --headless --events keys.txt --dump-vars vars.txt demo.qsf || fail "the installed demo"
 grep -q '^$x=' vars.txt && ! grep -qx '$x=184' vars.txt || fail "the demo's walker did not move: $(grep '^$x=' vars.txt)"
