@@ -5,7 +5,7 @@ JOBS ?= $(shell nproc)
 PREFIX ?= /usr/local
 DESTDIR ?=
 
-.PHONY: setup setup-test setup-deb setup-web web-for-tests build run test test-asan install deb vsix bench fuzz clean web export
+.PHONY: setup setup-test setup-deb setup-web setup-node web-for-tests build run test test-asan install deb vsix bench fuzz clean web export
 
 # `make run` installs only what building and playing need; `make test` adds
 # the test tools (GoogleTest, Xvfb, xdotool, ImageMagick, clang, ...).
@@ -17,13 +17,23 @@ setup-deb:
 	@bash scripts/setup --deb
 setup-web:
 	@bash scripts/setup --web
+setup-node:
+	@bash scripts/setup --node
 
-COMPILE = cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release $(1) >/dev/null && cmake --build $(BUILD) -j $(JOBS)
+# CONFIGURE(folder, options): a folder configured for another place (a moved
+# checkout) is configured afresh instead of failing on CMake's cache.
+CONFIGURE = bash scripts/drop-moved-cache $(1) && cmake -S . -B $(1) -DCMAKE_BUILD_TYPE=Release $(2) >/dev/null
+# COMPILE(options, targets). Playing, installing and packaging build no test
+# programs (QLUMEN_TESTS=OFF); `make test` turns them on.
+PLAY = -DQLUMEN_TESTS=OFF
+COMPILE = $(call CONFIGURE,$(BUILD),$(1)) && cmake --build $(BUILD) -j $(JOBS) $(if $(2),--target $(2))
 
 build: setup
-	@$(call COMPILE)
+	@$(call COMPILE,$(PLAY))
 
-run: build
+# Only the player and the programs it starts.
+run: setup
+	@$(call COMPILE,$(PLAY),qlumen)
 	./$(BUILD)/qlumen examples/demo.qsf
 
 # The desktop smoke tests drive a real X server and its timing: each gets up
@@ -38,13 +48,13 @@ web-for-tests:
 	@$(MAKE) --no-print-directory web || echo "make test: the browser build failed; the browser tests skip (make web shows why)" >&2
 
 test: setup-test $(if $(filter 1,$(WEB)),web-for-tests)
-	@$(call COMPILE)
+	@$(call COMPILE,-DQLUMEN_TESTS=ON)
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) -LE desktop
 	cd $(BUILD) && ctest --output-on-failure -L desktop $(DESKTOP_TRIES)
 
 # The same suite under AddressSanitizer and UndefinedBehaviorSanitizer.
 test-asan: setup-test
-	@cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DQLUMEN_SANITIZE=ON >/dev/null
+	@$(call CONFIGURE,build-asan,-DCMAKE_BUILD_TYPE=Debug -DQLUMEN_SANITIZE=ON -DQLUMEN_TESTS=ON)
 	@cmake --build build-asan -j $(JOBS)
 	cd build-asan && ASAN_OPTIONS=detect_leaks=1 LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp \
 	  ctest --output-on-failure -j $(JOBS) -LE 'nosanitize|desktop'
@@ -54,7 +64,7 @@ test-asan: setup-test
 # Builds as the calling user; copies with sudo only when the target folder
 # cannot be written otherwise.
 install: setup
-	@$(call COMPILE,-DCMAKE_INSTALL_PREFIX=$(PREFIX))
+	@$(call COMPILE,$(PLAY) -DCMAKE_INSTALL_PREFIX=$(PREFIX))
 	@target="$(DESTDIR)$(PREFIX)"; mkdir -p "$$target" 2>/dev/null || true; \
 	  run=""; if [ ! -w "$$target" ] && [ "$$(id -u)" -ne 0 ]; then run=sudo; fi; \
 	  echo "install: $$target"; \
@@ -68,6 +78,7 @@ install: setup
 WEB_ENV = NODE_PATH=/usr/share/nodejs
 web: setup-web
 	@$(WEB_ENV) bash scripts/build-web-deps build-web/deps
+	@bash scripts/drop-moved-cache build-web
 	@$(WEB_ENV) emcmake cmake -S . -B build-web -DCMAKE_BUILD_TYPE=Release >/dev/null
 	@$(WEB_ENV) cmake --build build-web -j $(JOBS)
 	@cd src/platform/web && npm ci --no-audit --no-fund --loglevel=error
@@ -83,13 +94,14 @@ export: web
 
 # The Debian package, qlumen_VERSION_ARCH.deb in the build folder.
 deb: setup-deb
-	@$(call COMPILE,-DCMAKE_INSTALL_PREFIX=/usr)
+	@$(call COMPILE,$(PLAY) -DCMAKE_INSTALL_PREFIX=/usr)
 	@cd $(BUILD) && { cpack -G DEB >cpack.log 2>&1 || { cat cpack.log; exit 1; }; }
 	@sed -n 's/^CPack: - package: \(.*\) generated\./wrote \1/p' $(BUILD)/cpack.log
 
 # The VS Code extension, $(BUILD)/qlumen.vsix: its npm packages (the language
-# client and the packager) come from the npm registry the first time.
-vsix: setup-test
+# client and the packager) come from the npm registry the first time; of the
+# system's packages it needs only node and npm.
+vsix: setup-node
 	@mkdir -p $(BUILD)
 	cd editors/vscode && npm ci --no-audit --no-fund --loglevel=error && \
 	  npx vsce package --allow-missing-repository --skip-license --out $(abspath $(BUILD))/qlumen.vsix
@@ -103,5 +115,7 @@ bench: build
 	@bash scripts/setup --bench
 	@bash bench/run.sh $(BUILD)
 
+# Every build folder, the browser build's too (its libraries, built from
+# Debian's sources, are built again by the next `make web`).
 clean:
-	rm -rf build build-asan build-fuzz
+	rm -rf build build-asan build-fuzz build-web

@@ -32,36 +32,84 @@ else()
   message(WARNING "rsvg-convert not found (Debian: librsvg2-bin): only the scalable icon is installed")
 endif()
 
-# Man pages, made by help2man from the programs' own --help and --version.
+# Man pages, made by help2man from the programs' own --help and --version, in
+# English and in Japanese (a Japanese include for the parts the page adds;
+# the options stay as --help writes them).
 find_program(HELP2MAN help2man)
 if(HELP2MAN)
-  configure_file(man/qlumen.h2m.in ${CMAKE_BINARY_DIR}/man/qlumen.h2m @ONLY)
   set(pages "")
   foreach(program qlumen qlumen-scramble qlumen-lsp)
-    if(program STREQUAL "qlumen")
-      set(include ${CMAKE_BINARY_DIR}/man/qlumen.h2m)
-    else()
-      set(include ${CMAKE_SOURCE_DIR}/man/${program}.h2m)
-    endif()
-    set(page ${CMAKE_BINARY_DIR}/man/${program}.1)
-    # --no-discard-stderr: a failing --help shows in the build, not as an
-    # empty page.
-    add_custom_command(OUTPUT ${page} ${page}.gz
-      COMMAND ${HELP2MAN} --no-info --no-discard-stderr --section 1 --include ${include}
-              --output ${page} $<TARGET_FILE:${program}>
-      COMMAND gzip -9 -n -c ${page} > ${page}.gz
-      DEPENDS ${program} qlumen-headless ${include} VERBATIM)
-    list(APPEND pages ${page}.gz)
-    install(FILES ${page}.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+    foreach(lang en ja)
+      if(lang STREQUAL "en")
+        set(include_dir ${CMAKE_SOURCE_DIR}/man)
+        set(out_dir ${CMAKE_BINARY_DIR}/man)
+        set(man_dir ${CMAKE_INSTALL_MANDIR}/man1)
+      else()
+        set(include_dir ${CMAKE_SOURCE_DIR}/man/ja)
+        set(out_dir ${CMAKE_BINARY_DIR}/man/ja)
+        set(man_dir ${CMAKE_INSTALL_MANDIR}/ja/man1)
+      endif()
+      set(include_in ${include_dir}/${program}.h2m.in)
+      if(NOT EXISTS ${include_in})
+        set(include_in ${include_dir}/${program}.h2m)
+      endif()
+      set(include ${out_dir}/${program}.h2m)
+      configure_file(${include_in} ${include} @ONLY)
+      set(page ${out_dir}/${program}.1)
+      set(translate "")
+      if(lang STREQUAL "ja")
+        set(translate COMMAND ${CMAKE_COMMAND} -DPAGE=${page} -P ${CMAKE_SOURCE_DIR}/cmake/man_ja.cmake)
+      endif()
+      # --no-discard-stderr: a failing --help shows in the build, not as an
+      # empty page.
+      add_custom_command(OUTPUT ${page} ${page}.gz
+        COMMAND ${HELP2MAN} --locale=C.UTF-8 --no-info --no-discard-stderr --section 1 --include ${include}
+                --output ${page} $<TARGET_FILE:${program}>
+        ${translate}
+        COMMAND gzip -9 -n -c ${page} > ${page}.gz
+        DEPENDS ${program} qlumen-headless ${include} ${CMAKE_SOURCE_DIR}/cmake/man_ja.cmake VERBATIM)
+      list(APPEND pages ${page}.gz)
+      install(FILES ${page}.gz DESTINATION ${man_dir})
+    endforeach()
   endforeach()
   add_custom_target(qlumen-man ALL DEPENDS ${pages})
 else()
   message(WARNING "help2man not found (Debian: help2man): the man pages are not made")
 endif()
 
-install(FILES README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
-install(FILES examples/demo.qsf examples/chime.wav examples/sprite.png examples/sprite_mask.png
-  examples/theme.mid DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
+# The doc folder: README, the guides and the command references side by side
+# (their links rewritten for that layout), every example game, and the
+# copyright file. The editor files go to the data folder.
+set(QLUMEN_DOC_PAGES README.md docs/guide.ja.md docs/guide.en.md docs/reference.ja.md
+  docs/reference.en.md examples/README.md)
+set(doc_pages "")
+foreach(page ${QLUMEN_DOC_PAGES})
+  string(REGEX REPLACE "^docs/" "" installed ${page})
+  list(APPEND doc_pages ${CMAKE_BINARY_DIR}/doc/${installed})
+  list(APPEND doc_sources ${CMAKE_SOURCE_DIR}/${page})
+endforeach()
+add_custom_command(OUTPUT ${doc_pages}
+  COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/tools/install_docs.py ${CMAKE_SOURCE_DIR} ${CMAKE_BINARY_DIR}/doc
+  DEPENDS ${doc_sources} ${CMAKE_SOURCE_DIR}/tools/install_docs.py
+  COMMENT "Rewriting the documents' links for the doc folder")
+add_custom_target(qlumen-doc ALL DEPENDS ${doc_pages})
+install(FILES ${CMAKE_BINARY_DIR}/doc/README.md ${CMAKE_BINARY_DIR}/doc/guide.ja.md
+  ${CMAKE_BINARY_DIR}/doc/guide.en.md ${CMAKE_BINARY_DIR}/doc/reference.ja.md
+  ${CMAKE_BINARY_DIR}/doc/reference.en.md debian/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR})
+install(DIRECTORY examples/ DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples
+  PATTERN README.md EXCLUDE PATTERN __pycache__ EXCLUDE PATTERN ".git*" EXCLUDE)
+install(FILES ${CMAKE_BINARY_DIR}/doc/examples/README.md DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
+install(DIRECTORY editors/ DESTINATION ${QLUMEN_DATA_DIR}/editors
+  PATTERN tests EXCLUDE PATTERN node_modules EXCLUDE PATTERN *.vsix EXCLUDE)
+
+# The Debian changelog, which only the package carries (gzip -9n, as Debian
+# wants it): put into the package's staging tree while CPack builds it.
+set(QLUMEN_DEB_CHANGELOG ${CMAKE_BINARY_DIR}/debian/changelog.Debian.gz)
+add_custom_command(OUTPUT ${QLUMEN_DEB_CHANGELOG}
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/debian
+  COMMAND gzip -9 -n -c ${CMAKE_SOURCE_DIR}/debian/changelog > ${QLUMEN_DEB_CHANGELOG}
+  DEPENDS ${CMAKE_SOURCE_DIR}/debian/changelog VERBATIM)
+add_custom_target(qlumen-deb-changelog ALL DEPENDS ${QLUMEN_DEB_CHANGELOG})
 
 # A plain `make install` refreshes the file type, menu and icon caches of the
 # prefix, as the package's triggers do for /usr; a staged one (DESTDIR, which
@@ -112,4 +160,7 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
   "fonts-ipafont-gothic, fonts-ipafont-mincho, timgm6mb-soundfont | fluid-soundfont-gm")
 set(CPACK_STRIP_FILES ON)
+# The changelog goes into the package only, not into a `make install`.
+configure_file(cmake/deb_changelog.cmake.in ${CMAKE_BINARY_DIR}/debian/deb_changelog.cmake @ONLY)
+set(CPACK_INSTALL_SCRIPTS ${CMAKE_BINARY_DIR}/debian/deb_changelog.cmake)
 include(CPack)

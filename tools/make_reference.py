@@ -189,7 +189,8 @@ def terminal(data, cmd, lang):
     errs = [e.replace("`", "\"") for e in error_lines(data, cmd, lang)]
     out += ["  " + e for e in errs] if errs else ["  " + w["no_errors"]]
     out += ["", w["example"] + ":"] + ["  " + l for l in cmd["example"]["lines"]]
-    out += ["", "docs/reference.%s.md#%s" % (lang, anchor(cmd["word"]))]
+    # The program adds the line naming the reference page, which it finds
+    # where it is installed (or in the source tree).
     return "\n".join(out) + "\n"
 
 
@@ -223,9 +224,10 @@ def cpp(data):
         "const CommandHelpEntry kCommandHelp[] = {",
     ]
     for c in data["commands"]:
-        lines.append("    {%s, %s, %s, %s, %s}," % (c_string(c["word"]), c_string(first_sentence(c["summary"]["ja"], "ja")),
-                                                  c_string(first_sentence(c["summary"]["en"], "en")),
-                                              c_string(terminal(data, c, "ja")), c_string(terminal(data, c, "en"))))
+        lines.append("    {%s, %s, %s, %s, %s, %s}," % (c_string(c["word"]), c_string(first_sentence(c["summary"]["ja"], "ja")),
+                                                      c_string(first_sentence(c["summary"]["en"], "en")),
+                                                      c_string(terminal(data, c, "ja")), c_string(terminal(data, c, "en")),
+                                                      c_string(anchor(c["word"]))))
     lines += ["};", "", "const int kCommandHelpCount = %d;" % len(data["commands"]), "", "}  // namespace qlumen", ""]
     return "\n".join(lines)
 

@@ -4,7 +4,18 @@
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
+#include <system_error>
+
+#include "core/paths.hpp"
+
+#ifndef QLUMEN_PRIVATE_TO_DOC
+#define QLUMEN_PRIVATE_TO_DOC "../../share/doc/qlumen/"
+#endif
+#ifndef QLUMEN_INSTALLED_DOC
+#define QLUMEN_INSTALLED_DOC "/usr/local/share/doc/qlumen/"
+#endif
 
 namespace qlumen {
 
@@ -20,6 +31,23 @@ bool Japanese() {
 
 }  // namespace
 
+std::string ReferencePage(const char* lang) {
+  const std::string name = std::string("reference.") + lang + ".md";
+  std::string folder = ExecutableFolder();
+  std::error_code ec;
+  for (const std::string& path : {folder.empty() ? std::string() : folder + QLUMEN_PRIVATE_TO_DOC + name,
+#ifdef QLUMEN_SOURCE_DIR
+                                  std::string(QLUMEN_SOURCE_DIR) + "/docs/" + name
+#else
+                                  std::string()
+#endif
+       }) {
+    if (!path.empty() && std::filesystem::is_regular_file(path, ec))
+      return std::filesystem::path(path).lexically_normal().string();
+  }
+  return QLUMEN_INSTALLED_DOC + name;
+}
+
 int PrintCommandHelp(const char* word) {
   const bool ja = Japanese();
   std::string w = word ? word : "";
@@ -29,6 +57,7 @@ int PrintCommandHelp(const char* word) {
     for (int i = 0; i < kCommandHelpCount; ++i) {
       if (w == kCommandHelp[i].word) {
         std::fputs(ja ? kCommandHelp[i].ja : kCommandHelp[i].en, stdout);
+        std::printf("\n%s#%s\n", ReferencePage(ja ? "ja" : "en").c_str(), kCommandHelp[i].anchor);
         return 0;
       }
     }

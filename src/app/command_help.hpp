@@ -2,6 +2,8 @@
 // printed in Japanese or English.
 #pragma once
 
+#include <string>
+
 namespace qlumen {
 
 struct CommandHelpEntry {
@@ -11,6 +13,8 @@ struct CommandHelpEntry {
   const char* summaryEn;
   const char* ja;
   const char* en;
+  // The entry's anchor in the reference pages (reference.ja.md#anchor).
+  const char* anchor;
 };
 
 // Made from docs/commands.json at build time, in the command table's order.
@@ -18,10 +22,15 @@ extern const CommandHelpEntry kCommandHelp[];
 extern const int kCommandHelpCount;
 
 // Prints the entry of `word` ("print", "/print" or "/PRINT") to standard
-// output, or every command with its summary when `word` is empty. The language
-// is Japanese when LC_ALL, LC_MESSAGES or LANG (the first that is set) begins
+// output, ending with the entry's place in the reference page, or every
+// command with its summary when `word` is empty. The language is Japanese when LC_ALL, LC_MESSAGES or LANG (the first that is set) begins
 // with "ja", English otherwise. Returns the exit status: 0, or 1 for a word
 // that is not a command.
 int PrintCommandHelp(const char* word);
+
+// The reference page in language "ja" or "en": the installed one beside the
+// program (the installed tree may have been moved as a whole), else the
+// source tree's, else where `make install` puts it.
+std::string ReferencePage(const char* lang);
 
 }  // namespace qlumen

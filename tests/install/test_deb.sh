@@ -1,11 +1,13 @@
 #!/bin/bash
 # The Debian package, on this machine: build it, install it with apt, play a
-# game from a temporary folder, check the file types and the menu entry the
-# system now knows, then purge it and check that nothing is left.
+# game from a temporary folder, check the documents, editor files, copyright
+# file, changelog and manual pages it brings, the file types and the menu
+# entry the system now knows, then purge it and check that nothing is left.
 # Needs root and a usable apt; installs into /usr for real, so it runs alone.
 # Usage: bash test_deb.sh BUILD_DIR PREFIX VERSION
 set -euo pipefail
 build=$1 prefix=$2 version=$3
+src=$(cd "$(dirname "$0")/../.." && pwd)
 skip() { echo "skipped: $*"; exit 77; }
 [ "$(id -u)" -eq 0 ] || skip "building and installing the package needs root"
 for tool in apt-get dpkg-deb dpkg-shlibdeps cpack xdg-mime mimetype; do
@@ -49,7 +51,7 @@ grep -qx '$score=42' vars.txt || fail "the scrambled game did not run to its end
 
 # The demo the package installs, copied out and played: right arrow held for
 # a second, then Esc.
-cp /usr/share/doc/qlumen/examples/* .
+cp -r /usr/share/doc/qlumen/examples/. .
 printf '500 keydown 39\n1500 keyup 39\n2000 keydown 27\n2100 keyup 27\n' > keys.txt
 timeout 60 qlumen --headless --events keys.txt --dump-vars vars.txt demo.qsf || fail "the installed demo"
 grep -q '^$x=' vars.txt && ! grep -qx '$x=184' vars.txt || fail "the demo's walker did not move: $(grep '^$x=' vars.txt)"
@@ -73,6 +75,30 @@ if command -v update-desktop-database >/dev/null; then
   [ "$got" = qlumen.desktop ] || fail "the default application for scripts is [$got]"
 fi
 man -w qlumen >/dev/null || fail "man -w qlumen"
+
+# What the package brings besides the programs.
+doc=/usr/share/doc/qlumen
+for f in guide.ja.md guide.en.md reference.ja.md reference.en.md README.md examples/README.md \
+         /usr/share/qlumen/editors/vim/syntax/qlumen.vim /usr/share/qlumen/editors/textmate/qlumen.tmLanguage.json \
+         /usr/share/qlumen/editors/vscode/package.json; do
+  case "$f" in /*) path=$f ;; *) path=$doc/$f ;; esac
+  [ -s "$path" ] || fail "the package has no $path"
+done
+want=$(cd "$src/examples" && find . -type f ! -name '.git*' ! -path '*/__pycache__/*' | sort)
+got=$(cd "$doc/examples" && find . -type f | sort)
+[ "$want" = "$got" ] || fail "installed examples differ: $(diff <(echo "$want") <(echo "$got") | grep '^[<>]' | tr '\n' ' ')"
+mapfile -t scripts < <(find "$doc/examples" -name '*.qsf')
+qlumen --check "${scripts[@]}" >"$tmp/check.txt" 2>&1 || { cat "$tmp/check.txt"; fail "the installed examples do not check clean"; }
+got=$(LC_ALL= LC_MESSAGES= LANG=C.UTF-8 qlumen --help-command /print | tail -1)
+[ "$got" = "$doc/reference.en.md#print" ] || fail "--help-command points at [$got]"
+python3 "$src/tests/install/check_copyright.py" "$doc/copyright" "$src" || fail "the installed copyright file"
+gzip -t "$doc/changelog.Debian.gz" || fail "changelog.Debian.gz is not gzip"
+top=$(zcat "$doc/changelog.Debian.gz" | sed -n '1s/^qlumen (\([^)]*\)).*/\1/p')
+[ "$top" = "$version" ] || fail "the changelog's last entry is [$top], the package $version"
+for page in qlumen qlumen-scramble qlumen-lsp; do
+  got=$(man -w -L ja "$page")
+  [ "$got" = "/usr/share/man/ja/man1/$page.1.gz" ] || fail "man -L ja $page finds [$got]"
+done
 
 installed=no
 apt-get purge -y -q -o DPkg::Lock::Timeout=600 qlumen >"$tmp/apt.log" 2>&1 || { cat "$tmp/apt.log"; fail "apt-get purge"; }

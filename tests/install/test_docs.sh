@@ -1,6 +1,10 @@
 #!/bin/bash
 # The user's documentation cannot drift from the programs:
-#  - the man pages, made from --help, format without a single warning;
+#  - the man pages, made from --help, format without a single warning, the
+#    Japanese ones with the Japanese macros that man loads for them;
+#  - every option of an OPTIONS section is a tag line of its own (an option
+#    and its argument, with the text below it), and SEE ALSO names the other
+#    two programs;
 #  - the README's table of options lists exactly the options of --help.
 # Usage: bash test_docs.sh SOURCE_DIR BUILD_DIR
 set -euo pipefail
@@ -11,10 +15,25 @@ if ! command -v man >/dev/null; then
 fi
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
-for page in qlumen qlumen-scramble qlumen-lsp; do
-  [ -s "$build/man/$page.1" ] || fail "$page.1 was not made (is help2man installed?)"
-  warnings=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$build/man/$page.1" 2>&1 >/dev/null)
-  [ -z "$warnings" ] || fail "man --warnings $page.1: $warnings"
+programs="qlumen qlumen-scramble qlumen-lsp"
+for lang in en ja; do
+  dir="$build/man" macros=""
+  if [ $lang = ja ]; then dir="$build/man/ja" macros=-mja; fi
+  for page in $programs; do
+    file="$dir/$page.1"
+    [ -s "$file" ] || fail "$file was not made (is help2man installed?)"
+    warnings=$(LC_ALL=C.UTF-8 MANWIDTH=80 MANROFFOPT=$macros man --warnings -l "$file" 2>&1 >/dev/null)
+    [ -z "$warnings" ] || fail "man --warnings $file: $warnings"
+    # The line after each .TP of the options: --name, =ARG or ARG, nothing more.
+    tags=$(awk '/^\.SH /{options = ($2 == "OPTIONS" || $2 == "オプション")} options && tp {print} {tp = /^\.TP/}' "$file" |
+      sed 's/\\f[BIRP]//g; s/\\[,\/]//g; s/\\-/-/g')
+    bad=$(grep -Ev '^--[a-z-]+(\[?=[A-Z]+\]?)?( [A-Z]+(\.\.\.)?)?$' <<<"$tags" || true)
+    [ -z "$bad" ] || fail "$file: an option's text on its tag line: $bad"
+    see=$(sed -n '/^\.SH \("SEE ALSO"\|関連項目\)/,/^\.SH/p' "$file")
+    for other in $programs; do
+      [ "$other" = "$page" ] || grep -q "^\.BR ${other//-/\\\\-} (1)" <<<"$see" || fail "$file: SEE ALSO lacks $other"
+    done
+  done
 done
 
 help=$("$build/qlumen" --help | sed -n 's/^  \(--[a-z-]*\).*/\1/p' | sort)
