@@ -46,7 +46,7 @@ def make_game(folder, tag, version):
 
 
 def main():
-    build_web, source = sys.argv[1:3]
+    build_web, source = (os.path.abspath(a) for a in sys.argv[1:3])
     here = os.path.join(source, 'tests', 'web')
     chromium = require_browser(build_web, source)
     work = tempfile.mkdtemp(prefix='qlumen-web-saves-')
