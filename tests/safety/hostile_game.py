@@ -2,13 +2,13 @@
 """A hostile game in a throwaway home folder, and games that must still work.
 
 Usage: hostile_game.py QLUMEN GROUP, GROUP one of refusals, allowed, bounds,
-pictures, saves. Every run is headless with HOME set to a fresh temporary folder that
+pictures, saves, export (the browser exporter on the game folder). Every run is headless with HOME set to a fresh temporary folder that
 holds ~/.ssh/id_ed25519, ~/.bashrc and ~/notes.txt; the game lives in
 ~/games/foo and is started from another folder. After each run nothing
 outside the game's folder (and the data home, where a test expects a save)
 may have changed, and no run may take long.
 """
-import hashlib, os, shutil, signal, stat, subprocess, sys, tempfile, time
+import hashlib, json, os, shutil, signal, socket, stat, subprocess, sys, tempfile, time
 
 import picture_bombs
 
@@ -388,10 +388,108 @@ def saves():
         h.close()
 
 
+def export():
+    """tools/qlumen-export on a game folder that links to the home's secrets,
+    to /proc and /dev, or holds a FIFO or a socket: the export stops naming
+    the path and writes nothing; links to the game's own files are copied."""
+    h = Home()
+    exporter = os.path.join(SRC, "tools", "qlumen-export")
+    # Stand-ins for the browser build and the soundfont: the exporter only
+    # copies them.
+    engine = os.path.join(h.tmp, "engine")
+    h.put(os.path.join(engine, "qlumen-web.js"), b"//")
+    h.put(os.path.join(engine, "qlumen-web.wasm"), b"\0asm")
+    soundfont = os.path.join(h.tmp, "font.sf2")
+    h.put(soundfont, b"RIFF\0\0\0\0sfbk")
+    site = os.path.join(h.tmp, "site")
+    key = os.path.join(h.home, ".ssh", "id_ed25519")
+
+    def run():
+        env = dict(os.environ, HOME=h.home)
+        return subprocess.run([sys.executable, exporter, h.game, site, "--engine", engine, "--soundfont", soundfont],
+                              cwd=h.elsewhere, env=env, capture_output=True, timeout=60)
+
+    def fresh_game():
+        shutil.rmtree(h.game)
+        h.script("main.qsf", '/print "hi"\n')
+        h.put(os.path.join(h.game, "data", "real.txt"), b"real\r\n")
+
+    def link(target, name):
+        return lambda g: os.symlink(target, os.path.join(g, name))
+
+    def unix_socket(g):
+        s = socket.socket(socket.AF_UNIX)
+        s.bind(os.path.join(g, "sock"))
+        s.close()
+
+    OUT_LINK = ("はゲームのフォルダの外を指すリンクのため、書き出せません。",
+                "is a link to outside the game folder: it cannot be exported.")
+    # (what, how the game folder gets it, the path as the message names it, the refusal)
+    cases = [
+        ("a link to the ssh key", link(key, "readme.txt"), '"readme.txt" -> "%s"' % key, OUT_LINK),
+        ("a link to the environment", link("/proc/self/environ", "env.txt"),
+         '"env.txt" -> "/proc/self/environ"', OUT_LINK),
+        ("a link to /dev/zero", link("/dev/zero", "zero.dat"), '"zero.dat" -> "/dev/zero"', OUT_LINK),
+        ("a link up through ..", link("../../../notes.txt", "data/notes.txt"),
+         '"data/notes.txt" -> "../../../notes.txt"', OUT_LINK),
+        ("a link to a folder outside", link(os.path.join(h.home, ".ssh"), "keys"),
+         '"keys" -> "%s"' % os.path.join(h.home, ".ssh"), OUT_LINK),
+        ("a FIFO", lambda g: os.mkfifo(os.path.join(g, "pipe.dat")), '"pipe.dat"',
+         ("はFIFO（名前付きパイプ）のため、書き出せません。", "is a FIFO: it cannot be exported.")),
+        ("a link to a FIFO inside", lambda g: (os.mkfifo(os.path.join(g, "data", "p")),
+                                               os.symlink("data/p", os.path.join(g, "pipe.dat"))),
+         '"pipe.dat" -> "data/p"', ("はFIFO（名前付きパイプ）のため", "is a FIFO: it cannot be exported.")),
+        ("a socket", unix_socket, '"sock"', ("はソケットのため、書き出せません。", "is a socket: it cannot be exported.")),
+        ("a link that leads nowhere", link("gone.txt", "save.dat"), '"save.dat" -> "gone.txt"',
+         ("はリンク先がないため、書き出せません。", "is a link that leads nowhere: it cannot be exported.")),
+        ("a link to the game's own folder", link("..", "data/up"), '"data/up" -> ".."',
+         ("はフォルダへのリンクのため、書き出せません。", "is a link to a folder: it cannot be exported")),
+    ]
+    try:
+        # An earlier export in OUT_DIR, which a refused export leaves alone.
+        h.put(os.path.join(site, "game.json"), b'{"id": "foo-0123456789abcdef", "name": "foo"}')
+        for what, make, named, (japanese, english) in cases:
+            fresh_game()
+            make(h.game)
+            before = h.snapshot()
+            try:
+                p = run()
+            except subprocess.TimeoutExpired:
+                check(False, what + ": the export hangs")
+                continue
+            err = p.stderr.decode("utf-8", "replace")
+            check(p.returncode == 1, "%s: exit %d, expected 1\n%s" % (what, p.returncode, err))
+            check("%s %s" % (named, japanese) in err and "%s %s" % (named, english) in err,
+                  "%s: the message does not name %s in both languages:\n%s" % (what, named, err))
+            check(h.snapshot() == before, what + ": something was written")
+            check(os.listdir(site) == ["game.json"], what + ": OUT_DIR holds %r" % os.listdir(site))
+
+        # Links to the game's own files are exported as copies of those files.
+        synth = os.path.join(SRC, "src", "platform", "web", "node_modules", "js-synthesizer")
+        if not os.path.isdir(synth):
+            print("SKIP: a whole export (no js-synthesizer: make web runs npm ci in src/platform/web)")
+            return
+        fresh_game()
+        os.symlink("data/real.txt", os.path.join(h.game, "title.txt"))
+        os.symlink(os.path.join(h.game, "data", "real.txt"), os.path.join(h.game, "data", "again.txt"))
+        p = run()
+        check(p.returncode == 0, "links inside: exit %d\n%s" % (p.returncode, p.stderr.decode("utf-8", "replace")))
+        shipped = os.path.join(site, "game")
+        for name in ("title.txt", "data/again.txt", "data/real.txt"):
+            path = os.path.join(shipped, name)
+            check(os.path.isfile(path) and not os.path.islink(path) and open(path, "rb").read() == b"real\r\n",
+                  "links inside: %s is not a copy of data/real.txt" % name)
+        listed = sorted(n for n, _ in json.load(open(os.path.join(site, "game.json")))["files"])
+        check(listed == ["data/again.txt", "data/real.txt", "main.qsf", "title.txt"], "links inside: listed %r" % listed)
+    finally:
+        h.close()
+
+
 if __name__ == "__main__":
     QLUMEN, group = sys.argv[1], sys.argv[2]
     SRC = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
     FIRST_BMP = next(os.path.join(r, n) for r, _, ns in os.walk(os.path.join(SRC, "tests", "fixtures"))
                      for n in sorted(ns) if n.lower().endswith(".bmp"))
-    {"refusals": refusals, "allowed": allowed, "bounds": bounds, "pictures": pictures, "saves": saves}[group]()
+    {"refusals": refusals, "allowed": allowed, "bounds": bounds, "pictures": pictures, "saves": saves,
+     "export": export}[group]()
     sys.exit(1 if FAILURES else 0)

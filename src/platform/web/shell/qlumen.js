@@ -268,12 +268,21 @@ const QLumen = {
       box.buttons.append(this.button('キャンセル / Cancel', 'answer-cancel', () => done(null)));
     }, null);
   },
+  // Writes the game's folder to the browser's storage. Asked for while a
+  // write is under way, it writes again once that one is done, so the last
+  // files saved are never left out.
   persist() {
-    if (this.syncing || !this.engine) return;
+    if (!this.engine) return;
+    if (this.syncing) {
+      this.persistAgain = true;
+      return;
+    }
     this.syncing = true;
+    this.persistAgain = false;
     this.engine.FS.syncfs(false, (e) => {
-      this.syncing = false;
       if (e) console.warn('qlumen: cannot save to the browser storage', e);
+      this.syncing = false;
+      if (this.persistAgain) this.persist();
     });
   },
   // `idle`: the script ran to its end and its looping music goes on;
@@ -382,26 +391,45 @@ const QLumen = {
       fetchBytes('engine/fonts.conf').then((b) => FS.writeFile('/qlumen/data/fonts.conf', b)),
       ...game.fonts.map((f) => fetchBytes('engine/fonts/' + f).then((b) => FS.writeFile('/qlumen/fonts/' + f, b))),
     ]);
-    // Each game keeps its own folder in the browser's storage. A file the
-    // export shipped is written again only when the export changed it, so
-    // what the game saved under a shipped name survives a reload.
+    // Each game keeps its own folder in the browser's storage, under the
+    // name the export chose for it (unique to the game, kept by every new
+    // export of it into the same place).
     const root = '/games/' + game.id;
     FS.mkdir(root);
     FS.mount(engine.IDBFS, {}, root);
     await new Promise((ok) => FS.syncfs(true, (e) => { if (e) console.warn(e); ok(); }));
-    let shipped = {};
-    try { shipped = JSON.parse(FS.readFile(root + '/.shipped.json', { encoding: 'utf8' })); } catch (e) { /* first run */ }
-    await Promise.all(game.files.map(async ([name, stamp]) => {
+    // .shipped.json notes, for each file the page put there, the hash of the
+    // export's bytes and the time the page wrote it. A shipped file is
+    // written again only when a new export changed its bytes and the game
+    // has not written it since: a file whose time differs from the note, or
+    // one there without a note (the game saved it under a name a later export
+    // ships), is the player's and is never replaced.
+    let notes = {};
+    try { notes = JSON.parse(FS.readFile(root + '/.shipped.json', { encoding: 'utf8' })); } catch (e) { /* first run */ }
+    const shipped = {};
+    const writtenAt = (path) => FS.stat(path).mtime.getTime();
+    await Promise.all(game.files.map(async ([name, hash]) => {
       const path = root + '/' + name;
-      if (shipped[name] === stamp && FS.analyzePath(path).exists) return;
-      const bytes = await fetchBytes('game/' + name.split('/').map(encodeURIComponent).join('/'));
-      let dir = root;
-      for (const part of name.split('/').slice(0, -1)) {
-        dir += '/' + part;
-        if (!FS.analyzePath(dir).exists) FS.mkdir(dir);
+      const note = notes[name];
+      if (FS.analyzePath(path).exists) {
+        if (!note || typeof note !== 'object' || note.writtenAt !== writtenAt(path)) return;  // the player's
+        if (note.hash === hash) {
+          shipped[name] = note;
+          return;
+        }
       }
-      FS.writeFile(path, bytes);
-      shipped[name] = stamp;
+      const bytes = await fetchBytes('game/' + name.split('/').map(encodeURIComponent).join('/'));
+      try {
+        let dir = root;
+        for (const part of name.split('/').slice(0, -1)) {
+          dir += '/' + part;
+          if (!FS.analyzePath(dir).exists) FS.mkdir(dir);
+        }
+        FS.writeFile(path, bytes);
+        shipped[name] = { hash, writtenAt: writtenAt(path) };
+      } catch (e) {
+        console.warn('qlumen: cannot place ' + name, e);  // the game made a folder of that name
+      }
     }));
     FS.writeFile(root + '/.shipped.json', JSON.stringify(shipped));
     FS.chdir(root);
