@@ -238,6 +238,17 @@ void Sound::PlayWave(const std::string& name, OpenedFile file) {
     if (w->chunk) Start(w->chunk);
     return;
   }
+  // Each waiting request holds its file open: a script that asks for effects
+  // far faster than they decode finds the later ones silent rather than
+  // every descriptor of the process taken. A file already waiting is read
+  // through its first request; the later ones only start it.
+  if (queue_.size() >= kMaxWaitingEffects) return;
+  for (const WaveRequest& q : queue_) {
+    if (q.id == r.id && q.file.ok()) {
+      r.file = OpenedFile();
+      break;
+    }
+  }
   if (!decoder_) {
     decoder_ = SDL_CreateThread(
         [](void* self) {
@@ -278,7 +289,7 @@ void Sound::DecodeEffects() {
     WaveRequest r = std::move(queue_.front());
     queue_.pop_front();
     CachedWave* w = Fresh(r);  // an earlier request for the same file decoded it
-    if (!w) {
+    if (!w && r.file.ok()) {
       decoding_ = true;
       lock.unlock();
       Mix_Chunk* chunk = DecodeWave(r.file);
@@ -296,7 +307,7 @@ void Sound::DecodeEffects() {
       TrimWaves();
       w = &waves_.front();
     }
-    if (w->chunk) Start(w->chunk);
+    if (w && w->chunk) Start(w->chunk);
     if (queue_.empty()) settled_.notify_all();
   }
 }

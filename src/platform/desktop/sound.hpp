@@ -38,6 +38,9 @@ class Sound {
   // playing is kept until it ends).
   static constexpr size_t kMaxCachedWaves = 64;
   static constexpr size_t kMaxCachedWaveBytes = size_t(32) << 20;
+  // Effects asked for while the decoder is still busy with earlier ones wait
+  // in a queue of this length at most; beyond it an effect stays silent.
+  static constexpr size_t kMaxWaitingEffects = 256;
 
   explicit Sound(std::string soundfont) : soundfont_(std::move(soundfont)) {}
   ~Sound();
