@@ -58,8 +58,10 @@ inline bool FindStandardMidi(const uint8_t* bytes, size_t size, size_t& offset, 
 // plays nothing, as a file that is not MIDI does, and is never handed to a
 // synthesiser: a file of a few hundred kilobytes can hold hundreds of
 // thousands of notes at one moment, which a synthesiser takes minutes to get
-// through. A long orchestral piece for General MIDI holds some tens of
-// thousands of events in a few hundred kilobytes.
+// through. A dense orchestral piece of eight minutes for General MIDI
+// (make_midi.py orchestral, among the tests' fixtures) holds about 85 000
+// events in 350 kB; at the bound, 150 000 notes at one moment load in a
+// fraction of a second.
 constexpr uint64_t kMaxMidiEvents = 150000;
 constexpr size_t kMaxMidiBytes = size_t(16) << 20;
 
