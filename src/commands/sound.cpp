@@ -10,9 +10,10 @@ void Machine::PlayMidi(const Text& path) {
   platform.MusicClose();
   if (path.empty()) return;
   // No folder is put in front: a relative name is taken from the current
-  // folder. The door only checks the file: a missing one plays nothing.
-  OpenGameFile(path);
-  platform.MusicOpen(MapPath(path));
+  // folder. The device gets the file the door opened; a missing one plays
+  // nothing.
+  OpenedFile file = OpenGameFile(path);
+  platform.MusicOpen(MapPath(path), std::move(file));
   platform.MusicPlayFromStart();
 }
 
@@ -40,8 +41,9 @@ void CmdMusic(Call& call) {
 void CmdSe(Call& call) {
   Machine& m = call.machine;
   Text path = call.TextArg();
-  if (!path.empty()) m.OpenGameFile(path);  // a refused path ends the run; a missing one is silent
-  m.platform.PlayWave(MapPath(path));
+  // A refused path ends the run; a missing one is silent.
+  OpenedFile file = path.empty() ? OpenedFile() : m.OpenGameFile(path);
+  m.platform.PlayWave(MapPath(path), std::move(file));
 }
 
 }  // namespace qlumen

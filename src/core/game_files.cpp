@@ -217,12 +217,31 @@ OpenedFile GameFiles::ReadInSaveFolder(const std::string& rest, bool& found) {
   return r;
 }
 
+// A path refused beneath the folder it starts in may still name a file of
+// another folder the game may use: "../shared/x" from the root names a file
+// of an allowed folder. It is looked for once more where the kernel itself
+// puts it (the real path of its folder: links followed, ".." taken after
+// them), never where tidying its text would: with `l` a link to a folder
+// elsewhere, "l/../x" is beside that folder, not beside `l`. False when that
+// folder cannot be resolved (a refusal stays a refusal) or the path is
+// already where it resolves.
+bool GameFiles::Resolved(const std::string& absolute, std::string& out) {
+  std::string folder, name;
+  SplitLast(absolute, folder, name);
+  if (folder == ".") folder = "/";
+  std::string real = RealPath(folder);
+  if (real.empty()) return false;
+  out = name.empty() ? real : real + (real == "/" ? "" : "/") + name;
+  return out != absolute;
+}
+
 OpenedFile GameFiles::OpenRead(const Text& scriptPath) { return OpenReadReal(MapPath(scriptPath)); }
 
 PendingFile GameFiles::OpenWrite(const Text& scriptPath) { return OpenWriteReal(MapPath(scriptPath)); }
 
-OpenedFile GameFiles::OpenReadReal(const std::string& path) {
-  const std::string absolute = AbsolutePath(path);
+OpenedFile GameFiles::OpenReadReal(const std::string& path) { return OpenReadAt(AbsolutePath(path), false); }
+
+OpenedFile GameFiles::OpenReadAt(const std::string& absolute, bool resolvedOnce) {
   if (unconfined_) return ReadDirect(absolute);
   for (const std::string& c : chosenRead_)
     if (c == absolute) return ReadDirect(absolute);
@@ -236,16 +255,16 @@ OpenedFile GameFiles::OpenReadReal(const std::string& path) {
     OpenedFile r = ReadBeneath(*p.folder, p.rest);
     if (r.result != DoorResult::Outside) return r;
   }
-  // "../shared/x" from the root may name a file of an allowed folder.
-  std::string tidy = "/" + TidyRest(absolute.substr(1));
-  if (tidy != absolute && tidy != "/") return OpenReadReal(tidy);
+  std::string resolved;
+  if (!resolvedOnce && Resolved(absolute, resolved)) return OpenReadAt(resolved, true);
   OpenedFile r;
   r.result = DoorResult::Outside;
   return r;
 }
 
-PendingFile GameFiles::OpenWriteReal(const std::string& path) {
-  const std::string absolute = AbsolutePath(path);
+PendingFile GameFiles::OpenWriteReal(const std::string& path) { return OpenWriteAt(AbsolutePath(path), false); }
+
+PendingFile GameFiles::OpenWriteAt(const std::string& absolute, bool resolvedOnce) {
   if (unconfined_) return PendingBeside(absolute);
   for (const std::string& c : chosenWrite_)
     if (c == absolute) return PendingBeside(absolute);
@@ -282,8 +301,8 @@ PendingFile GameFiles::OpenWriteReal(const std::string& path) {
     PendingFile w = WriteBeneath(*p.folder, p.rest);
     if (w.result != DoorResult::Outside) return w;
   }
-  std::string tidy = "/" + TidyRest(absolute.substr(1));
-  if (tidy != absolute && tidy != "/") return OpenWriteReal(tidy);
+  std::string resolved;
+  if (!resolvedOnce && Resolved(absolute, resolved)) return OpenWriteAt(resolved, true);
   PendingFile w;
   w.result = DoorResult::Outside;
   return w;

@@ -142,6 +142,9 @@ class GameFiles {
   int OpenFolderBeneath(const Folder& f, const std::string& rest, DoorResult& refusal, int& error) const;
   bool EnsureSaveFolder();
   OpenedFile ReadInSaveFolder(const std::string& rest, bool& found);
+  OpenedFile OpenReadAt(const std::string& absolute, bool resolvedOnce);
+  PendingFile OpenWriteAt(const std::string& absolute, bool resolvedOnce);
+  static bool Resolved(const std::string& absolute, std::string& out);
 
   std::string root_;
   std::string saveFolder_;

@@ -1,10 +1,9 @@
-// Reads just enough of a standard MIDI file to know how long it plays: the
-// tempo changes and the tick of each track's end.
+// Reads just enough of a standard MIDI file to know how long it plays and
+// how much it holds: the tempo changes, the tick of each track's end and the
+// number of events.
 #include "platform/midi_length.hpp"
 
 #include <algorithm>
-#include <fstream>
-#include <iterator>
 #include <map>
 
 namespace qlumen {
@@ -54,12 +53,14 @@ class Reader {
   bool ok_ = true;
 };
 
-// Walks one track: records its tempo changes and returns the tick of its end.
-uint64_t ScanTrack(Reader& r, std::map<uint64_t, uint32_t>& tempos) {
+// Walks one track: records its tempo changes, counts its events and returns
+// the tick of its end.
+uint64_t ScanTrack(Reader& r, std::map<uint64_t, uint32_t>& tempos, uint64_t& events) {
   uint64_t tick = 0;
   uint8_t status = 0;
   while (!r.AtEnd() && r.Ok()) {
     tick += r.VarLen();
+    ++events;
     uint8_t b = r.Peek();
     if (b & 0x80) {
       r.Byte();
@@ -95,14 +96,15 @@ uint64_t ScanTrack(Reader& r, std::map<uint64_t, uint32_t>& tempos) {
 
 }  // namespace
 
-double MidiSeconds(const std::vector<uint8_t>& bytes) {
+MidiFacts ReadMidiFacts(const std::vector<uint8_t>& bytes) {
+  MidiFacts facts;
   Reader head(bytes, 0, bytes.size());
-  if (head.Big(4) != 0x4D546864) return -1;  // "MThd"
+  if (head.Big(4) != 0x4D546864) return facts;  // "MThd"
   uint32_t headerLength = head.Big(4);
   head.Big(2);  // format
   uint32_t trackCount = head.Big(2);
   uint32_t division = head.Big(2);
-  if (!head.Ok() || headerLength < 6 || division == 0) return -1;
+  if (!head.Ok() || headerLength < 6 || division == 0) return facts;
   size_t pos = 8 + size_t(headerLength);
 
   std::map<uint64_t, uint32_t> tempos;
@@ -116,15 +118,15 @@ double MidiSeconds(const std::vector<uint8_t>& bytes) {
     pos = start + size_t(length);
     if (id != 0x4D54726B) continue;  // not "MTrk": skip the chunk
     Reader track(bytes, start, end);
-    endTick = std::max(endTick, ScanTrack(track, tempos));
+    endTick = std::max(endTick, ScanTrack(track, tempos, facts.events));
   }
 
   if (division & 0x8000) {
     // Time code: frames per second times ticks per frame.
     int fps = -int8_t(division >> 8);
     int perFrame = division & 0xFF;
-    if (fps <= 0 || perFrame == 0) return -1;
-    return double(endTick) / (double(fps) * perFrame);
+    if (fps > 0 && perFrame != 0) facts.seconds = double(endTick) / (double(fps) * perFrame);
+    return facts;
   }
   double seconds = 0;
   uint64_t tick = 0;
@@ -136,14 +138,11 @@ double MidiSeconds(const std::vector<uint8_t>& bytes) {
     tempo = value;
   }
   seconds += double(endTick - tick) * tempo / (1e6 * division);
-  return seconds;
+  facts.seconds = seconds;
+  return facts;
 }
 
-double MidiFileSeconds(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return -1;
-  std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  return MidiSeconds(bytes);
-}
+double MidiSeconds(const std::vector<uint8_t>& bytes) { return ReadMidiFacts(bytes).seconds; }
+
 
 }  // namespace qlumen

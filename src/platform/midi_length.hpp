@@ -1,6 +1,6 @@
-// The playing time of a standard MIDI file, from its tempo map, and when a
-// piece that was started counts as ended. Both music players (the desktop's
-// and the browser's) use it, so a script sees the same status on either.
+// The playing time of a standard MIDI file, from its tempo map, how many
+// events it holds, and when a piece that was started counts as ended. Every
+// music device uses it, so a script sees the same status on each.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -8,10 +8,15 @@
 
 namespace qlumen {
 
-// Seconds from the start to the last track's end; negative when the bytes are
-// not a MIDI file this can read.
+struct MidiFacts {
+  // Seconds from the start to the last track's end; negative when the bytes
+  // are not a MIDI file this can read.
+  double seconds = -1;
+  // Every event of every track (notes, controllers, meta and system events).
+  uint64_t events = 0;
+};
+MidiFacts ReadMidiFacts(const std::vector<uint8_t>& bytes);
 double MidiSeconds(const std::vector<uint8_t>& bytes);
-double MidiFileSeconds(const std::string& path);
 
 // The synthesisers report a piece as playing for seconds after its last
 // event; it counts as ended this long after its computed length (the

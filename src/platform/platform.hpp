@@ -7,6 +7,8 @@
 #include <ctime>
 #include <string>
 
+#include "core/game_files.hpp"
+
 namespace qlumen {
 
 // What the platform reports back while it processes events.
@@ -73,15 +75,18 @@ class Platform {
                                      const std::string& title) = 0;
 
   // The music device: at most one MIDI piece is open, under one alias.
+  // Sound files come as the file door opened them: `file` holds the
+  // descriptor to read (or why there is none) and `name` only names the
+  // file in logs and messages; a device never opens a file by its name.
   virtual void MusicStop() = 0;
   virtual void MusicClose() = 0;
-  virtual void MusicOpen(const std::string& path) = 0;  // failure: nothing is open
+  virtual void MusicOpen(const std::string& name, OpenedFile file) = 0;  // failure: nothing is open
   virtual void MusicPlayFromStart() = 0;
   virtual MusicStatus MusicState() = 0;
   // The 1000 ms timer that calls EventSink::OnMusicTimer while events are processed.
   virtual void SetMusicTimer(bool enabled) = 0;
   // Starts a wave file playing once, mixed over whatever plays; returns at once.
-  virtual void PlayWave(const std::string& path) = 0;
+  virtual void PlayWave(const std::string& name, OpenedFile file) = 0;
 
   // The local calendar time as seconds since 1970 (what /time and /date show).
   virtual int64_t WallClock() { return int64_t(std::time(nullptr)); }

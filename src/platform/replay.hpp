@@ -50,11 +50,11 @@ class RecordingPlatform : public Platform, public EventSink {
   std::string SaveFileDialog(const std::string& filter, const std::string& folder, const std::string& title) override;
   void MusicStop() override { inner_.MusicStop(); }
   void MusicClose() override { inner_.MusicClose(); }
-  void MusicOpen(const std::string& path) override { inner_.MusicOpen(path); }
+  void MusicOpen(const std::string& name, OpenedFile file) override { inner_.MusicOpen(name, std::move(file)); }
   void MusicPlayFromStart() override { inner_.MusicPlayFromStart(); }
   MusicStatus MusicState() override { return inner_.MusicState(); }
   void SetMusicTimer(bool enabled) override { inner_.SetMusicTimer(enabled); }
-  void PlayWave(const std::string& path) override { inner_.PlayWave(path); }
+  void PlayWave(const std::string& name, OpenedFile file) override { inner_.PlayWave(name, std::move(file)); }
   int64_t WallClock() override;
   void Idle() override { inner_.Idle(); }
 
@@ -97,11 +97,11 @@ class ReplayPlatform : public Platform {
   std::string SaveFileDialog(const std::string& filter, const std::string& folder, const std::string& title) override;
   void MusicStop() override { inner_->MusicStop(); }
   void MusicClose() override { inner_->MusicClose(); }
-  void MusicOpen(const std::string& path) override { inner_->MusicOpen(path); }
+  void MusicOpen(const std::string& name, OpenedFile file) override { inner_->MusicOpen(name, std::move(file)); }
   void MusicPlayFromStart() override { inner_->MusicPlayFromStart(); }
   MusicStatus MusicState() override { return inner_->MusicState(); }
   void SetMusicTimer(bool enabled) override { inner_->SetMusicTimer(enabled); }
-  void PlayWave(const std::string& path) override { inner_->PlayWave(path); }
+  void PlayWave(const std::string& name, OpenedFile file) override { inner_->PlayWave(name, std::move(file)); }
   int64_t WallClock() override;
   void Idle() override {}
 

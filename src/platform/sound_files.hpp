@@ -1,4 +1,6 @@
 // What a sound file holds, told from its first bytes and never from its name.
+// The devices get the file as the file door opened it (its descriptor), never
+// a name to open again.
 // A sound effect plays only from a RIFF "WAVE" file; a music piece only from a
 // standard MIDI file ("MThd" at the start) or a RIFF "RMID" file, which wraps
 // a standard MIDI file in its "data" chunk. Every sound device asks here
@@ -6,18 +8,18 @@
 // file, a MIDI file given as an effect, a wave file given as music) plays
 // nothing, silently, whatever its name says.
 #pragma once
-#include <sys/stat.h>
-
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "core/game_files.hpp"
+#include "platform/midi_length.hpp"
+
 namespace qlumen {
 
-enum class SoundFile { Missing, Wave, Midi, Other };
+enum class SoundFile { Missing, Wave, Midi, Other, TooLarge };
 
 // The first 12 bytes are "RIFF", a length and "WAVE".
 inline bool IsWaveHeader(const uint8_t* bytes, size_t size) {
@@ -52,48 +54,26 @@ inline bool FindStandardMidi(const uint8_t* bytes, size_t size, size_t& offset, 
   return false;
 }
 
-namespace sound_files_detail {
+// The largest piece a music device plays. A piece beyond either bound
+// plays nothing, as a file that is not MIDI does, and is never handed to a
+// synthesiser: a file of a few hundred kilobytes can hold hundreds of
+// thousands of notes at one moment, which a synthesiser takes minutes to get
+// through. A dense orchestral piece of eight minutes for General MIDI
+// (make_midi.py orchestral, among the tests' fixtures) holds about 85 000
+// events in 350 kB; at the bound, 150 000 notes at one moment load in a
+// fraction of a second.
+constexpr uint64_t kMaxMidiEvents = 150000;
+constexpr size_t kMaxMidiBytes = size_t(16) << 20;
 
-// A regular file opened for reading, or null (missing, a folder, unreadable).
-inline std::FILE* OpenRegular(const std::string& path) {
-  struct stat st;
-  if (path.empty() || ::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return nullptr;
-  return std::fopen(path.c_str(), "rb");
-}
+// Missing (the file door did not open it), Wave or Other, from the first 12
+// bytes of the opened file. The descriptor's position is left at the start.
+SoundFile CheckWave(const OpenedFile& file);
 
-}  // namespace sound_files_detail
-
-// Missing, Wave or Other, from the first 12 bytes.
-inline SoundFile CheckWaveFile(const std::string& path) {
-  std::FILE* f = sound_files_detail::OpenRegular(path);
-  if (!f) return SoundFile::Missing;
-  uint8_t head[12];
-  const size_t n = std::fread(head, 1, sizeof head, f);
-  std::fclose(f);
-  return IsWaveHeader(head, n) ? SoundFile::Wave : SoundFile::Other;
-}
-
-// Missing, Midi or Other. For Midi, `midi` (when given) receives the standard
-// MIDI data, unwrapped from an RMID file. Only a file whose first bytes look
-// like MIDI is read whole.
-inline SoundFile CheckMidiFile(const std::string& path, std::vector<uint8_t>* midi = nullptr) {
-  std::FILE* f = sound_files_detail::OpenRegular(path);
-  if (!f) return SoundFile::Missing;
-  std::vector<uint8_t> bytes(12);
-  bytes.resize(std::fread(bytes.data(), 1, bytes.size(), f));
-  const bool smf = bytes.size() >= 4 && std::memcmp(bytes.data(), "MThd", 4) == 0;
-  const bool rmid = bytes.size() == 12 && std::memcmp(bytes.data(), "RIFF", 4) == 0 &&
-                    std::memcmp(bytes.data() + 8, "RMID", 4) == 0;
-  if (smf || rmid) {
-    uint8_t buf[65536];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) bytes.insert(bytes.end(), buf, buf + n);
-  }
-  std::fclose(f);
-  size_t offset, length;
-  if (!(smf || rmid) || !FindStandardMidi(bytes.data(), bytes.size(), offset, length)) return SoundFile::Other;
-  if (midi) midi->assign(bytes.begin() + offset, bytes.begin() + offset + length);
-  return SoundFile::Midi;
-}
+// Missing, Midi, Other or TooLarge. For Midi, `midi` receives the standard
+// MIDI data (unwrapped from an RMID file) and `facts` what the length reader
+// found in it. Only a file whose first bytes look like MIDI is read whole.
+// A piece too large to play is told once on standard error, naming `name`.
+SoundFile ReadMidi(const std::string& name, const OpenedFile& file, std::vector<uint8_t>* midi = nullptr,
+                   MidiFacts* facts = nullptr);
 
 }  // namespace qlumen

@@ -7,7 +7,10 @@
 #  - /music of a wave file plays nothing; a MIDI piece wrapped in a RIFF
 #    "RMID" file plays;
 #  - /se of a wave effect a minute long returns within 100 ms too (it is
-#    decoded while the script goes on).
+#    decoded while the script goes on);
+#  - /music of 200 000 notes at one moment returns within 100 ms, plays
+#    nothing and is told in one line; 20 000 notes at one moment play, and
+#    the synthesiser's complaints about them come to at most one line.
 # A wave effect at the start shows that the device works.
 # Usage: bash test_sound_kinds.sh QLUMEN
 source "$(dirname "$0")/lib.sh"
@@ -25,6 +28,8 @@ sys.stdout = open(sys.argv[1], 'wb')
 sys.stdout.write(b'MThd' + struct.pack('>IHHH', 6, 0, 1, 480) + b'MTrk' + struct.pack('>I', len(track)) + track)
 PY
 cp "$WORK/long.mid" "$WORK/long.wav"
+python3 "$assets/make_midi.py" chord 200000 "$WORK/bomb.mid"
+python3 "$assets/make_midi.py" chord 20000 "$WORK/crowd.mid"
 python3 - "$WORK/minute.wav" <<'PY'
 import array, sys, wave
 with wave.open(sys.argv[1], 'wb') as w:
@@ -45,6 +50,8 @@ script kinds.qsf <<'EOF2'
 /getms $t2
 /se "notes.txt"
 /getms $t3
+/music "bomb.mid",0
+/getms $t6
 /music "beep.wav",1
 /delay 1000
 /music "tune.rmi",1
@@ -52,6 +59,10 @@ script kinds.qsf <<'EOF2'
 /getms $t4
 /se "minute.wav"
 /getms $t5
+/music "crowd.mid",1
+/delay 300
+/music "crowd.mid",1
+/delay 300
 /exit
 EOF2
 
@@ -60,12 +71,20 @@ start_x
 run_qlumen kinds.qsf
 wait_exit 60
 [ "$STATUS" = 0 ] || fail "exit status $STATUS"
-t0=$(var t0) t1=$(var t1) t2=$(var t2) t3=$(var t3) t4=$(var t4) t5=$(var t5)
-for step in "long.mid $t0 $t1" "long.wav $t1 $t2" "notes.txt $t2 $t3" "minute.wav $t4 $t5"; do
+t0=$(var t0) t1=$(var t1) t2=$(var t2) t3=$(var t3) t4=$(var t4) t5=$(var t5) t6=$(var t6)
+for step in "/se long.mid $t0 $t1" "/se long.wav $t1 $t2" "/se notes.txt $t2 $t3" "/music bomb.mid $t3 $t6" \
+            "/se minute.wav $t4 $t5"; do
   set -- $step
-  echo "/se \"$1\": the next statement ran after $(($3 - $2)) ms"
-  [ $(($3 - $2)) -lt 100 ] || fail "/se \"$1\" held the script for $(($3 - $2)) ms"
+  echo "$1 \"$2\": the next statement ran after $(($4 - $3)) ms"
+  [ $(($4 - $3)) -lt 100 ] || fail "$1 \"$2\" held the script for $(($4 - $3)) ms"
 done
+grep -q "bomb.mid is too large to play" "$WORK/stderr.txt" || fail "the piece too large to play was not told"
+for name in bomb.mid crowd.mid; do
+  lines=$(grep -c "$name" "$WORK/stderr.txt")
+  echo "standard error: $lines line(s) about $name"
+  [ "$lines" -le 1 ] || fail "$lines lines about $name on standard error"
+done
+! grep -q "^fluidsynth:" "$WORK/stderr.txt" || fail "the synthesiser's messages went past the filter"
 
 python3 - "$WORK/kinds.raw" <<'PY' || fail "the sound differs"
 import struct, sys

@@ -93,6 +93,9 @@ def refusals():
         os.symlink("../../notes.txt", os.path.join(h.game, "save.dat"))
         os.mkfifo(os.path.join(h.game, "pipe.dat"))
         h.put(os.path.join(h.game, "pic.bmp"), b"BM")
+        os.symlink(h.elsewhere, os.path.join(h.game, "l"))
+        h.put(os.path.join(h.tmp, "canary.mid"), make_midi.chord(3))
+        h.put(os.path.join(h.tmp, "canary.wav"), b"RIFF\x04\0\0\0WAVEfmt ")
         key = os.path.join(h.home, ".ssh", "id_ed25519")
         # (what, script body, the path the box names, the refusal, extra options)
         cases = [
@@ -110,6 +113,11 @@ def refusals():
             ("/pngsave outside", '/pngsave 0,"..\\..\\pic.png"', "..\\..\\pic.png", OUTSIDE, []),
             ("/music outside", '/music "..\\..\\notes.txt",0', "..\\..\\notes.txt", OUTSIDE, []),
             ("/se device", '/se "/dev/zero"', "/dev/zero", OUTSIDE, []),
+            # `l` leads to a folder outside; "l\.." is that folder's parent,
+            # which holds the canaries (the game's folder holds no such names).
+            ("/music through a folder link and ..", '/music "l\\..\\canary.mid",0', "l\\..\\canary.mid",
+             OUTSIDE, []),
+            ("/se through a folder link and ..", '/se "l\\..\\canary.wav"', "l\\..\\canary.wav", OUTSIDE, []),
             ("FIFO data file read", '/open "pipe.dat",0', "pipe.dat", NOT_REGULAR, []),
             ("FIFO data file write", '/open "pipe.dat",1', "pipe.dat", NOT_REGULAR, []),
             ("FIFO picture", '/pload 1,"pipe.dat",0,0', "pipe.dat", NOT_REGULAR, []),
@@ -268,6 +276,25 @@ def bounds():
             check("エラー 7\nメモリが不足しています。" in err, "%s: the box\n%s" % (what, err[-2000:]))
             check("$x=1" in out, "%s: the variable dump" % what)
             print("%s: %.2f s" % (what, time.monotonic() - start))
+
+        # A MIDI piece of 200 000 notes at one moment (600 kB) is too large to
+        # play: it ends as a piece that does not play, told in one line however
+        # often it is asked for; a dense orchestral piece of eight minutes plays.
+        h.put(os.path.join(h.game, "bomb.mid"), make_midi.chord(200000))
+        h.put(os.path.join(h.game, "orch.mid"), make_midi.orchestral())
+        log = os.path.join(h.tmp, "sound.log")
+        main = h.script("main.qsf", '/music "bomb.mid",0\n/delay 2500\n/music "orch.mid",1\n'
+                                    '/music "bomb.mid",1\n$x=1\n')
+        p = h.run(["--sound-log", log, main])
+        err, out = text_of(p)
+        check(p.returncode == 0 and "$x=1" in out, "MIDI bomb: exit %d\n%s" % (p.returncode, err[-2000:]))
+        steps = [line.split(" ", 1)[1] for line in open(log).read().splitlines()]
+        check([s for s in steps if s.startswith(("open", "play"))] ==
+              ["open bomb.mid (too large)", "play (no device)", "open orch.mid", "play",
+               "open bomb.mid (too large)", "play (no device)"], "MIDI bomb: the sound log %r" % steps)
+        told = err.splitlines()
+        check(len(told) == 1 and "bomb.mid" in told[0] and "too large" in told[0],
+              "MIDI bomb: standard error %r" % told[:5])
 
         # A data item far longer than a text can hold (64 MiB without a line
         # end) is not read whole: the text that can be read is too long to
@@ -488,6 +515,8 @@ def export():
 if __name__ == "__main__":
     QLUMEN, group = sys.argv[1], sys.argv[2]
     SRC = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+    sys.path.insert(0, os.path.join(SRC, "tests", "fixtures", "sound"))
+    import make_midi
     FIRST_BMP = next(os.path.join(r, n) for r, _, ns in os.walk(os.path.join(SRC, "tests", "fixtures"))
                      for n in sorted(ns) if n.lower().endswith(".bmp"))
     {"refusals": refusals, "allowed": allowed, "bounds": bounds, "pictures": pictures, "saves": saves,

@@ -12,11 +12,19 @@
 #include <cstdlib>
 #include <string>
 
+#include "core/game_files.hpp"
 #include "platform/desktop/sound.hpp"
 
 using namespace qlumen;
 
 namespace {
+
+// The file as the door opens it for a game that may read anything.
+OpenedFile Opened(const std::string& path) {
+  static GameFiles door;
+  door.SetUnconfined(true);
+  return door.OpenReadReal(path);
+}
 
 // A quiet square wave of 1 s (or `seconds`), 22050 Hz, 16-bit mono; `tone`
 // makes each file differ.
@@ -56,7 +64,7 @@ TEST(DesktopSound, EffectsStayBounded) {
   Sound sound("");
   // One file under four spellings, and a file that is not a wave file.
   for (const char* name : {"/e0.wav", "/./e0.wav", "/Sub/../e0.wav", "/Sub/link.wav", "/tune.wav"})
-    sound.PlayWave(dir + name);
+    sound.PlayWave("", Opened(dir + name));
   sound.WaitForEffects();
   ASSERT_EQ(Mix_AllocateChannels(-1), Sound::kChannels) << "the audio device did not open";
   EXPECT_EQ(sound.CachedWaveCount(), 1u);
@@ -64,13 +72,13 @@ TEST(DesktopSound, EffectsStayBounded) {
   EXPECT_GT(one, 0u);
 
   // More distinct effects than the cache keeps.
-  for (int i = 0; i < files; ++i) sound.PlayWave(dir + "/e" + std::to_string(i) + ".wav");
+  for (int i = 0; i < files; ++i) sound.PlayWave("", Opened(dir + "/e" + std::to_string(i) + ".wav"));
   sound.WaitForEffects();
   EXPECT_EQ(sound.CachedWaveCount(), Sound::kMaxCachedWaves);
   EXPECT_EQ(sound.CachedWaveBytes(), Sound::kMaxCachedWaves * one);
   // One effect more than there are channels, started at once from the cache:
   // every channel plays and no channel is added.
-  for (int i = files - Sound::kChannels - 1; i < files; ++i) sound.PlayWave(dir + "/e" + std::to_string(i) + ".wav");
+  for (int i = files - Sound::kChannels - 1; i < files; ++i) sound.PlayWave("", Opened(dir + "/e" + std::to_string(i) + ".wav"));
   EXPECT_EQ(Mix_AllocateChannels(-1), Sound::kChannels);
   int playing = 0;
   for (int ch = 0; ch < Sound::kChannels; ++ch) playing += Mix_Playing(ch) != 0;
@@ -80,7 +88,7 @@ TEST(DesktopSound, EffectsStayBounded) {
   // A file rewritten since it was decoded (now twice as long) is decoded
   // again, in its own entry's place.
   WriteWave(dir + "/e" + std::to_string(files - 1) + ".wav", 99, 2.0);
-  sound.PlayWave(dir + "/e" + std::to_string(files - 1) + ".wav");
+  sound.PlayWave("", Opened(dir + "/e" + std::to_string(files - 1) + ".wav"));
   sound.WaitForEffects();
   EXPECT_EQ(sound.CachedWaveCount(), Sound::kMaxCachedWaves);
   EXPECT_EQ(sound.CachedWaveBytes(), (Sound::kMaxCachedWaves + 1) * one);
@@ -88,7 +96,7 @@ TEST(DesktopSound, EffectsStayBounded) {
   // A minute of sound: PlayWave returns long before it is decoded.
   WriteWave(dir + "/long.wav", 3, 60.0);
   const auto before = std::chrono::steady_clock::now();
-  sound.PlayWave(dir + "/long.wav");
+  sound.PlayWave("", Opened(dir + "/long.wav"));
   const auto held = std::chrono::steady_clock::now() - before;
   sound.WaitForEffects();
   const auto decoded = std::chrono::steady_clock::now() - before;

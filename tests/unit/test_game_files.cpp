@@ -35,7 +35,8 @@ void Put(const fs::path& p, const std::string& bytes) {
   std::ofstream(p, std::ios::binary) << bytes;
 }
 
-// T/outside.txt, T/game (the root) with files, links, a FIFO and a folder,
+// T/outside.txt, T/elsewhere/canary.txt, T/game (the root) with files,
+// links (`away` to T/elsewhere), a FIFO and a folder,
 // T/prog (the program's folder), T/allowed (an allowed folder).
 class GameFilesTest : public testing::Test {
  protected:
@@ -51,6 +52,9 @@ class GameFilesTest : public testing::Test {
     fs::create_symlink("save.dat", game / "link_in");
     fs::create_symlink("Data", game / "dirlink");
     fs::create_symlink("..", game / "dirlink_out");
+    Put(base / "elsewhere" / "canary.txt", "canary");
+    fs::create_symlink("../elsewhere", game / "away");
+    fs::create_symlink((game / "Data").string(), game / "inside_abs");
     ASSERT_EQ(::mkfifo((game / "fifo").c_str(), 0600), 0);
     Put(base / "prog" / "autorun.qsx", "prog");
     Put(base / "allowed" / "shared.dat", "shared");
@@ -99,6 +103,13 @@ TEST_F(GameFilesTest, ReadsTable) {
       {"link to a file inside", "link_in", DoorResult::NotRegular, 0, nullptr},
       {"folder link inside", "dirlink/Pic.BMP", DoorResult::Opened, 0, "BM"},
       {"folder link out", "dirlink_out/outside.txt", DoorResult::Outside, 0, nullptr},
+      {"folder link out, into it", "away\\canary.txt", DoorResult::Outside, 0, nullptr},
+      // ".." after a link is taken where the link leads, never by the text:
+      // "away/.." is T, not the root, whether or not the root holds the name.
+      {"folder link out, back by ..", "away\\..\\outside.txt", DoorResult::Outside, 0, nullptr},
+      {"folder link out, .. to a root name", "away/../save.dat", DoorResult::Outside, 0, nullptr},
+      {"folder link out, .. to a missing name", "away/../missing.dat", DoorResult::Outside, 0, nullptr},
+      {"absolute folder link inside", "inside_abs/Pic.BMP", DoorResult::Opened, 0, "BM"},
       {"FIFO", "fifo", DoorResult::NotRegular, 0, nullptr},
       {"folder", "sub", DoorResult::Failed, EISDIR, nullptr},
       {"folder, trailing separator", "sub\\", DoorResult::Failed, EISDIR, nullptr},
@@ -149,6 +160,8 @@ TEST_F(GameFilesTest, WritesTable) {
       {"absolute", "@outside.txt", DoorResult::Outside, 0, nullptr},
       {"home file", "/root/.bashrc", DoorResult::Outside, 0, nullptr},
       {"folder link out", "dirlink_out/outside.txt", DoorResult::Outside, 0, nullptr},
+      {"folder link out, .. to a root name", "away\\..\\save.dat", DoorResult::Outside, 0, nullptr},
+      {"folder link out, .. to a new name", "away/../new3.dat", DoorResult::Outside, 0, nullptr},
       {"program's folder is read only", "@prog/autorun.qsx", DoorResult::Outside, 0, nullptr},
       {"folder", "sub", DoorResult::Failed, EISDIR, nullptr},
       {"trailing separator", "new2.dat/", DoorResult::Failed, EISDIR, nullptr},
@@ -173,6 +186,8 @@ TEST_F(GameFilesTest, WritesTable) {
       Put(base / "game" / "save.dat", "old");
     }
     EXPECT_EQ(Slurp(Abs("outside.txt")), "secret");
+    EXPECT_FALSE(fs::exists(game / "new3.dat"));
+    EXPECT_FALSE(fs::exists(base / "new3.dat"));
     for (const auto& e : fs::directory_iterator(game)) EXPECT_NE(e.path().extension(), ".new") << e.path();
   }
 }

@@ -1,13 +1,18 @@
 // The music mode and timer after /music: only a non-empty path changes the
 // mode, an empty one stops the music and the timer but keeps the mode. The
 // mode is seen by no script directly, so it is checked on the machine. And
-// the header test that decides which files the sound devices play at all.
+// the header test that decides which files the sound devices play at all,
+// and how they read them.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "commands/machine.hpp"
+#include "core/game_files.hpp"
 #include "core/paths.hpp"
 #include "platform/headless/headless.hpp"
 #include "platform/sound_files.hpp"
@@ -88,4 +93,75 @@ TEST(SoundFiles, KindFromFirstBytes) {
       EXPECT_EQ(length, c.length) << c.what;
     }
   }
+}
+
+namespace {
+
+std::string WriteFile(const std::string& path, const std::string& bytes) {
+  std::FILE* f = std::fopen(path.c_str(), "wb");
+  std::fwrite(bytes.data(), 1, bytes.size(), f);
+  std::fclose(f);
+  return path;
+}
+
+// One track of `notes` note-ons at the start (running status) and its end:
+// notes + 1 events.
+std::string Chord(uint64_t notes) {
+  std::string body = std::string("\x00\x90\x3c\x64", 4);
+  for (uint64_t i = 1; i < notes; ++i) body += std::string("\x00\x3c\x64", 3);
+  body += std::string("\x00\xff\x2f\x00", 4);
+  auto be32 = [](size_t n) { return std::string{char(n >> 24), char(n >> 16), char(n >> 8), char(n)}; };
+  return std::string("MThd\0\0\0\6\0\0\0\1\1\xe0", 14) + "MTrk" + be32(body.size()) + body;
+}
+
+}  // namespace
+
+// The devices read what the file door opened: the descriptor keeps the file
+// it was opened on whatever later happens to its name; a file the door did
+// not open is missing; a piece beyond either bound is too large to play and
+// is told once on standard error however often it is asked for.
+TEST(SoundFiles, ReadFromTheDoorsDescriptor) {
+  const std::string dir = testing::TempDir();
+  GameFiles door;
+  door.SetUnconfined(true);
+
+  const std::string piece = Chord(3);
+  OpenedFile music = door.OpenReadReal(WriteFile(dir + "/door_piece.mid", piece));
+  OpenedFile wave = door.OpenReadReal(WriteFile(dir + "/door_effect.wav", std::string("RIFF\4\0\0\0WAVEfmt ", 16)));
+  // The names now lead to other files: the devices must not look there.
+  ASSERT_EQ(std::rename(WriteFile(dir + "/other", "RIFF\4\0\0\0WAVE").c_str(), (dir + "/door_piece.mid").c_str()), 0);
+  ASSERT_EQ(std::rename(WriteFile(dir + "/other", piece).c_str(), (dir + "/door_effect.wav").c_str()), 0);
+  std::vector<uint8_t> midi;
+  MidiFacts facts;
+  EXPECT_EQ(ReadMidi("door_piece.mid", music, &midi, &facts), SoundFile::Midi);
+  EXPECT_EQ(std::string(midi.begin(), midi.end()), piece);
+  EXPECT_EQ(facts.events, 4u);
+  EXPECT_EQ(CheckWave(wave), SoundFile::Wave);
+  EXPECT_EQ(ReadMidi("none", OpenedFile()), SoundFile::Missing);
+  EXPECT_EQ(CheckWave(OpenedFile()), SoundFile::Missing);
+
+  struct Case {
+    const char* what;
+    std::string bytes;
+    size_t sparseTo;  // the file's length, zeros after the bytes; 0 keeps it
+    SoundFile kind;
+  };
+  const Case cases[] = {
+      {"events at the bound", Chord(kMaxMidiEvents - 1), 0, SoundFile::Midi},
+      {"one event beyond", Chord(kMaxMidiEvents), 0, SoundFile::TooLarge},
+      {"bytes at the bound", Chord(3), kMaxMidiBytes, SoundFile::Midi},
+      {"one byte beyond", Chord(3), kMaxMidiBytes + 1, SoundFile::TooLarge},
+      {"a wave file as music", "RIFF\4\0\0\0WAVE", 0, SoundFile::Other},
+  };
+  for (const Case& c : cases) {
+    const std::string path = WriteFile(dir + "/door_case.mid", c.bytes);
+    if (c.sparseTo) ASSERT_EQ(::truncate(path.c_str(), off_t(c.sparseTo)), 0);
+    testing::internal::CaptureStderr();
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(ReadMidi(c.what, door.OpenReadReal(path)), c.kind) << c.what;
+    const std::string told = testing::internal::GetCapturedStderr();
+    const size_t lines = size_t(std::count(told.begin(), told.end(), '\n'));
+    EXPECT_EQ(lines, c.kind == SoundFile::TooLarge ? 1u : 0u) << c.what << ": " << told;
+    if (lines) EXPECT_NE(told.find(c.what), std::string::npos) << told;
+  }
+  for (const char* name : {"/door_piece.mid", "/door_effect.wav", "/door_case.mid"}) std::remove((dir + name).c_str());
 }

@@ -57,11 +57,11 @@ class DesktopPlatform final : public Platform {
                              const std::string& title) override;
   void MusicStop() override { sound_->MusicStop(); }
   void MusicClose() override { sound_->MusicClose(); }
-  void MusicOpen(const std::string& path) override { sound_->MusicOpen(path); }
+  void MusicOpen(const std::string& name, OpenedFile file) override { sound_->MusicOpen(name, std::move(file)); }
   void MusicPlayFromStart() override { sound_->MusicPlayFromStart(); }
   MusicStatus MusicState() override { return sound_->MusicState(); }
   void SetMusicTimer(bool enabled) override;
-  void PlayWave(const std::string& path) override { sound_->PlayWave(path); }
+  void PlayWave(const std::string& name, OpenedFile file) override { sound_->PlayWave(name, std::move(file)); }
   void Idle() override;
 
  private:

@@ -4,12 +4,15 @@
 
 #include <SDL.h>
 #include <SDL_mixer.h>
-#include <sys/stat.h>
 #include <fcntl.h>
+#include <fluidsynth.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <iterator>
+#include <set>
+#include <utility>
 
 #include "platform/midi_length.hpp"
 #include "platform/sound_files.hpp"
@@ -22,6 +25,57 @@ constexpr const char* kDefaultSoundfonts[] = {
     "/usr/share/sounds/sf2/TimGM6mb.sf2",
     "/usr/share/sounds/sf2/default-GM.sf2",
     "/usr/share/sounds/sf2/FluidR3_GM.sf2",
+};
+
+// The synthesiser's messages. A piece with more notes at one moment than the
+// synthesiser has voices makes a message per note, millions for a hostile
+// file: the first message while a file plays is shown as one line naming the
+// file, and every later one of that file (in any run of it) is dropped. The
+// synthesiser calls this from the audio thread.
+class SynthMessages {
+ public:
+  static SynthMessages& Get() {
+    static SynthMessages messages;
+    return messages;
+  }
+  // Sends every level of the synthesiser's log here; once a process.
+  void Install() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (installed_) return;
+    installed_ = true;
+    for (int level : {FLUID_PANIC, FLUID_ERR, FLUID_WARN, FLUID_INFO, FLUID_DBG})
+      fluid_set_log_function(level, &SynthMessages::Log, this);
+  }
+  // The messages from now on are those of `name`, the file (dev, inode).
+  void Playing(const std::string& name, dev_t device, ino_t inode) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    name_ = name;
+    shown_ = told_.count({device, inode}) > 0;
+    if (!shown_ && told_.size() < 1000) told_.insert({device, inode});
+  }
+
+ private:
+  static void Log(int level, const char* message, void* data) {
+    if (level == FLUID_DBG) return;
+    auto* self = static_cast<SynthMessages*>(data);
+    std::string name;
+    {
+      std::lock_guard<std::mutex> lock(self->mutex_);
+      if (self->shown_) return;
+      self->shown_ = true;
+      name = self->name_;
+    }
+    std::fprintf(stderr,
+                 "qlumen: シンセサイザーの警告（以後この曲では表示しません） / synthesiser, playing %s: %s "
+                 "(its further messages are not shown)\n",
+                 name.empty() ? "-" : name.c_str(), message ? message : "");
+  }
+
+  std::mutex mutex_;
+  bool installed_ = false;
+  std::string name_;
+  bool shown_ = false;
+  std::set<std::pair<dev_t, ino_t>> told_;
 };
 
 }  // namespace
@@ -106,6 +160,7 @@ bool Sound::OpenDevice() {
   }
   if (!font.empty()) Mix_SetSoundFonts(font.c_str());
   Mix_AllocateChannels(kChannels);
+  SynthMessages::Get().Install();
   ready_ = true;
   return true;
 }
@@ -125,18 +180,22 @@ void Sound::MusicClose() {
 }
 
 // The synthesiser gets the standard MIDI data itself (unwrapped from an RMID
-// file); a file of any other kind leaves nothing open.
-void Sound::MusicOpen(const std::string& path) {
+// file), kept while the piece is open; a file of any other kind, or one too
+// large to play, leaves nothing open.
+void Sound::MusicOpen(const std::string& name, OpenedFile file) {
   MusicClose();
   std::vector<uint8_t> midi;
-  if (CheckMidiFile(path, &midi) != SoundFile::Midi || !OpenDevice()) return;
+  MidiFacts facts;
+  if (ReadMidi(name, file, &midi, &facts) != SoundFile::Midi || !OpenDevice()) return;
+  struct stat st;
+  if (::fstat(file.fd, &st) == 0) SynthMessages::Get().Playing(name, st.st_dev, st.st_ino);
   midi_ = std::move(midi);
   music_ = Mix_LoadMUSType_RW(SDL_RWFromConstMem(midi_.data(), int(midi_.size())), MUS_MID, 1);
   if (!music_) {
     midi_.clear();
     return;
   }
-  musicSeconds_ = MidiSeconds(midi_);
+  musicSeconds_ = facts.seconds;
   if (musicSeconds_ < 0) musicSeconds_ = Mix_MusicDuration(music_);
 }
 
@@ -168,15 +227,27 @@ MusicStatus Sound::MusicState() {
 // so any other file (a MIDI piece, which a decoder would render whole first)
 // returns at once and plays nothing. A wave file is decoded on the decoding
 // thread, so a long one does not hold the script either.
-void Sound::PlayWave(const std::string& path) {
-  if (CheckWaveFile(path) != SoundFile::Wave || !OpenDevice()) return;
+void Sound::PlayWave(const std::string& name, OpenedFile file) {
+  (void)name;
+  if (CheckWave(file) != SoundFile::Wave || !OpenDevice()) return;
   struct stat st;
-  if (::stat(path.c_str(), &st) != 0) return;
-  WaveRequest r{path, FileId{st.st_dev, st.st_ino}, st.st_size, st.st_mtim};
+  if (::fstat(file.fd, &st) != 0) return;
+  WaveRequest r{std::move(file), FileId{st.st_dev, st.st_ino}, st.st_size, st.st_mtim};
   std::lock_guard<std::mutex> lock(effects_);
   if (CachedWave* w = Fresh(r)) {
     if (w->chunk) Start(w->chunk);
     return;
+  }
+  // Each waiting request holds its file open: a script that asks for effects
+  // far faster than they decode finds the later ones silent rather than
+  // every descriptor of the process taken. A file already waiting is read
+  // through its first request; the later ones only start it.
+  if (queue_.size() >= kMaxWaitingEffects) return;
+  for (const WaveRequest& q : queue_) {
+    if (q.id == r.id && q.file.ok()) {
+      r.file = OpenedFile();
+      break;
+    }
   }
   if (!decoder_) {
     decoder_ = SDL_CreateThread(
@@ -191,6 +262,23 @@ void Sound::PlayWave(const std::string& path) {
   wake_.notify_one();
 }
 
+namespace {
+
+// Decodes a wave file from its descriptor, which the stream takes over.
+Mix_Chunk* DecodeWave(OpenedFile& file) {
+  std::FILE* f = ::fdopen(file.fd, "rb");
+  if (!f) return nullptr;
+  file.fd = -1;
+  SDL_RWops* rw = SDL_RWFromFP(f, SDL_TRUE);
+  if (!rw) {
+    std::fclose(f);
+    return nullptr;
+  }
+  return Mix_LoadWAV_RW(rw, 1);
+}
+
+}  // namespace
+
 // The decoding thread: decodes each effect asked for that the cache does not
 // hold (or holds from an older state of its file), keeps it and starts it.
 void Sound::DecodeEffects() {
@@ -201,10 +289,10 @@ void Sound::DecodeEffects() {
     WaveRequest r = std::move(queue_.front());
     queue_.pop_front();
     CachedWave* w = Fresh(r);  // an earlier request for the same file decoded it
-    if (!w) {
+    if (!w && r.file.ok()) {
       decoding_ = true;
       lock.unlock();
-      Mix_Chunk* chunk = Mix_LoadWAV(r.path.c_str());
+      Mix_Chunk* chunk = DecodeWave(r.file);
       lock.lock();
       decoding_ = false;
       if (stopping_) {
@@ -219,7 +307,7 @@ void Sound::DecodeEffects() {
       TrimWaves();
       w = &waves_.front();
     }
-    if (w->chunk) Start(w->chunk);
+    if (w && w->chunk) Start(w->chunk);
     if (queue_.empty()) settled_.notify_all();
   }
 }

@@ -1,8 +1,11 @@
 // Music and sound effects through SDL_mixer. Nothing touches the audio
 // device until the first piece or effect is asked for; a machine without one
-// stays silent and never fails. Only a MIDI file reaches the synthesiser and
-// only a wave file the effect mixer (platform/sound_files.hpp), so /se of any
-// other file returns at once and plays nothing.
+// stays silent and never fails. Only a MIDI file small enough to play reaches
+// the synthesiser and only a wave file the effect mixer
+// (platform/sound_files.hpp), so /se of any other file returns at once and
+// plays nothing. Both are read from the descriptor the file door opened. The
+// synthesiser's own messages reach standard error as at most one line per
+// file.
 #pragma once
 #include <sys/types.h>
 
@@ -35,6 +38,9 @@ class Sound {
   // playing is kept until it ends).
   static constexpr size_t kMaxCachedWaves = 64;
   static constexpr size_t kMaxCachedWaveBytes = size_t(32) << 20;
+  // Effects asked for while the decoder is still busy with earlier ones wait
+  // in a queue of this length at most; beyond it an effect stays silent.
+  static constexpr size_t kMaxWaitingEffects = 256;
 
   explicit Sound(std::string soundfont) : soundfont_(std::move(soundfont)) {}
   ~Sound();
@@ -43,12 +49,12 @@ class Sound {
 
   void MusicStop();
   void MusicClose();
-  void MusicOpen(const std::string& path);
+  void MusicOpen(const std::string& name, OpenedFile file);
   void MusicPlayFromStart();
   MusicStatus MusicState();
   // Returns at once: an effect in the cache starts now; one not decoded yet
   // is decoded by a thread of its own and starts as soon as it is ready.
-  void PlayWave(const std::string& path);
+  void PlayWave(const std::string& name, OpenedFile file);
 
   // Waits until every effect asked for so far has been decoded and started.
   void WaitForEffects();
@@ -57,8 +63,9 @@ class Sound {
   size_t CachedWaveBytes();
 
  private:
-  // A file by its identity, so that every spelling of its path (case folded,
-  // "\" or "/", relative or not, a link) shares one cache entry.
+  // A file by its identity (of the descriptor the door opened), so that every
+  // spelling of its path (case folded, "\" or "/", relative or not, through
+  // a folder link) shares one cache entry.
   struct FileId {
     dev_t device;
     ino_t inode;
@@ -75,7 +82,7 @@ class Sound {
     size_t bytes;
   };
   struct WaveRequest {
-    std::string path;
+    OpenedFile file;
     FileId id;
     off_t size;
     timespec modified;

@@ -268,11 +268,16 @@ void HeadlessPlatform::MusicClose() {
   musicPlaying_ = false;
 }
 
-// Only a MIDI file opens the device; a missing file or one of another kind
-// leaves nothing open, as a failed open does.
-void HeadlessPlatform::MusicOpen(const std::string& path) {
-  const SoundFile kind = CheckMidiFile(path);
-  Log("open " + path + (kind == SoundFile::Midi ? "" : kind == SoundFile::Missing ? " (missing)" : " (not MIDI)"));
+// Only a MIDI file that a synthesiser could play opens the device; a missing
+// file, one of another kind or one too large to play leaves nothing open, as
+// a failed open does.
+void HeadlessPlatform::MusicOpen(const std::string& name, OpenedFile file) {
+  const SoundFile kind = ReadMidi(name, file);
+  Log("open " + name +
+      (kind == SoundFile::Midi       ? ""
+       : kind == SoundFile::Missing  ? " (missing)"
+       : kind == SoundFile::TooLarge ? " (too large)"
+                                     : " (not MIDI)"));
   musicOpen_ = kind == SoundFile::Midi;
   musicPlaying_ = false;
 }
@@ -299,9 +304,9 @@ void HeadlessPlatform::SetMusicTimer(bool enabled) {
 }
 
 // A file that is missing or not a wave file plays nothing; the log says which.
-void HeadlessPlatform::PlayWave(const std::string& path) {
-  const SoundFile kind = CheckWaveFile(path);
-  Log("wave " + path +
+void HeadlessPlatform::PlayWave(const std::string& name, OpenedFile file) {
+  const SoundFile kind = CheckWave(file);
+  Log("wave " + name +
       (kind == SoundFile::Wave ? "" : kind == SoundFile::Missing ? " (missing)" : " (not a wave file)"));
 }
 

@@ -54,11 +54,11 @@ class HeadlessPlatform : public Platform {
                              const std::string& title) override;
   void MusicStop() override;
   void MusicClose() override;
-  void MusicOpen(const std::string& path) override;
+  void MusicOpen(const std::string& name, OpenedFile file) override;
   void MusicPlayFromStart() override;
   MusicStatus MusicState() override;
   void SetMusicTimer(bool enabled) override;
-  void PlayWave(const std::string& path) override;
+  void PlayWave(const std::string& name, OpenedFile file) override;
   void Idle() override {}
 
   const std::string& Caption() const { return caption_; }

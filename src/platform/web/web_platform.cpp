@@ -28,7 +28,11 @@ EM_JS(void, JsPresent, (const uint8_t* rgba, int width, int height), {
 });
 EM_JS(void, JsSetScreenSize, (int width, int height), { QLumen.setScreenSize(width, height); });
 EM_JS(void, JsSetCaption, (const char* caption), { QLumen.setCaption(UTF8ToString(caption)); });
-EM_JS(void, JsPlayWave, (const char* path), { QLumen.playWave(UTF8ToString(path)); });
+// The page decodes and plays a copy of the wave file's bytes; `name` only
+// names it in the console when it cannot be played.
+EM_JS(void, JsPlayWave, (const uint8_t* bytes, int size, const char* name), {
+  QLumen.playWave(HEAPU8.slice(bytes, bytes + size), UTF8ToString(name));
+});
 EM_JS(void, JsPersist, (), { QLumen.persist(); });
 EM_JS(void, JsRunOver, (), { QLumen.ended(0, true); });
 
@@ -229,15 +233,16 @@ void WebPlatform::MusicClose() {
 }
 
 // The synthesiser gets the standard MIDI data itself (unwrapped from an RMID
-// file); a file of any other kind, or a page that cannot play music, leaves
-// nothing open.
-void WebPlatform::MusicOpen(const std::string& path) {
+// file); a file of any other kind, one too large to play, or a page that
+// cannot play music, leaves nothing open.
+void WebPlatform::MusicOpen(const std::string& name, OpenedFile file) {
   MusicClose();
   std::vector<uint8_t> midi;
-  if (CheckMidiFile(path, &midi) != SoundFile::Midi) return;
+  MidiFacts facts;
+  if (ReadMidi(name, file, &midi, &facts) != SoundFile::Midi) return;
   if (!JsMusicOpen(midi.data(), int(midi.size()))) return;
   musicOpen_ = true;
-  musicSeconds_ = MidiSeconds(midi);
+  musicSeconds_ = facts.seconds;
 }
 
 void WebPlatform::MusicPlayFromStart() {
@@ -276,8 +281,11 @@ void WebPlatform::SetMusicTimer(bool enabled) {
   timerEnabled_ = enabled;
 }
 
-void WebPlatform::PlayWave(const std::string& path) {
-  if (CheckWaveFile(path) == SoundFile::Wave) JsPlayWave(path.c_str());
+void WebPlatform::PlayWave(const std::string& name, OpenedFile file) {
+  if (CheckWave(file) != SoundFile::Wave) return;
+  std::string bytes;
+  if (ReadWhole(file.fd, size_t(INT32_MAX), bytes) != 0) return;
+  JsPlayWave(reinterpret_cast<const uint8_t*>(bytes.data()), int(bytes.size()), name.c_str());
 }
 
 // The run is over: what the script wrote goes to the browser's storage; the

@@ -33,11 +33,11 @@ class WebPlatform : public Platform {
                              const std::string& title) override;
   void MusicStop() override;
   void MusicClose() override;
-  void MusicOpen(const std::string& path) override;
+  void MusicOpen(const std::string& name, OpenedFile file) override;
   void MusicPlayFromStart() override;
   MusicStatus MusicState() override;
   void SetMusicTimer(bool enabled) override;
-  void PlayWave(const std::string& path) override;
+  void PlayWave(const std::string& name, OpenedFile file) override;
   void Idle() override;
 
   // Called from the page's event handlers (through the exported C functions).

@@ -203,16 +203,16 @@ const QLumen = {
     document.title = text || 'Q-Lumen';
     document.getElementById('caption').textContent = text;
   },
-  playWave(path) {
+  // bytes: the wave file as the engine read it (a copy the page may keep).
+  playWave(bytes, name) {
     if (!this.audio) return;
-    const bytes = this.engine.FS.readFile(path);
     this.audio.decodeAudioData(bytes.buffer.slice(bytes.byteOffset, bytes.byteOffset + bytes.length))
       .then((buffer) => {
         const source = this.audio.createBufferSource();
         source.buffer = buffer;
         source.connect(this.output);
         source.start();
-      }, (e) => console.warn('qlumen: cannot play ' + path, e));
+      }, (e) => console.warn('qlumen: cannot play ' + name, e));
   },
   messageBox(text, title, yesNo, icon) {
     // Icons: 1 information, 2 question, 3 warning (the error boxes of a
