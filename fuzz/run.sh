@@ -17,8 +17,10 @@ cp tests/scripts/*/*.qsf $build/corpus/script/ 2>/dev/null || true
 find tests/fixtures/pictures -type f ! -name '*.py' -exec cp {} $build/corpus/picture/ \;
 python3 fuzz/make_seeds.py $build/corpus/picture
 cp tests/fixtures/sound/*.mid tests/fixtures/sound/*.rmi $build/corpus/midi/
-# A piece of 200 000 notes at one moment: more events than a device plays.
-python3 tests/fixtures/sound/make_midi.py chord 200000 $build/corpus/midi/chord.mid
+# A crowded piece: 20 000 notes at one moment. (The piece over the event
+# bound is tested in the safety tests; at 600 KB it would slow every run of
+# this target to a few inputs a second.)
+python3 tests/fixtures/sound/make_midi.py chord 20000 $build/corpus/midi/chord.mid
 if [ -n "${FUZZ_RUNS:-}" ]; then
   limit=(-runs="$FUZZ_RUNS" -seed=1)
 else
