@@ -12,7 +12,7 @@ void Machine::PlayMidi(const Text& path) {
   // No folder is put in front: a relative name is taken from the current
   // folder. The door only checks the file: a missing one plays nothing.
   OpenGameFile(path);
-  platform.MusicOpen(MapPath(path));
+  platform.MusicOpen(MapPath(path, &in.names));
   platform.MusicPlayFromStart();
 }
 
@@ -41,7 +41,7 @@ void CmdSe(Call& call) {
   Machine& m = call.machine;
   Text path = call.TextArg();
   if (!path.empty()) m.OpenGameFile(path);  // a refused path ends the run; a missing one is silent
-  m.platform.PlayWave(MapPath(path));
+  m.platform.PlayWave(MapPath(path, &m.in.names));
 }
 
 }  // namespace qlumen

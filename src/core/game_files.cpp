@@ -217,9 +217,9 @@ OpenedFile GameFiles::ReadInSaveFolder(const std::string& rest, bool& found) {
   return r;
 }
 
-OpenedFile GameFiles::OpenRead(const Text& scriptPath) { return OpenReadReal(MapPath(scriptPath)); }
+OpenedFile GameFiles::OpenRead(const Text& scriptPath) { return OpenReadReal(MapPath(scriptPath, names_)); }
 
-PendingFile GameFiles::OpenWrite(const Text& scriptPath) { return OpenWriteReal(MapPath(scriptPath)); }
+PendingFile GameFiles::OpenWrite(const Text& scriptPath) { return OpenWriteReal(MapPath(scriptPath, names_)); }
 
 OpenedFile GameFiles::OpenReadReal(const std::string& path) {
   const std::string absolute = AbsolutePath(path);
@@ -289,8 +289,8 @@ PendingFile GameFiles::OpenWriteReal(const std::string& path) {
   return w;
 }
 
-void RefusePath(const Text& scriptPath, DoorResult why) {
-  const std::string path = ToUtf8(scriptPath);
+void RefusePath(const Text& scriptPath, DoorResult why, const NameCodes* names) {
+  const std::string path = ToUtf8(scriptPath, names);
   if (why == DoorResult::NotRegular) {
     std::fprintf(stderr,
                  "qlumen: 通常のファイルではないため使えません / %s is not a regular file "
