@@ -32,10 +32,12 @@ bool SameIgnoringCase(const std::string& a, const std::string& b) {
 }  // namespace
 
 std::string MapPath(const Text& scriptName, const NameCodes* names) {
-  std::string p = ToUtf8(scriptName, names, Utf8For::Path);
-  for (char& c : p) {
-    if (c == '\\') c = '/';
+  // Only the script's own "\" separates folders: one a name carries is part of that name.
+  Text separated = scriptName;
+  for (Char& c : separated) {
+    if (c == u'\\') c = u'/';
   }
+  std::string p = ToUtf8(separated, names, Utf8For::Path);
   if (p.empty() || Exists(p)) return p;
   // Walk the components, matching each without regard to case when needed.
   std::vector<std::string> parts;
