@@ -163,7 +163,7 @@ std::string ShownUtf8(std::string_view s) {
 
 // ASCII characters of a system name that a script's text cannot carry as
 // themselves (see NameCodes).
-constexpr bool NeedsCode(unsigned char b) { return b == '\\' || b == '"' || b == '}'; }
+constexpr bool NeedsCode(unsigned char b) { return b == '\\' || b == '"'; }
 
 }  // namespace
 

@@ -38,9 +38,11 @@ std::string BytesFromText(TextView text);
 // that code, and then it shows the name's character. Converting back (file
 // names, fonts, boxes, the caption) gives the real character again.
 //
-// "\", '"' and "}" in such names are carried the same way: on this system
-// they are ordinary characters of a file name, while in a script's text "\"
-// separates folders and the other two cut a stored text short.
+// "\" and '"' in such names are carried the same way: here they are
+// ordinary characters of a file name, while in a script's text "\" separates
+// folders and '"' ends a stored text (a Windows name never holds either). A "}"
+// stays itself and cuts a stored name short, as it does in every result the
+// language stores.
 //
 // Plain values: a copy is a snapshot of the table.
 class NameCodes {

@@ -126,7 +126,8 @@ TEST(Paths, NamesRoundTrip) {
       {"a character CP932 only approximates", "〜", Text{kThird}, "〜"},
       {"a byte that is not UTF-8", "caf\xE9", Text{u'c', u'a', u'f', Char(0xF9F8)}, "caf\xEF\xBF\xBD"},
       {"a backslash in a name", "a\\b", Text{u'a', Char(0xF9F7), u'b'}, "a\\b"},
-      {"a double quote and a brace", "q\"}", Text{u'q', Char(0xF9F6), Char(0xF9F5)}, "q\"}"},
+      // A brace is a CP932 character (storing a text cuts it there, as always).
+      {"a double quote and a brace", "q\"}", Text{u'q', Char(0xF9F6), u'}'}, "q\"}"},
   };
   for (const Case& c : cases) {
     const Text t = ScriptName(c.real, names);
@@ -140,8 +141,8 @@ TEST(Paths, NamesRoundTrip) {
   EXPECT_EQ(ToUtf8(Text{0xF040}, &names), "\xEE\x80\x80");
   // A private-use character in a name is carried too, never taken for the
   // script's character of the same code.
-  EXPECT_EQ(ScriptName("\xEE\x80\x80", names), Text{Char(0xF9F4)});
-  EXPECT_EQ(names.Given(), 8u);
+  EXPECT_EQ(ScriptName("\xEE\x80\x80", names), Text{Char(0xF9F5)});
+  EXPECT_EQ(names.Given(), 7u);
 
   // Typed text keeps CP932's nearest character and a "?" for the rest, one
   // for each character or stray byte.
