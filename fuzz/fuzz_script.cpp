@@ -99,12 +99,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   run.headless = true;
   run.seedGiven = true;
   Machine machine(platform, run);
-  machine.in.programFolder = ScriptName(root + "/");
+  machine.in.programFolder = ScriptName(root + "/", machine.in.names);
   machine.in.statementBudget = kStatementBudget;
   // The run works in the game root as its current folder; the fuzzer's own
   // relative paths (corpus, artifacts) need the folder it started in.
   static const int startFolder = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  machine.Run(ScriptName(path));
+  machine.Run(ScriptName(path, machine.in.names));
   if (startFolder >= 0 && ::fchdir(startFolder) != 0) std::abort();
   return 0;
 }

@@ -94,8 +94,8 @@ void DumpVariables(Machine& m, const std::string& path) {
     std::fprintf(stderr, "qlumen: cannot write %s\n", path.c_str());
     return;
   }
-  auto valueText = [](const Value& v) {
-    return v.isText ? "\"" + ToUtf8(v.text) + "\"" : NumberAscii(v.number);
+  auto valueText = [&m](const Value& v) {
+    return v.isText ? "\"" + ToUtf8(v.text, &m.in.names) + "\"" : NumberAscii(v.number);
   };
   VariableStore& vars = m.in.vars;
   for (const NameEntry& e : vars.Names()) {
@@ -131,8 +131,15 @@ int CheckScripts(int count, char** names) {
 // ends the run (the desktop asks for another, as a missing script does).
 // A plain script saved in another form than Shift-JIS with CR LF gets its
 // warnings once; it runs all the same.
-bool ScriptReady(const std::string& name, const Text& scriptPath, bool headless) {
-  std::string real = MapPath(scriptPath);
+bool ScriptReady(const std::string& name, const std::string& scriptReal, bool headless) {
+  // Matched as scripts' paths are, letter case ignored where the exact name
+  // does not exist (the run's own name codes do not exist yet).
+  std::string real = scriptReal;
+  try {
+    NameCodes scratch;
+    real = MapPath(FromUtf8(scriptReal, &scratch), &scratch);
+  } catch (const NameCodesFull&) {
+  }
   std::error_code ec;
   auto kind = std::filesystem::status(real, ec).type();
   if (kind == std::filesystem::file_type::not_found) {
@@ -277,15 +284,15 @@ int main(int argc, char** argv) {
   absolute(headless.soundLogPath);
   absolute(record);
   absolute(soundfont);
-  Text scriptPath;
+  std::string scriptReal;
   if (!script.empty()) {
     std::error_code ec;
     std::filesystem::path real = std::filesystem::weakly_canonical(script, ec);
     if (ec) real = std::filesystem::absolute(script, ec).lexically_normal();
-    scriptPath = ScriptName(ec ? script : real.string());
+    scriptReal = ec ? script : real.string();
   }
 
-  if (!script.empty() && !ScriptReady(script, scriptPath, run.headless)) return 66;
+  if (!script.empty() && !ScriptReady(script, scriptReal, run.headless)) return 66;
 
   std::unique_ptr<Platform> platform;
   if (run.headless) {
@@ -300,8 +307,7 @@ int main(int argc, char** argv) {
     DesktopOptions d;
     d.noHotkeys = noHotkeys;
     d.soundfont = soundfont;
-    std::string s = ToUtf8(scriptPath);
-    d.scriptFolder = s.empty() ? std::string(".") : s.substr(0, s.rfind('/') + 1);
+    d.scriptFolder = scriptReal.empty() ? std::string(".") : scriptReal.substr(0, scriptReal.rfind('/') + 1);
     try {
       platform = MakeDesktopPlatform(d);
     } catch (const std::exception& e) {
@@ -350,7 +356,16 @@ int main(int argc, char** argv) {
   auto machine = std::make_unique<Machine>(*platform, run);
   running = machine.get();
   InstallEndSignals();
-  machine->in.programFolder = ScriptName(programFolder.empty() ? "./" : programFolder);
+  // The folders' names as scripts see them; characters CP932 lacks are
+  // carried by the run's name codes.
+  Text scriptPath;
+  try {
+    machine->in.programFolder = ScriptName(programFolder.empty() ? "./" : programFolder, machine->in.names);
+    if (!scriptReal.empty()) scriptPath = ScriptName(scriptReal, machine->in.names);
+  } catch (const ScriptErrorEx& e) {
+    std::fprintf(stderr, "qlumen: %s\n", e.message.c_str());
+    return 66;
+  }
   {
     CatchStopSignals();
     RunWatch watching(*machine, watch);

@@ -21,8 +21,8 @@ void OnStopSignal(int sig) {
 // Statements between looks at the clock and the stop signal.
 constexpr int64_t kLookEvery = 1024;
 
-std::string ValueText(const Value& v) {
-  return v.isText ? "\"" + ToUtf8(v.text) + "\"" : NumberAscii(v.number);
+std::string ValueText(const Value& v, const NameCodes& names) {
+  return v.isText ? "\"" + ToUtf8(v.text, &names) + "\"" : NumberAscii(v.number);
 }
 
 bool Same(const Value& a, const Value& b) {
@@ -56,7 +56,7 @@ RunWatch::~RunWatch() {
 }
 
 std::string RunWatch::Where() {
-  return ToUtf8(m_.in.scriptPath) + ":" + std::to_string(m_.in.ErrorLine());
+  return ToUtf8(m_.in.scriptPath, &m_.in.names) + ":" + std::to_string(m_.in.ErrorLine());
 }
 
 void RunWatch::Stop(int status, const std::string& why) {
@@ -117,7 +117,7 @@ void RunWatch::TraceStores() {
       }
       if (!name.empty()) break;
     }
-    if (!name.empty()) std::fprintf(trace_, "  %s=%s\n", name.c_str(), ValueText(now).c_str());
+    if (!name.empty()) std::fprintf(trace_, "  %s=%s\n", name.c_str(), ValueText(now, m_.in.names).c_str());
   }
 }
 

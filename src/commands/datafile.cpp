@@ -28,14 +28,14 @@ void OpenDataFile(Machine& m, const Text& pathText, int mode) {
   if (pathText.empty()) RunTimeFailure(Failure::BadPathName);
   if (mode == 0) {
     OpenedFile file = m.OpenGameFile(pathText);
-    if (!file.ok()) RunTimeFailure(OpenFailure(file.error, MapPath(pathText), FileUse::ReadData));
+    if (!file.ok()) RunTimeFailure(OpenFailure(file.error, MapPath(pathText, &m.in.names), FileUse::ReadData));
     std::FILE* f = ::fdopen(file.fd, "rb");
     if (!f) RunTimeFailure(Failure::OutOfMemory);
     file.fd = -1;  // the stream owns it now
     m.dataFile = f;
   } else {
     PendingFile file = m.CreateGameFile(pathText);
-    if (!file.ok()) RunTimeFailure(OpenFailure(file.error, MapPath(pathText), FileUse::WriteData));
+    if (!file.ok()) RunTimeFailure(OpenFailure(file.error, MapPath(pathText, &m.in.names), FileUse::WriteData));
     m.dataPending = std::move(file);
     m.dataFile = m.dataPending.stream();
     m.WatchDataFile();
@@ -125,7 +125,7 @@ void CmdOpen(Call& call) {
     path = TextForm(call.FirstAgain());
     OpenDataFile(m, path, mode);
   } catch (const RunTimeFailureEx& f) {
-    if (f.number == Failure::FileNotFound) ScriptError(ToUtf8(path) + "というファイルは存在しません。");
+    if (f.number == Failure::FileNotFound) ScriptError(ToUtf8(path, &m.in.names) + "というファイルは存在しません。");
     ScriptError(f.description);
   }
 }

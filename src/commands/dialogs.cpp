@@ -28,7 +28,7 @@ void CmdDialog(Call& call) {
   int32_t type = call.Number16();
   Text title = call.TextArg();
   DialogStyle s = DialogStyleOf(type);
-  int answer = m.platform.MessageBox(ToUtf8(prompt), ToUtf8(title), s.buttons, s.icon);
+  int answer = m.platform.MessageBox(ToUtf8(prompt, &m.in.names), ToUtf8(title, &m.in.names), s.buttons, s.icon);
   call.StoreNumber(T("$@stat"), answer, true);
 }
 
@@ -40,7 +40,8 @@ void CmdInput(Call& call) {
   Text prompt = call.TextArg();
   Value fallback = call.Next();
   CheckName(name);
-  std::string answer = m.platform.InputBox(ToUtf8(prompt), "入力", ToUtf8(TextForm(fallback)));
+  std::string answer =
+      m.platform.InputBox(ToUtf8(prompt, &m.in.names), "入力", ToUtf8(TextForm(fallback), &m.in.names));
   if (!answer.empty()) call.StoreText(name, FromUtf8(answer));
   else if (fallback.isText) call.StoreText(name, fallback.text);
   else call.StoreNumber(name, fallback.number);
@@ -55,20 +56,21 @@ void CmdSelfile(Call& call) {
   int32_t mode = call.Number16();
   CheckName(name);
   if (filter.empty()) ScriptError("選択するファイル形式を指定して下さい。");
-  std::string folder = m.in.scriptFolder.empty() ? std::string() : MapPath(m.in.scriptFolder);
+  std::string folder = m.in.scriptFolder.empty() ? std::string() : MapPath(m.in.scriptFolder, &m.in.names);
   if (folder.size() > 1 && folder.back() == '/') folder.pop_back();
   std::string chosen = mode == 0
-                           ? m.platform.OpenFileDialog(ToUtf8(filter), folder, "ファイルを開く")
-                           : m.platform.SaveFileDialog(ToUtf8(filter), folder, "ファイルを保存");
+                           ? m.platform.OpenFileDialog(ToUtf8(filter, &m.in.names), folder, "ファイルを開く")
+                           : m.platform.SaveFileDialog(ToUtf8(filter, &m.in.names), folder, "ファイルを保存");
   // The player chose it: the game may read it, and write it when chosen to save.
   m.in.files.AllowChosenFile(chosen, mode == 0 ? FileAccess::Read : FileAccess::Write);
-  call.StoreText(name, ScriptName(chosen));
+  // Characters CP932 lacks are carried, so the path comes back whole.
+  call.StoreText(name, ScriptName(chosen, m.in.names));
 }
 
 // A number sets its digits as the caption.
 void CmdTitle(Call& call) {
   Machine& m = call.machine;
-  m.platform.SetCaption(ToUtf8(call.TextArg()));
+  m.platform.SetCaption(ToUtf8(call.TextArg(), &m.in.names));
 }
 
 }  // namespace qlumen

@@ -107,13 +107,13 @@ void Machine::CloseDataFileAtEnd() {
 
 OpenedFile Machine::OpenGameFile(const Text& path) {
   OpenedFile f = in.files.OpenRead(path);
-  if (f.result == DoorResult::Outside || f.result == DoorResult::NotRegular) RefusePath(path, f.result);
+  if (f.result == DoorResult::Outside || f.result == DoorResult::NotRegular) RefusePath(path, f.result, &in.names);
   return f;
 }
 
 PendingFile Machine::CreateGameFile(const Text& path) {
   PendingFile f = in.files.OpenWrite(path);
-  if (f.result == DoorResult::Outside || f.result == DoorResult::NotRegular) RefusePath(path, f.result);
+  if (f.result == DoorResult::Outside || f.result == DoorResult::NotRegular) RefusePath(path, f.result, &in.names);
   return f;
 }
 

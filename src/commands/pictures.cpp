@@ -36,7 +36,7 @@ void CmdPload(Call& call) {
     OpenedFile file = m.OpenGameFile(name);
     if (!file.ok()) {
       if (png) return;
-      RunTimeFailure(OpenFailure(file.error, MapPath(name), FileUse::Load));
+      RunTimeFailure(OpenFailure(file.error, MapPath(name, &m.in.names), FileUse::Load));
     }
     std::string bytes;
     int err = ReadWhole(file.fd, kMaxPictureFileBytes, bytes);
@@ -56,7 +56,7 @@ void CmdPload(Call& call) {
   } catch (const RunTimeFailureEx& e) {
     // The loader's unexpected failure is reported like a missing file.
     if (e.number == Failure::FileNotFound || e.number == Failure::LoaderUnexpected)
-      ScriptError("\"" + ToUtf8(name) + "\"というファイルは存在しません。");
+      ScriptError("\"" + ToUtf8(name, &m.in.names) + "\"というファイルは存在しません。");
     ScriptError(e.description);
   }
 }
@@ -70,7 +70,7 @@ bool WritePicture(Machine& m, const Text& name, const std::vector<uint8_t>& byte
   PendingFile file = m.CreateGameFile(name);
   failure = Failure::BadPathName;
   if (!file.ok()) {
-    failure = OpenFailure(file.error, MapPath(name), FileUse::Create);
+    failure = OpenFailure(file.error, MapPath(name, &m.in.names), FileUse::Create);
     return false;
   }
   if (std::fwrite(bytes.data(), 1, bytes.size(), file.stream()) != bytes.size()) {

@@ -13,7 +13,7 @@ void Machine::PlayMidi(const Text& path) {
   // folder. The device gets the file the door opened; a missing one plays
   // nothing.
   OpenedFile file = OpenGameFile(path);
-  platform.MusicOpen(MapPath(path), std::move(file));
+  platform.MusicOpen(MapPath(path, &in.names), std::move(file));
   platform.MusicPlayFromStart();
 }
 
@@ -43,7 +43,7 @@ void CmdSe(Call& call) {
   Text path = call.TextArg();
   // A refused path ends the run; a missing one is silent.
   OpenedFile file = path.empty() ? OpenedFile() : m.OpenGameFile(path);
-  m.platform.PlayWave(MapPath(path), std::move(file));
+  m.platform.PlayWave(MapPath(path, &m.in.names), std::move(file));
 }
 
 }  // namespace qlumen

@@ -28,9 +28,9 @@ bool IsScrambledName(const Text& path) {
   return LowerCase(name.substr(dot)) == u".qsx";
 }
 
-bool FileExists(const Text& path) {
+bool FileExists(const Text& path, const NameCodes& names) {
   struct stat st;
-  return ::stat(MapPath(path).c_str(), &st) == 0 && S_ISREG(st.st_mode);
+  return ::stat(MapPath(path, &names).c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
 }  // namespace
@@ -43,14 +43,14 @@ void Machine::EndAfterBox() {
 }
 
 void Machine::EnterGameRoot(const Text& scriptPath) {
-  std::string real = AbsolutePath(MapPath(scriptPath));
+  std::string real = AbsolutePath(MapPath(scriptPath, &in.names));
   in.files.SetRoot(real.substr(0, real.rfind('/') + 1));
   if (!options.keepCwd && !in.files.Root().empty() && ::chdir(in.files.Root().c_str()) != 0)
     std::fprintf(stderr, "qlumen: cannot enter %s\n", in.files.Root().c_str());
 }
 
 int Machine::Run(const Text& scriptPath) {
-  in.files.SetProgramFolder(ToUtf8(in.programFolder));
+  in.files.SetProgramFolder(MapPath(in.programFolder, &in.names));
   for (const std::string& d : options.allowDirs) in.files.AllowFolder(d);
   in.files.SetUnconfined(options.unconfined);
   in.vars.CreateSpecials();
@@ -59,15 +59,15 @@ int Machine::Run(const Text& scriptPath) {
   if (!scriptPath.empty()) {
     in.scriptPath = scriptPath;
     autorun = true;
-  } else if (FileExists(in.programFolder + u"autorun.qsx")) {
+  } else if (FileExists(in.programFolder + u"autorun.qsx", in.names)) {
     in.scriptPath = in.programFolder + u"autorun.qsx";
     autorun = true;
   }
   MachineCommands commands(*this);
 
   auto failureBox = [&](int number, const std::string& description) {
-    std::string text = description + "\r\nファイル: " + ToUtf8(in.scriptPath) + "\r\n発生場所: " +
-                       std::to_string(in.lineNumber) + "行目\r\n発生文: " + ToUtf8(in.CurrentStatement());
+    std::string text = description + "\r\nファイル: " + ToUtf8(in.scriptPath, &in.names) + "\r\n発生場所: " +
+                       std::to_string(in.lineNumber) + "行目\r\n発生文: " + ToUtf8(in.CurrentStatement(), &in.names);
     platform.MessageBox(text, "エラー " + std::to_string(number), Buttons::Ok, Icon::Warning);
     EndAfterBox();
     return 2;
@@ -78,9 +78,9 @@ int Machine::Run(const Text& scriptPath) {
       if (!autorun) {
         Text folder = in.programFolder;
         if (folder.size() > 1 && (folder.back() == u'/' || folder.back() == u'\\')) folder.pop_back();
-        std::string chosen = platform.OpenFileDialog(kScriptFilter, ToUtf8(folder), "ファイルを開く");
+        std::string chosen = platform.OpenFileDialog(kScriptFilter, MapPath(folder, &in.names), "ファイルを開く");
         if (chosen.empty()) return 0;
-        in.scriptPath = ScriptName(chosen);
+        in.scriptPath = ScriptName(chosen, in.names);
       }
       EnterGameRoot(in.scriptPath);
       in.scrambledMode = IsScrambledName(in.scriptPath);
@@ -109,9 +109,9 @@ int Machine::Run(const Text& scriptPath) {
     } catch (const std::length_error&) {
       return failureBox(Failure::OutOfMemory, FailureDescription(Failure::OutOfMemory));
     } catch (const ScriptErrorEx& e) {
-      std::string text = "実行中スクリプトファイル名：" + ToUtf8(in.scriptPath) + "\r実行中の場所：" +
+      std::string text = "実行中スクリプトファイル名：" + ToUtf8(in.scriptPath, &in.names) + "\r実行中の場所：" +
                          std::to_string(in.ErrorLine()) + "行目\r実行中の命令：" +
-                         ToUtf8(in.CurrentCommand()) + "\rエラーの内容：" + e.message +
+                         ToUtf8(in.CurrentCommand(), &in.names) + "\rエラーの内容：" + e.message +
                          "\r\rスクリプトファイルを調べて下さい。強制終了します。";
       platform.MessageBox(text, "エラー", Buttons::Ok, Icon::Warning);
       EndAfterBox();

@@ -27,7 +27,7 @@ void PrintOnPage(Machine& m, int index, const Value& value) {
     text += T(" ");
   }
   FontRenderer& fonts = Fonts(m);
-  fonts.Draw(pg.image, pg.textX, pg.textY, text, pg.font, pg.drawColour);
+  fonts.Draw(pg.image, pg.textX, pg.textY, text, pg.font, pg.drawColour, &m.in.names);
   pg.textX = 0;
   pg.textY += fonts.LineHeight(pg.font);
 }

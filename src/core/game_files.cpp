@@ -235,9 +235,9 @@ bool GameFiles::Resolved(const std::string& absolute, std::string& out) {
   return out != absolute;
 }
 
-OpenedFile GameFiles::OpenRead(const Text& scriptPath) { return OpenReadReal(MapPath(scriptPath)); }
+OpenedFile GameFiles::OpenRead(const Text& scriptPath) { return OpenReadReal(MapPath(scriptPath, names_)); }
 
-PendingFile GameFiles::OpenWrite(const Text& scriptPath) { return OpenWriteReal(MapPath(scriptPath)); }
+PendingFile GameFiles::OpenWrite(const Text& scriptPath) { return OpenWriteReal(MapPath(scriptPath, names_)); }
 
 OpenedFile GameFiles::OpenReadReal(const std::string& path) { return OpenReadAt(AbsolutePath(path), false); }
 
@@ -308,8 +308,8 @@ PendingFile GameFiles::OpenWriteAt(const std::string& absolute, bool resolvedOnc
   return w;
 }
 
-void RefusePath(const Text& scriptPath, DoorResult why) {
-  const std::string path = ToUtf8(scriptPath);
+void RefusePath(const Text& scriptPath, DoorResult why, const NameCodes* names) {
+  const std::string path = ToUtf8(scriptPath, names);
   if (why == DoorResult::NotRegular) {
     std::fprintf(stderr,
                  "qlumen: 通常のファイルではないため使えません / %s is not a regular file "

@@ -108,6 +108,9 @@ class GameFiles {
   void AllowChosenFile(const std::string& path, FileAccess use);
   void SetUnconfined(bool on) { unconfined_ = on; }
   bool Unconfined() const { return unconfined_; }
+  // The run's carried name characters, which OpenRead and OpenWrite turn
+  // back into the real names (null: none).
+  void UseNames(const NameCodes* names) { names_ = names; }
   // Tests: resolve with the checked real path instead of openat2.
   void UseCheckedRealPaths(bool on) { forceFallback_ = on; }
 
@@ -151,6 +154,7 @@ class GameFiles {
   bool saveFolderMade_ = false;
   bool unconfined_ = false;
   bool forceFallback_ = false;
+  const NameCodes* names_ = nullptr;
   std::vector<Folder> folders_;      // the root first, then allowed folders, then the program's
   std::vector<std::string> chosenRead_, chosenWrite_;
 };
@@ -158,8 +162,8 @@ class GameFiles {
 // Ends the program for a path the door refused (Outside or NotRegular): a
 // script error that names the path as the script wrote it and says the game
 // may not use it, after one line on standard error naming the option that
-// allows it, if any.
-[[noreturn]] void RefusePath(const Text& scriptPath, DoorResult why);
+// allows it, if any. The path is shown with the real characters `names` carries.
+[[noreturn]] void RefusePath(const Text& scriptPath, DoorResult why, const NameCodes* names);
 
 // Reads the rest of `fd` into `out`, at most `limit` bytes. Returns 0, the
 // errno of a failed read, or EFBIG when the file holds more than `limit`.

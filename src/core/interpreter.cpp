@@ -22,7 +22,10 @@ const Text& Statement::Squeezed() const {
   return *squeezed;
 }
 
-Interpreter::Interpreter() { statements.reserve(kMaxStatements); }
+Interpreter::Interpreter() {
+  statements.reserve(kMaxStatements);
+  files.UseNames(&names);
+}
 Interpreter::~Interpreter() = default;
 
 namespace {
@@ -187,7 +190,7 @@ void Interpreter::MainLoop(CommandSet& commands) {
 void Interpreter::JumpToLabel(TextView label) {
   Text name = LabelNameOf(label);
   auto it = labelIndex.find(name);
-  if (it == labelIndex.end()) ScriptError(ToUtf8(name) + "というラベルは存在しません");
+  if (it == labelIndex.end()) ScriptError(ToUtf8(name, &names) + "というラベルは存在しません");
   const Label& l = labels[it->second];
   lineNumber = l.line;
   statementCounter = l.statement;

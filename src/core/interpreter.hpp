@@ -159,6 +159,9 @@ class Interpreter {
   bool scrambledMode = false;
   Text scriptFolder;
   Text programFolder;  // ends with "/"
+  // The characters of the names the system gave this run that CP932 lacks,
+  // each carried by a code of its own (declared before `files`, which uses it).
+  NameCodes names;
   GameFiles files;     // every file a script names is opened through it
 #ifdef QLUMEN_STATEMENT_BUDGET
   int64_t statementBudget = 0;  // statements the main loop may still run; 0 no limit

@@ -32,8 +32,8 @@ void Interpreter::LoadScript() {
   {
     OpenedFile file = files.OpenRead(scriptPath);
     if (file.result == DoorResult::Outside || file.result == DoorResult::NotRegular)
-      RefusePath(scriptPath, file.result);
-    if (!file.ok()) RunTimeFailure(OpenFailure(file.error, MapPath(scriptPath), FileUse::Load));
+      RefusePath(scriptPath, file.result, &names);
+    if (!file.ok()) RunTimeFailure(OpenFailure(file.error, MapPath(scriptPath, &names), FileUse::Load));
     // No script can need more: it is refused before it is read whole.
     int err = ReadWhole(file.fd, kMaxScriptBytes, bytes);
     if (err == EFBIG) RunTimeFailure(Failure::OutOfMemory);
@@ -90,6 +90,8 @@ void Interpreter::LoadScript() {
     }
     if (endMark || r.Exhausted()) break;
   }
+  // The script's own user-defined characters are never given to a name.
+  for (const Statement& st : statements) names.Reserve(st.text);
   lineNumber = 1;
   statementCounter = 0;
 }

@@ -7,6 +7,8 @@
 
 #include <vector>
 
+#include "core/failure.hpp"
+
 namespace qlumen {
 
 namespace {
@@ -29,11 +31,13 @@ bool SameIgnoringCase(const std::string& a, const std::string& b) {
 
 }  // namespace
 
-std::string MapPath(const Text& scriptName) {
-  std::string p = ToUtf8(scriptName);
-  for (char& c : p) {
-    if (c == '\\') c = '/';
+std::string MapPath(const Text& scriptName, const NameCodes* names) {
+  // Only the script's own "\" separates folders: one a name carries is part of that name.
+  Text separated = scriptName;
+  for (Char& c : separated) {
+    if (c == u'\\') c = u'/';
   }
+  std::string p = ToUtf8(separated, names, Utf8For::Path);
   if (p.empty() || Exists(p)) return p;
   // Walk the components, matching each without regard to case when needed.
   std::vector<std::string> parts;
@@ -68,7 +72,16 @@ std::string MapPath(const Text& scriptName) {
   return cur;
 }
 
-Text ScriptName(const std::string& realPath) { return FromUtf8(realPath); }
+Text ScriptName(const std::string& realPath, NameCodes& names) {
+  try {
+    return FromUtf8(realPath, &names);
+  } catch (const NameCodesFull& full) {
+    ScriptError("\"" + full.name +
+                "\"という名前は使用できません。Shift-JIS にない文字が多すぎます。 / this name cannot be used: "
+                "more than " + std::to_string(NameCodes::kCapacity) +
+                " different characters outside Shift-JIS in the names of one run");
+  }
+}
 
 std::string ExecutableFolder() {
   char buf[4096];

@@ -123,9 +123,100 @@ const Utf8Char& Utf8Of(Char c) {
   return u;
 }
 
+// The length of the well-formed UTF-8 sequence `s` starts with (no overlong
+// form, no surrogate, nothing above U+10FFFF); 0 when it starts with none.
+size_t ValidUtf8Length(std::string_view s) {
+  const unsigned char b = static_cast<unsigned char>(s[0]);
+  if (b < 0x80) return 1;
+  size_t len;
+  uint32_t lowest;
+  if (b >= 0xC2 && b <= 0xDF) len = 2, lowest = 0x80;
+  else if ((b & 0xF0) == 0xE0) len = 3, lowest = 0x800;
+  else if (b >= 0xF0 && b <= 0xF4) len = 4, lowest = 0x10000;
+  else return 0;
+  if (s.size() < len) return 0;
+  uint32_t cp = b & (0x7Fu >> len);
+  for (size_t i = 1; i < len; ++i) {
+    const unsigned char t = static_cast<unsigned char>(s[i]);
+    if ((t & 0xC0) != 0x80) return 0;
+    cp = cp << 6 | (t & 0x3F);
+  }
+  if (cp < lowest || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
+  return len;
+}
+
+// Bytes as they can be shown: each byte that is not UTF-8 becomes U+FFFD.
+std::string ShownUtf8(std::string_view s) {
+  std::string out;
+  for (size_t i = 0; i < s.size();) {
+    size_t len = ValidUtf8Length(s.substr(i));
+    if (len == 0) {
+      out += "\xEF\xBF\xBD";
+      ++i;
+    } else {
+      out.append(s.substr(i, len));
+      i += len;
+    }
+  }
+  return out;
+}
+
+// ASCII characters of a system name that a script's text cannot carry as
+// themselves (see NameCodes).
+constexpr bool NeedsCode(unsigned char b) { return b == '\\' || b == '"'; }
+
 }  // namespace
 
-std::string ToUtf8(TextView text) {
+// ------------------------------------------------------------ NameCodes
+
+NameCodes::NameCodes() = default;
+
+int NameCodes::IndexOf(Char code) {
+  const unsigned lead = code >> 8, trail = code & 0xFF;
+  if (lead < 0xF0 || lead > 0xF9) return -1;
+  int t;
+  if (trail >= 0x40 && trail <= 0x7E) t = int(trail) - 0x40;
+  else if (trail >= 0x80 && trail <= 0xFC) t = int(trail) - 0x41;
+  else return -1;
+  return int(lead - 0xF0) * 188 + t;
+}
+
+Char NameCodes::CodeAt(int index) {
+  const int t = index % 188;
+  return Char((0xF0 + index / 188) << 8 | (t < 63 ? 0x40 + t : 0x41 + t));
+}
+
+Char NameCodes::CodeFor(std::string_view real) {
+  if (auto it = given_.find(std::string(real)); it != given_.end()) return it->second;
+  if (real_.empty()) {
+    real_.resize(kCapacity);
+    reserved_.resize(kCapacity);
+  }
+  while (next_ >= 0 && (reserved_[size_t(next_)] || !real_[size_t(next_)].empty())) --next_;
+  if (next_ < 0) return 0;
+  const Char code = CodeAt(next_);
+  real_[size_t(next_)] = std::string(real);
+  given_.emplace(std::string(real), code);
+  --next_;
+  return code;
+}
+
+void NameCodes::Reserve(TextView scriptText) {
+  for (Char c : scriptText) {
+    if (!InUserArea(c)) continue;
+    const int i = IndexOf(c);
+    if (i < 0) continue;
+    if (reserved_.empty()) {
+      real_.resize(kCapacity);
+      reserved_.resize(kCapacity);
+    }
+    reserved_[size_t(i)] = true;  // a code already given keeps carrying its name
+  }
+}
+
+// ------------------------------------------------------------ UTF-8
+
+std::string ToUtf8(TextView text, const NameCodes* names, Utf8For use) {
   std::string out;
   out.reserve(text.size());
   // Character by character, so an undefined double-byte code costs one
@@ -135,40 +226,74 @@ std::string ToUtf8(TextView text) {
       out.push_back(char(c));
       continue;
     }
+    if (names && NameCodes::InUserArea(c)) {
+      if (const std::string* real = names->RealOf(c)) {
+        // A carried byte that is not UTF-8 is a single byte of 0x80 or more.
+        if (use == Utf8For::Shown && real->size() == 1 && static_cast<unsigned char>((*real)[0]) >= 0x80)
+          out += "\xEF\xBF\xBD";
+        else
+          out += *real;
+        continue;
+      }
+    }
     const Utf8Char& u = Utf8Of(c);
     out.append(u.bytes, u.size);
   }
   return out;
 }
 
-Text FromUtf8(std::string_view utf8) {
-  bool ascii = true;
+Text FromUtf8(std::string_view utf8, NameCodes* names) {
+  bool plain = true;
   for (char c : utf8) {
-    if (static_cast<unsigned char>(c) >= 0x80) { ascii = false; break; }
+    const unsigned char b = static_cast<unsigned char>(c);
+    if (b >= 0x80 || (names && NeedsCode(b))) {
+      plain = false;
+      break;
+    }
   }
-  if (ascii) {
+  if (plain) {
     Text out;
     out.reserve(utf8.size());
     for (char c : utf8) out.push_back(Char(static_cast<unsigned char>(c)));
     return out;
   }
   thread_local Converter converter("CP932", "UTF-8");
-  // Invalid or unmappable UTF-8 sequences become "?"; skip a whole code point.
-  std::string bytes;
+  Text out;
+  out.reserve(utf8.size());
   size_t i = 0;
   while (i < utf8.size()) {
-    unsigned char b = utf8[i];
-    size_t len = b < 0x80 ? 1 : (b >> 5) == 6 ? 2 : (b >> 4) == 14 ? 3 : (b >> 3) == 30 ? 4 : 1;
-    if (i + len > utf8.size()) len = utf8.size() - i;
-    std::string_view cp = utf8.substr(i, len);
-    if (len == 1 && b < 0x80) {
-      bytes.push_back(char(b));
-    } else {
-      bytes += converter.Convert(cp, "?", len);
+    const unsigned char b = static_cast<unsigned char>(utf8[i]);
+    if (b < 0x80 && !(names && NeedsCode(b))) {
+      out.push_back(Char(b));
+      ++i;
+      continue;
     }
-    i += len;
+    // One character, or one byte that does not start a well-formed one.
+    const size_t len = b < 0x80 ? 1 : ValidUtf8Length(utf8.substr(i));
+    const std::string_view unit = utf8.substr(i, len == 0 ? 1 : len);
+    i += unit.size();
+    if (len > 1) {
+      const Text t = TextFromBytes(converter.Convert(unit, "", unit.size()));
+      if (t.size() == 1) {
+        // Typed text takes CP932's nearest character (the wave dash becomes
+        // the full-width tilde); a name takes only a character that converts
+        // back to the same bytes and that no carried character can be.
+        const Utf8Char& back = Utf8Of(t[0]);
+        if (!names || (!NameCodes::InUserArea(t[0]) && std::string_view(back.bytes, back.size) == unit)) {
+          out.push_back(t[0]);
+          continue;
+        }
+      }
+    }
+    if (!names) {
+      out.push_back(u'?');
+      continue;
+    }
+    const Char code = names->CodeFor(unit);
+    if (code == 0) throw NameCodesFull{ShownUtf8(utf8)};
+    out.push_back(code);
   }
-  return TextFromBytes(bytes);
+  return out;
 }
 
 Text T(std::string_view ascii) {

@@ -262,7 +262,7 @@ int FontRenderer::LineHeight(const PageFont& font) {
 }
 
 void FontRenderer::Draw(Image& image, int x, int y, const Text& text, const PageFont& font,
-                        uint32_t colour) {
+                        uint32_t colour, const NameCodes* names) {
   if (text.empty()) return;
   FT_Face face = impl_->FaceFor(font);
   if (!face) return;
@@ -270,7 +270,7 @@ void FontRenderer::Draw(Image& image, int x, int y, const Text& text, const Page
   const uint8_t style = uint8_t((font.bold ? 1 : 0) | (font.italic ? 2 : 0));
   const int baseline = y + impl_->MetricsFor(face, pixels).ascent;
   int64_t pen = x;
-  for (uint32_t cp : DecodeUtf8(ToUtf8(text))) {
+  for (uint32_t cp : DecodeUtf8(ToUtf8(text, names))) {
     if (pen >= image.width) break;
     const Glyph* g = impl_->GlyphFor(face, pixels, cp, style);
     const int64_t gx = pen + g->left;

@@ -17,8 +17,10 @@ class FontRenderer {
   FontRenderer& operator=(const FontRenderer&) = delete;
 
   // Draws the CP932 text with the top-left of its line box at (x, y); only the
-  // glyphs' own pixels change. Draws nothing when no font can be found.
-  void Draw(Image& image, int x, int y, const Text& text, const PageFont& font, uint32_t colour);
+  // glyphs' own pixels change. Draws nothing when no font can be found. The
+  // codes `names` gave draw the characters they carry.
+  void Draw(Image& image, int x, int y, const Text& text, const PageFont& font, uint32_t colour,
+            const NameCodes* names = nullptr);
   // Height in pixels of one line of the font (12 points give 16 pixels).
   int LineHeight(const PageFont& font);
 

@@ -2,7 +2,7 @@
 """A hostile game in a throwaway home folder, and games that must still work.
 
 Usage: hostile_game.py QLUMEN GROUP, GROUP one of refusals, allowed, bounds,
-pictures, saves, export (the browser exporter on the game folder). Every run is headless with HOME set to a fresh temporary folder that
+pictures, saves, export (the browser exporter on the game folder), names. Every run is headless with HOME set to a fresh temporary folder that
 holds ~/.ssh/id_ed25519, ~/.bashrc and ~/notes.txt; the game lives in
 ~/games/foo and is started from another folder. After each run nothing
 outside the game's folder (and the data home, where a test expects a save)
@@ -512,6 +512,77 @@ def export():
         h.close()
 
 
+def names():
+    """A game in a folder whose name CP932 cannot hold, and files chosen with
+    such names: every path comes back to the script as something that opens
+    the same file, and what the player sees shows the real characters."""
+    h = Home()
+    try:
+        game = os.path.join(h.home, "games", "ゲーム😀café")
+        sound = os.path.join(SRC, "tests", "fixtures", "sound")
+        os.makedirs(game)
+        shutil.copy(os.path.join(sound, "tune.mid"), os.path.join(game, "曲é.mid"))
+        shutil.copy(os.path.join(sound, "beep.wav"), os.path.join(game, "音😀.wav"))
+        h.script("sub.qsf", '$subform=$@form\n/retlnk\n', game)
+        h.script("next.qsf", '$linked=$linked+1\n/retlnk\n', game)
+        os.rename(os.path.join(game, "next.qsf"), os.path.join(game, "次😀.qsf"))
+        raw = os.path.join(game, "caf").encode() + b"\xe9.sav"  # a name that is not UTF-8
+        main = h.script("main.qsf", "\n".join([
+            '$a="こんにちは"',
+            # Saves chosen in the dialog, written and read back.
+            '/selfile $f,"*.sav|*.sav",1', '/open $f,1', '/write $a', '/close',
+            '/selfile $g,"*.sav|*.sav",1', '/open $g,1', '/write $f', '/close',
+            '/selfile $r,"*.sav|*.sav",1', '/open $r,1', '/write $a', '/close',
+            '/open $f,0', '/read $x', '/close', '/open $g,0', '/read $y', '/close',
+            '/open $r,0', '/read $z', '/close',
+            # Beside the script through $@form, then a picture under a chosen name.
+            '/open $@form+"data.dat",1', '/write $a', '/close', '/open $@form+"data.dat",0', '/read $w', '/close',
+            '/selfile $p,"*.bmp|*.bmp",1', '/screen 1,8,8', '/color 255,0,0', '/boxf 1,0,0,8,8',
+            '/picsave 1,$p', '/pload 0,$p,10,10', '/point 0,12,12',
+            # Scripts: beside this one, and one chosen by name.
+            '$linked=0', '/link $@form+"sub.qsf"', '/selfile $l,"*.qsf|*.qsf",0', '/link $l',
+            # Music and an effect chosen by name.
+            '/selfile $m,"*.mid|*.mid",0', '/music $m,1', '/selfile $s,"*.wav|*.wav",0', '/se $s',
+            '/dialog $f+" "+$g,0,$@form',
+            '$end=1', ""]), game)
+        answers = os.path.join(h.tmp, "answers.txt")
+        h.put(answers, b"".join(b"path " + a + b"\n" for a in [
+            os.path.join(game, "café.sav").encode(), os.path.join(game, "セーブ😀.sav").encode(), raw,
+            os.path.join(game, "絵😀.bmp").encode(), os.path.join(game, "次😀.qsf").encode(),
+            os.path.join(game, "曲é.mid").encode(), os.path.join(game, "音😀.wav").encode()]))
+        logs = os.path.join(h.tmp, "logs")
+        os.makedirs(logs)
+        log = os.path.join(logs, "sound.log")
+        before = h.snapshot(skip=(game, logs))
+        p = h.run(["--answers", answers, "--sound-log", log, main])
+        err, out = text_of(p)
+        check(p.returncode == 0, "names: exit %d\n%s" % (p.returncode, err))
+        check("$end=1" in out, "names: the script did not reach its end\n" + out)
+        hello = '"こんにちは"\r\n'.encode("cp932")
+        for path in [os.path.join(game, "café.sav").encode(), raw, os.path.join(game, "data.dat").encode()]:
+            got = open(path, "rb").read() if os.path.exists(path) else None
+            check(got == hello, "names: %r holds %r" % (path, got))
+        for line in ['$x="こんにちは"', '$y="%s"' % os.path.join(game, "café.sav"), '$z="こんにちは"',
+                     '$w="こんにちは"', '$@form="%s/"' % game, '$subform="%s/"' % game, '$linked=1',
+                     '$@rval=255', '$f="%s"' % os.path.join(game, "café.sav"),
+                     '$g="%s"' % os.path.join(game, "セーブ😀.sav")]:
+            check(line in out, "names: the dump lacks %s\n%s" % (line, out))
+        check(os.path.exists(os.path.join(game, "絵😀.bmp")), "names: the picture was not written")
+        sounds = open(log, "rb").read().decode("utf-8", "replace") if os.path.exists(log) else ""
+        check("open %s\n" % os.path.join(game, "曲é.mid") in sounds, "names: /music\n" + sounds)
+        check(("wave %s" % os.path.join(game, "音😀.wav")) in sounds and "(missing)" not in sounds,
+              "names: /se\n" + sounds)
+        # The box shows the real names, in its text and its title.
+        check("%s %s" % (os.path.join(game, "café.sav"), os.path.join(game, "セーブ😀.sav")) in err,
+              "names: the box\n" + err)
+        check("\n%s/\n" % game in err, "names: the box's title\n" + err)
+        after = h.snapshot(skip=(game, logs))
+        check(after == before, "names: changed outside the game's folder: %r"
+              % sorted(set(after.items()) ^ set(before.items())))
+    finally:
+        h.close()
+
+
 if __name__ == "__main__":
     QLUMEN, group = sys.argv[1], sys.argv[2]
     SRC = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
@@ -520,5 +591,5 @@ if __name__ == "__main__":
     FIRST_BMP = next(os.path.join(r, n) for r, _, ns in os.walk(os.path.join(SRC, "tests", "fixtures"))
                      for n in sorted(ns) if n.lower().endswith(".bmp"))
     {"refusals": refusals, "allowed": allowed, "bounds": bounds, "pictures": pictures, "saves": saves,
-     "export": export}[group]()
+     "export": export, "names": names}[group]()
     sys.exit(1 if FAILURES else 0)

@@ -103,3 +103,76 @@ TEST(Paths, ToUtf8) {
     }
   }
 }
+
+// Names from the system carry what CP932 lacks as codes of its user-defined
+// area, and convert back to the same bytes; what CP932 holds stays itself.
+TEST(Paths, NamesRoundTrip) {
+  NameCodes names;
+  names.Reserve(Text{u'x', 0xF9FB});  // a script writes this user-defined character itself
+  constexpr Char kTop = 0xF9FC, kNext = 0xF9FA, kThird = 0xF9F9;  // 0xF9FB is the script's
+  struct Case {
+    const char* what;
+    std::string real;
+    Text text;          // as scripts see it
+    std::string shown;  // as boxes and fonts get it
+  };
+  const Case cases[] = {
+      {"a CP932 character", "/g/セーブ.sav", u"/g/" + Text{0x835A, 0x815B, 0x8375} + u".sav", "/g/セーブ.sav"},
+      {"a Latin letter CP932 lacks", "café.sav", Text{u'c', u'a', u'f', kTop} + u".sav", "café.sav"},
+      {"the same letter again", "/é/é", Text{u'/', kTop, u'/', kTop}, "/é/é"},
+      {"an emoji", "😀.sav", Text{kNext} + u".sav", "😀.sav"},
+      // CP932 maps the wave dash to its full-width tilde, which converts back
+      // to another character: carried, so the name stays the same.
+      {"a character CP932 only approximates", "〜", Text{kThird}, "〜"},
+      {"a byte that is not UTF-8", "caf\xE9", Text{u'c', u'a', u'f', Char(0xF9F8)}, "caf\xEF\xBF\xBD"},
+      {"a backslash in a name", "a\\b", Text{u'a', Char(0xF9F7), u'b'}, "a\\b"},
+      // A brace is a CP932 character (storing a text cuts it there, as always).
+      {"a double quote and a brace", "q\"}", Text{u'q', Char(0xF9F6), u'}'}, "q\"}"},
+  };
+  for (const Case& c : cases) {
+    const Text t = ScriptName(c.real, names);
+    EXPECT_EQ(t, c.text) << c.what;
+    EXPECT_EQ(ToUtf8(t, &names, Utf8For::Path), c.real) << c.what;
+    EXPECT_EQ(ToUtf8(t, &names), c.shown) << c.what;
+    EXPECT_EQ(MapPath(t, &names), c.real) << c.what;
+  }
+  // The script's own character keeps its meaning: iconv's private-use form.
+  EXPECT_EQ(ToUtf8(Text{0xF9FB}, &names), "\xEE\x9D\x96");
+  EXPECT_EQ(ToUtf8(Text{0xF040}, &names), "\xEE\x80\x80");
+  // A private-use character in a name is carried too, never taken for the
+  // script's character of the same code.
+  EXPECT_EQ(ScriptName("\xEE\x80\x80", names), Text{Char(0xF9F5)});
+  EXPECT_EQ(names.Given(), 7u);
+
+  // Typed text keeps CP932's nearest character and a "?" for the rest, one
+  // for each character or stray byte.
+  EXPECT_EQ(FromUtf8("café〜"), (Text{u'c', u'a', u'f', u'?', 0x8160}));
+  EXPECT_EQ(FromUtf8("caf\xE9.sav"), u"caf?.sav");
+  EXPECT_EQ(FromUtf8("a\\b\"}"), u"a\\b\"}");
+}
+
+// 1880 codes, less those a script writes itself; the next name is refused.
+TEST(Paths, NameCodesRunOut) {
+  NameCodes names;
+  names.Reserve(Text{0xF040, 0xF041});
+  auto nth = [](uint32_t i) {  // distinct characters CP932 lacks: U+20000 on
+    uint32_t cp = 0x20000 + i;
+    return std::string{char(0xF0 | (cp >> 18)), char(0x80 | ((cp >> 12) & 0x3F)), char(0x80 | ((cp >> 6) & 0x3F)),
+                       char(0x80 | (cp & 0x3F))};
+  };
+  std::string all;
+  for (uint32_t i = 0; i < NameCodes::kCapacity - 2; ++i) all += nth(i);
+  const Text t = ScriptName(all, names);
+  ASSERT_EQ(t.size(), NameCodes::kCapacity - 2);
+  EXPECT_EQ(t.front(), 0xF9FC);
+  EXPECT_EQ(t.back(), 0xF042);
+  EXPECT_EQ(ToUtf8(t, &names), all);
+  EXPECT_EQ(ScriptName(nth(0) + "/" + nth(5), names).size(), 3u);  // known characters need no new code
+  try {
+    ScriptName("/games/" + nth(5000), names);
+    ADD_FAILURE() << "no code was left";
+  } catch (const ScriptErrorEx& e) {
+    EXPECT_NE(e.message.find("1880"), std::string::npos) << e.message;
+    EXPECT_NE(e.message.find("/games/"), std::string::npos) << e.message;
+  }
+}

@@ -26,8 +26,8 @@ int main(int argc, char** argv) {
   int status;
   {
     auto machine = std::make_unique<Machine>(platform, run);
-    machine->in.programFolder = ScriptName("/qlumen/");
-    status = machine->Run(ScriptName(script));
+    machine->in.programFolder = ScriptName("/qlumen/", machine->in.names);
+    status = machine->Run(ScriptName(script, machine->in.names));
     platform.ShowFrame();  // the last picture, while page 0 is still there
   }
   JsEnded(status);
