@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstdarg>
 #include <cstdio>
@@ -214,9 +215,11 @@ int ConvertCommand(const std::vector<std::string>& args) {
     out = args[1];
   } else {
     fs::path p(in);
-    p.replace_extension(".qsf");
+    std::string ext = p.extension().string();
+    for (char& c : ext) c = char(std::tolower(static_cast<unsigned char>(c)));
+    inPlace = ext == ".qsf";  // "GAME.QSF" too
+    if (!inPlace) p.replace_extension(".qsf");
     out = p.string();
-    inPlace = out == in;
     std::error_code ec;
     if (!inPlace && fs::symlink_status(out, ec).type() != fs::file_type::not_found) {
       std::fprintf(stderr,
