@@ -16,6 +16,16 @@ function activate(context) {
       `qlumen-lsp を起動できません / cannot start qlumen-lsp (${command}): ${err.message}`);
   });
   context.subscriptions.push({ dispose: () => client && client.stop() });
+  // Scripts are Shift-JIS with CR LF only. The encoding is the language's
+  // default (never guessed, so an ASCII file stays Shift-JIS when Japanese is
+  // typed into it); files.eol applies to new files alone, so a script opened
+  // with LF line ends gets CR LF when it is saved.
+  context.subscriptions.push(vscode.workspace.onWillSaveTextDocument((event) => {
+    const doc = event.document;
+    if (doc.languageId === 'qlumen' && doc.eol !== vscode.EndOfLine.CRLF) {
+      event.waitUntil(Promise.resolve([vscode.TextEdit.setEndOfLine(vscode.EndOfLine.CRLF)]));
+    }
+  }));
 }
 
 function deactivate() {

@@ -59,25 +59,6 @@ Place PlaceOfByte(std::string_view bytes, size_t offset) {
   return p;
 }
 
-bool LooksLikeUtf8(std::string_view b, size_t& first) {
-  bool multi = false;
-  for (size_t i = 0; i < b.size();) {
-    uint8_t c = uint8_t(b[i]);
-    if (c < 0x80) {
-      ++i;
-      continue;
-    }
-    size_t n = c >= 0xF0 && c <= 0xF4 ? 4 : c >= 0xE0 ? 3 : c >= 0xC2 && c <= 0xDF ? 2 : 0;
-    if (n == 0 || i + n > b.size()) return false;
-    for (size_t k = 1; k < n; ++k)
-      if ((uint8_t(b[i + k]) & 0xC0) != 0x80) return false;
-    if (!multi) first = i;
-    multi = true;
-    i += n;
-  }
-  return multi;
-}
-
 Finding Make(Place at, int32_t length, Severity s, const char* code, std::string text) {
   Finding f;
   f.range.start = at;
@@ -516,7 +497,7 @@ std::vector<Finding> FileFormFindings(std::string_view b) {
   if (b.size() >= 3 && b.compare(0, 3, "\xEF\xBB\xBF") == 0) {
     out.push_back(Make({1, 1}, 1, Severity::Error, "not-shift-jis",
                        "the file is UTF-8 (it begins with a byte-order mark); scripts are read as Shift-JIS (CP932)"));
-  } else if (LooksLikeUtf8(b, first)) {
+  } else if (LooksLikeUtf8(b, &first)) {
     out.push_back(Make(PlaceOfByte(b, first), 1, Severity::Error, "not-shift-jis",
                        "the file looks like UTF-8; scripts are read as Shift-JIS (CP932), so its Japanese would be garbled"));
   }

@@ -1,5 +1,5 @@
 /* The qlumen command: starts qlumen-headless for a run with --headless (and
- * for --help, --help-command, --check, --replay and --version) and qlumen-desktop otherwise. Headless runs so
+ * for --help, --help-command, --check, --convert, --replay and --version) and qlumen-desktop otherwise. Headless runs so
  * never load the window, dialog and sound libraries, which take longer to
  * load than most scripts take to run.
  *
@@ -36,7 +36,8 @@ int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i)
     if (strcmp(argv[i], "--headless") == 0 || strcmp(argv[i], "--help") == 0 ||
         strcmp(argv[i], "-h") == 0 || strcmp(argv[i], "--version") == 0 ||
-        strcmp(argv[i], "--help-command") == 0 || strcmp(argv[i], "--check") == 0 || strcmp(argv[i], "--replay") == 0)
+        strcmp(argv[i], "--help-command") == 0 || strcmp(argv[i], "--check") == 0 || strcmp(argv[i], "--replay") == 0 ||
+        strcmp(argv[i], "--convert") == 0)
       program = "qlumen-headless";
 
   char self[PATH_MAX];

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "analysis/check.hpp"
+#include "analysis/convert.hpp"
 #include "app/command_help.hpp"
 #include "app/run_watch.hpp"
 #include "app/version.h"
@@ -61,6 +62,11 @@ const char kUsage[] =
     "  --check SCRIPT...   report problems in the scripts without running them, as\n"
     "                      file:line:column: error|warning: text; exit status 1\n"
     "                      when one is an error\n"
+    "  --convert IN [OUT]  write a script saved as UTF-8 (LF or CR LF) as Shift-JIS\n"
+    "                      with CR LF: to OUT (- for standard output), else to IN\n"
+    "                      with .qsf for its extension; a .qsf IN is replaced and\n"
+    "                      kept as IN.bak. Exit status 1, writing nothing, when a\n"
+    "                      character has no Shift-JIS form (FILE:LINE:COL: error)\n"
     "  --trace[=FILE]      write each statement as it runs (file:line: statement)\n"
     "                      and the values it stores to FILE or standard error\n"
     "  --timeout MS        end the run after MS milliseconds of real time\n"
@@ -210,6 +216,8 @@ int main(int argc, char** argv) {
       return 0;
     } else if (a == "--check") {
       return CheckScripts(argc - i - 1, argv + i + 1);
+    } else if (a == "--convert") {
+      return analysis::ConvertCommand(std::vector<std::string>(argv + i + 1, argv + argc));
     } else if (a == "--help-command") {
       return PrintCommandHelp(i + 1 < argc ? argv[i + 1] : "");
     } else if (a == "--headless") {

@@ -28,6 +28,13 @@ bool IsScrambledName(const Text& path) {
   return LowerCase(name.substr(dot)) == u".qsx";
 }
 
+// Added to an error box when the script looks like it was saved as UTF-8:
+// its Japanese is garbled and its lines may run together, so the error
+// itself is most likely a consequence.
+constexpr const char* kUtf8Hint =
+    "このスクリプトは UTF-8 で保存されているようです。Shift-JIS (CR LF) で保存し直すか、"
+    "qlumen --convert で変換して下さい。";
+
 bool FileExists(const Text& path, const NameCodes& names) {
   struct stat st;
   return ::stat(MapPath(path, &names).c_str(), &st) == 0 && S_ISREG(st.st_mode);
@@ -68,6 +75,7 @@ int Machine::Run(const Text& scriptPath) {
   auto failureBox = [&](int number, const std::string& description) {
     std::string text = description + "\r\nファイル: " + ToUtf8(in.scriptPath, &in.names) + "\r\n発生場所: " +
                        std::to_string(in.lineNumber) + "行目\r\n発生文: " + ToUtf8(in.CurrentStatement(), &in.names);
+    if (in.scriptLooksUtf8) text += std::string("\r\n") + kUtf8Hint;
     platform.MessageBox(text, "エラー " + std::to_string(number), Buttons::Ok, Icon::Warning);
     EndAfterBox();
     return 2;
@@ -113,6 +121,7 @@ int Machine::Run(const Text& scriptPath) {
                          std::to_string(in.ErrorLine()) + "行目\r実行中の命令：" +
                          ToUtf8(in.CurrentCommand(), &in.names) + "\rエラーの内容：" + e.message +
                          "\r\rスクリプトファイルを調べて下さい。強制終了します。";
+      if (in.scriptLooksUtf8) text += std::string("\r") + kUtf8Hint;
       platform.MessageBox(text, "エラー", Buttons::Ok, Icon::Warning);
       EndAfterBox();
       return 1;

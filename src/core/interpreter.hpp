@@ -157,6 +157,9 @@ class Interpreter {
   int32_t lineNumber = 1;
   Text scriptPath;
   bool scrambledMode = false;
+  // The script loaded last is valid UTF-8 with characters beyond ASCII:
+  // saved in the wrong encoding, which the error boxes point out.
+  bool scriptLooksUtf8 = false;
   Text scriptFolder;
   Text programFolder;  // ends with "/"
   // The characters of the names the system gave this run that CP932 lacks,

@@ -1,4 +1,5 @@
 // The loader: a script file's bytes split into statements and labels.
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstdio>
@@ -28,6 +29,7 @@ constexpr auto kPlainByte = [] {
 }  // namespace
 
 void Interpreter::LoadScript() {
+  scriptLooksUtf8 = false;
   std::string bytes;
   {
     OpenedFile file = files.OpenRead(scriptPath);
@@ -61,6 +63,11 @@ void Interpreter::LoadScript() {
     if (bytes.size() < 6 || bytes.compare(0, 6, kScrambleHeader) != 0) throw ScrambledHeaderEx{};
     uint8_t mask = bytes.size() > 6 ? uint8_t(uint8_t(bytes[6]) ^ kScrambleConstant) : kScrambleConstant;
     r = StatementReader(data, bytes.size(), 8, mask);
+    std::string plain = bytes.substr(std::min<size_t>(bytes.size(), 8));
+    for (char& c : plain) c = char(uint8_t(c) ^ mask);
+    scriptLooksUtf8 = LooksLikeUtf8(plain);
+  } else {
+    scriptLooksUtf8 = LooksLikeUtf8(bytes);
   }
 
   // One statement's characters are gathered in `t`, whose room is reused;
@@ -148,6 +155,25 @@ bool StatementReader::Next(Text& t) {
       t.push_back(Char(b));
     }
   }
+}
+
+bool LooksLikeUtf8(std::string_view b, size_t* first) {
+  bool multi = false;
+  for (size_t i = 0; i < b.size();) {
+    uint8_t c = uint8_t(b[i]);
+    if (c < 0x80) {
+      ++i;
+      continue;
+    }
+    size_t n = c >= 0xF0 && c <= 0xF4 ? 4 : c >= 0xE0 ? 3 : c >= 0xC2 && c <= 0xDF ? 2 : 0;
+    if (n == 0 || i + n > b.size()) return false;
+    for (size_t k = 1; k < n; ++k)
+      if ((uint8_t(b[i + k]) & 0xC0) != 0x80) return false;
+    if (!multi && first) *first = i;
+    multi = true;
+    i += n;
+  }
+  return multi;
 }
 
 Text LabelNameOf(TextView argument) {

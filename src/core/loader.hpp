@@ -3,6 +3,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
 
 #include "core/text.hpp"
 
@@ -58,6 +59,12 @@ inline size_t CutComment(Text& t) {
   if (semi != Text::npos) t.resize(semi);
   return semi;
 }
+
+// True when the bytes are valid UTF-8 holding at least one character beyond
+// ASCII: a script saved as UTF-8 by mistake (Shift-JIS text with Japanese in
+// it is almost never valid UTF-8). `first` gets the offset of the first such
+// character. A byte-order mark counts as such a character.
+bool LooksLikeUtf8(std::string_view bytes, size_t* first = nullptr);
 
 // The label a /go or /gosub argument names: blanks dropped, one "}" at the
 // end removed, and a "*" put in front when it has none.

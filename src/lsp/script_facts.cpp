@@ -144,4 +144,76 @@ ScriptFacts Analyse(const Document& doc) {
   return f;
 }
 
+std::vector<Finding> FileFormFindings(std::string_view bytes, const Document& doc) {
+  std::vector<Finding> out;
+  // Lines as the protocol counts them: CR LF, LF and CR each end one.
+  auto placeOf = [&](size_t offset) {
+    int line = 0;
+    size_t lineStart = 0;
+    for (size_t i = 0; i < offset && i < bytes.size(); ++i) {
+      if (bytes[i] == '\r' || bytes[i] == '\n') {
+        if (bytes[i] == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') ++i;
+        ++line;
+        lineStart = i + 1;
+      }
+    }
+    return std::make_pair(std::min(line, doc.LineCount() - 1), offset - std::min(offset, lineStart));
+  };
+  auto lineEnd = [&](int line) {
+    int end = static_cast<int>(doc.Line(line).size());
+    return Span{line, end, end};
+  };
+  for (const analysis::Finding& x : analysis::FileFormFindings(bytes)) {
+    Span at;
+    if (x.code == "not-shift-jis") {
+      size_t first = 0;
+      LooksLikeUtf8(bytes, &first);
+      bool bom = bytes.substr(0, 3) == "\xEF\xBB\xBF";
+      auto [line, byte] = placeOf(bom ? 0 : first);
+      // The editor decoded the same UTF-8, so the bytes before it on its
+      // line are the same; the character is one sequence long.
+      std::string_view text = doc.Line(line);
+      int begin = static_cast<int>(std::min(byte, text.size()));
+      int length = bom ? 0 : std::min<int>(SequenceLength(static_cast<unsigned char>(bytes[first])),
+                                           static_cast<int>(text.size()) - begin);
+      at = {line, begin, begin + length};
+    } else if (x.code == "lf-line-end") {
+      size_t lf = 0;
+      while (lf < bytes.size() && !(bytes[lf] == '\n' && (lf == 0 || bytes[lf - 1] != '\r'))) ++lf;
+      at = lineEnd(placeOf(lf).first);
+    } else {
+      at = lineEnd(doc.LineCount() - 1);
+    }
+    out.push_back({at, x.severity == analysis::Severity::Error, x.code, x.text});
+  }
+  return out;
+}
+
+std::string PathOfUri(std::string_view uri) {
+  constexpr std::string_view kScheme = "file://";
+  if (uri.size() < kScheme.size() || uri.substr(0, kScheme.size()) != kScheme) return {};
+  uri.remove_prefix(kScheme.size());
+  size_t slash = uri.find('/');
+  if (slash == std::string_view::npos) return {};
+  std::string_view host = uri.substr(0, slash);
+  if (!host.empty() && host != "localhost") return {};
+  uri.remove_prefix(slash);
+  auto hex = [](char c) {
+    return c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
+  };
+  std::string path;
+  for (size_t i = 0; i < uri.size(); ++i) {
+    if (uri[i] == '?' || uri[i] == '#') break;
+    if (uri[i] == '%' && i + 2 < uri.size() && hex(uri[i + 1]) >= 0 && hex(uri[i + 2]) >= 0) {
+      char c = static_cast<char>(hex(uri[i + 1]) * 16 + hex(uri[i + 2]));
+      if (c == '\0') return {};
+      path.push_back(c);
+      i += 2;
+    } else {
+      path.push_back(uri[i]);
+    }
+  }
+  return path;
+}
+
 }  // namespace qlumen::lsp

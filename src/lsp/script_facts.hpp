@@ -5,6 +5,7 @@
 // line of the editor's UTF-8 text.
 #pragma once
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "lsp/document.hpp"
@@ -59,5 +60,15 @@ struct ScriptFacts {
 // Analyses the editor's text as the file it will be saved as: Shift-JIS, with
 // CR LF line ends. A character that Shift-JIS cannot hold is a warning.
 ScriptFacts Analyse(const Document& doc);
+
+// The file form findings of `qlumen --check` (UTF-8, LF without CR, no line
+// break after the last line) for the bytes of the file on disk, placed where
+// the editor shows them in `doc`: the first character beyond ASCII, the end
+// of the first line ended by LF alone, the end of the last line.
+std::vector<Finding> FileFormFindings(std::string_view bytes, const Document& doc);
+
+// The local path of a "file:" URI (percent escapes decoded); empty for any
+// other URI.
+std::string PathOfUri(std::string_view uri);
 
 }  // namespace qlumen::lsp

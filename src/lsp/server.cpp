@@ -1,7 +1,15 @@
 #include "lsp/server.hpp"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <cstdlib>
 #include <set>
+
+#include "core/game_files.hpp"
+#include "core/interpreter.hpp"
 
 namespace qlumen::lsp {
 
@@ -74,7 +82,7 @@ json Server::Dispatch(const std::string& method, const json& params) {
     lang_ = LanguageOf(params);
     return {{"capabilities",
              {{"positionEncoding", "utf-16"},
-              {"textDocumentSync", {{"openClose", true}, {"change", kSyncFull}}},
+              {"textDocumentSync", {{"openClose", true}, {"change", kSyncFull}, {"save", {{"includeText", false}}}}},
               {"hoverProvider", true},
               {"completionProvider", {{"triggerCharacters", {"/", "*", "$"}}}},
               {"definitionProvider", true},
@@ -84,7 +92,7 @@ json Server::Dispatch(const std::string& method, const json& params) {
             {"serverInfo", {{"name", "qlumen-lsp"}}}};
   }
   if (method == "initialized" || method == "$/setTrace" || method == "$/cancelRequest" ||
-      method == "workspace/didChangeConfiguration" || method == "textDocument/didSave") {
+      method == "workspace/didChangeConfiguration") {
     return nullptr;
   }
   if (method == "shutdown") {
@@ -96,7 +104,17 @@ json Server::Dispatch(const std::string& method, const json& params) {
     return nullptr;
   }
   if (method == "textDocument/didOpen") {
-    Update(params.at("textDocument").at("uri"), params.at("textDocument").at("text"));
+    Update(params.at("textDocument").at("uri"), params.at("textDocument").at("text"), true);
+    return nullptr;
+  }
+  if (method == "textDocument/didSave") {
+    // The file's bytes are what the editor wrote: its encoding and line ends
+    // may have changed with them.
+    std::string uri = params.at("textDocument").at("uri");
+    if (open_.count(uri)) {
+      ReadFileForm(uri);
+      Publish(uri);
+    }
     return nullptr;
   }
   if (method == "textDocument/didChange") {
@@ -121,17 +139,49 @@ json Server::Dispatch(const std::string& method, const json& params) {
   return {{"__unknown", true}};
 }
 
-void Server::Update(const std::string& uri, std::string text) {
+void Server::Update(const std::string& uri, std::string text, bool opened) {
   Open& o = open_[uri];
   o.doc.SetText(std::move(text));
+  if (opened) ReadFileForm(uri);
   o.facts = Analyse(o.doc);
   Publish(uri);
 }
 
+// The editor gives the text it decoded, not the file's bytes: whether the
+// file is Shift-JIS with CR LF can only be told from the file itself, so it
+// is read from disk (local files only) when the document opens and when it
+// is saved. A document that is not saved yet has no file form to report:
+// the editor writes it as its settings say.
+void Server::ReadFileForm(const std::string& uri) {
+  Open& o = open_[uri];
+  o.fileForm.clear();
+  std::string path = PathOfUri(uri);
+  std::string ext = path.size() >= 4 ? path.substr(path.size() - 4) : "";
+  std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+  if (path.empty() || ext == ".qsx") return;  // a scrambled script is not edited as text
+  // Only a regular file is read: a FIFO or a device could block or never end.
+  int fd = ::open(path.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return;
+  struct stat st;
+  std::string bytes;
+  bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ReadWhole(fd, kMaxScriptBytes, bytes) == 0;
+  ::close(fd);
+  if (ok) o.fileForm = FileFormFindings(bytes, o.doc);
+}
+
 void Server::Publish(const std::string& uri) {
   const Open& o = open_.at(uri);
+  std::vector<Finding> all = o.facts.findings;
+  for (Finding f : o.fileForm) {
+    // Placed in the text as it was read; edits since may have shortened it.
+    f.span.line = std::min(f.span.line, o.doc.LineCount() - 1);
+    all.push_back(f);
+  }
+  std::stable_sort(all.begin(), all.end(), [](const Finding& x, const Finding& y) {
+    return x.span.line != y.span.line ? x.span.line < y.span.line : x.span.begin < y.span.begin;
+  });
   json diags = json::array();
-  for (const auto& f : o.facts.findings) {
+  for (const auto& f : all) {
     diags.push_back({{"range", Range(o, f.span)},
                      {"severity", f.error ? kSeverityError : kSeverityWarning},
                      {"source", "qlumen"},

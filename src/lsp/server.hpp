@@ -29,10 +29,16 @@ class Server {
   struct Open {
     Document doc;
     ScriptFacts facts;
+    // The encoding and line-end findings of the file as it is on disk, read
+    // when the document opens and each time it is saved.
+    std::vector<Finding> fileForm;
   };
 
   nlohmann::json Dispatch(const std::string& method, const nlohmann::json& params);
-  void Update(const std::string& uri, std::string text);
+  // A new text; `opened`: the document has just been opened, so its file
+  // on disk is read too.
+  void Update(const std::string& uri, std::string text, bool opened = false);
+  void ReadFileForm(const std::string& uri);
   void Publish(const std::string& uri);
 
   nlohmann::json Hover(const nlohmann::json& params);

@@ -8,9 +8,12 @@ The document holds Japanese text before the places that are checked, and a
 character outside the Basic Multilingual Plane (two UTF-16 units), so every
 column tests the mapping between the protocol's UTF-16 columns and the text.
 """
-import json, subprocess, sys
+import json, os, pathlib, shutil, subprocess, sys, tempfile
 
-URI = "file:///tmp/game.qsf"
+# A file that is not on disk: an editor's new buffer, whose file form is the
+# editor's to choose (the server reads a document's file only when it exists).
+TMP = tempfile.mkdtemp(prefix="qlumen-lsp-")
+URI = pathlib.Path(TMP, "unsaved.qsf").as_uri()
 
 # Line numbers below are 0-based, as in the protocol.
 SCRIPT = "\r\n".join([
@@ -66,11 +69,11 @@ class Session:
                 length = int(value)
         return json.loads(self.proc.stdout.read(length).decode("utf-8"))
 
-    def diagnostics(self):
+    def diagnostics(self, uri=URI):
         """The next diagnostics published for the document."""
         while True:
             msg = self.notes.pop(0) if self.notes else self.read()
-            if msg.get("method") == "textDocument/publishDiagnostics" and msg["params"]["uri"] == URI:
+            if msg.get("method") == "textDocument/publishDiagnostics" and msg["params"]["uri"] == uri:
                 return msg["params"]["diagnostics"]
 
 
@@ -176,7 +179,53 @@ def main():
     e.send("shutdown")
     e.notify("exit")
     assert e.proc.wait(timeout=10) == 0
+
+    file_form(sys.argv[1])
     print("qlumen-lsp session ok")
+
+
+def file_form(program):
+    """A script saved as UTF-8 gets the finding `qlumen --check` gives, from
+    the file's bytes on disk (the editor sends the text it decoded), in a
+    folder whose name the URI percent-escapes; saving it as Shift-JIS with
+    CR LF clears it."""
+    s = Session(program)
+    caps = s.send("initialize", {"processId": None, "rootUri": None, "capabilities": {}, "locale": "en"})["capabilities"]
+    assert caps["textDocumentSync"]["save"] is not None, caps  # or the editor never says it saved
+    folder = pathlib.Path(TMP, "ゲーム 1")
+    folder.mkdir()
+    text = '$a=1\n/print 0,0,0,"あいう"\n'
+    check_text = "the file looks like UTF-8; scripts are read as Shift-JIS (CP932), so its Japanese would be garbled"
+    # (line end, diagnostics as (code, line, start, end))
+    cases = [
+        ("\n", [("lf-line-end", 0, 4, 4), ("not-shift-jis", 1, 14, 15)]),
+        ("\r\n", [("not-shift-jis", 1, 14, 15)]),
+    ]
+    for n, (eol, want) in enumerate(cases):
+        path = folder / ("utf8_%d.qsf" % n)
+        path.write_bytes(text.replace("\n", eol).encode("utf-8"))
+        uri = path.as_uri()
+        assert "%20" in uri and "%E3%82" in uri, uri
+        s.notify("textDocument/didOpen", {"textDocument": {"uri": uri, "languageId": "qlumen", "version": 1,
+                                                           "text": text.replace("\n", eol)}})
+        diags = s.diagnostics(uri)
+        got = [(d["code"], d["range"]["start"]["line"], d["range"]["start"]["character"],
+                d["range"]["end"]["character"]) for d in diags]
+        assert got == want, (eol, diags)
+        assert all(d["severity"] == 1 for d in diags), diags
+        assert [d["message"] for d in diags if d["code"] == "not-shift-jis"] == [check_text], diags
+        # An edit keeps the finding: the file on disk is still UTF-8.
+        s.notify("textDocument/didChange", {"textDocument": {"uri": uri, "version": 2},
+                                            "contentChanges": [{"text": text + "$b=2\n"}]})
+        assert "not-shift-jis" in [d["code"] for d in s.diagnostics(uri)]
+        # Saved as Shift-JIS with CR LF: nothing left to report.
+        path.write_bytes((text + "$b=2\n").replace("\n", "\r\n").encode("cp932"))
+        s.notify("textDocument/didSave", {"textDocument": {"uri": uri}})
+        assert s.diagnostics(uri) == [], eol
+    s.send("shutdown")
+    s.notify("exit")
+    assert s.proc.wait(timeout=10) == 0
+    shutil.rmtree(TMP)
 
 
 if __name__ == "__main__":

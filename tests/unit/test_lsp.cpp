@@ -73,5 +73,47 @@ TEST(LspFacts, LabelsJumpsAndFindings) {
   EXPECT_EQ(codes, (std::vector<std::string>{"missing-label@2", "unknown-command@3"}));
 }
 
+// Only local files are read for their form: a URI of another scheme or
+// host, or one that hides a NUL, names none.
+TEST(LspFacts, PathOfUri) {
+  struct Case {
+    const char* uri;
+    const char* path;
+  } cases[] = {
+      {"file:///home/a/game.qsf", "/home/a/game.qsf"},
+      {"file://localhost/home/a/game.qsf", "/home/a/game.qsf"},
+      {"file:///home/a/%E3%82%B2%E3%83%BC%E3%83%A0%201/g.qsf", "/home/a/\xE3\x82\xB2\xE3\x83\xBC\xE3\x83\xA0 1/g.qsf"},
+      {"file:///a/100%25.qsf", "/a/100%.qsf"},
+      {"file:///a/%zz.qsf", "/a/%zz.qsf"},
+      {"file:///a/b.qsf%00.txt", ""},
+      {"file://server/share/game.qsf", ""},
+      {"untitled:Untitled-1", ""},
+      {"http://example.com/game.qsf", ""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(PathOfUri(c.uri), c.path) << c.uri;
+}
+
+// The file form findings are placed where the editor shows the file it
+// decoded: the first UTF-8 character on its own line, the end of the first
+// line ended by LF alone, the end of the last line.
+TEST(LspFacts, FileFormFindingsArePlacedInTheEditorsText) {
+  std::string bytes = "$a=1\n$b=\"\xE3\x81\x82\"";  // UTF-8, LF, no final line break
+  Document doc(bytes);
+  std::vector<Finding> f = FileFormFindings(bytes, doc);
+  ASSERT_EQ(f.size(), 3u);
+  EXPECT_EQ(f[0].code, "not-shift-jis");
+  EXPECT_EQ(f[0].span.line, 1);
+  EXPECT_EQ(f[0].span.begin, 4);
+  EXPECT_EQ(f[0].span.end, 7);
+  EXPECT_EQ(f[1].code, "lf-line-end");
+  EXPECT_EQ(f[1].span.line, 0);
+  EXPECT_EQ(f[1].span.begin, 4);
+  EXPECT_EQ(f[2].code, "no-final-line-break");
+  EXPECT_EQ(f[2].span.line, 1);
+  EXPECT_EQ(f[2].span.begin, 8);
+  // A Shift-JIS file with CR LF has none.
+  EXPECT_TRUE(FileFormFindings("$b=\"\x82\xA0\"\r\n", Document("$b=\"あ\"\r\n")).empty());
+}
+
 }  // namespace
 }  // namespace qlumen::lsp

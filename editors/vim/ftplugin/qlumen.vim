@@ -1,10 +1,11 @@
-" Scripts are Shift-JIS with CR LF line ends; new files are written that way.
+" Scripts are written as Shift-JIS (CP932) with CR LF line ends and a line
+" break after the last line, whatever form the file had when it was read.
 if exists('b:did_ftplugin')
   finish
 endif
 let b:did_ftplugin = 1
 setlocal commentstring=;\ %s comments=:;
-if &modifiable && line('$') == 1 && getline(1) ==# ''
-  setlocal fileencoding=cp932 fileformat=dos
+if &modifiable
+  setlocal fileencoding=cp932 fileformat=dos nobomb fixendofline
 endif
-let b:undo_ftplugin = 'setlocal commentstring< comments< fileencoding< fileformat<'
+let b:undo_ftplugin = 'setlocal commentstring< comments< fileencoding< fileformat< bomb< fixendofline<'
