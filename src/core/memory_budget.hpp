@@ -43,11 +43,13 @@ class MemoryBudget {
   int64_t used_ = 0;
 };
 
+// The characters a text holds inside its value, without memory of its own.
+inline const size_t kInlineTextChars = Text().capacity();
+
 // The memory a text holds outside the value that owns it: its whole
 // capacity once it no longer fits inside the value, nothing before.
 inline int64_t HeldBytes(const Text& t) {
-  static const size_t kInline = Text().capacity();
-  return t.capacity() > kInline ? int64_t(t.capacity() + 1) * int64_t(sizeof(Char)) : 0;
+  return t.capacity() > kInlineTextChars ? int64_t(t.capacity() + 1) * int64_t(sizeof(Char)) : 0;
 }
 
 // A page or picture of `pixels` 32-bit pixels.

@@ -56,11 +56,13 @@ void VariableStore::CreateSpecials() {
 }
 
 void VariableStore::ResetToSpecials() {
+  // Slots past the last one in use hold nothing already.
+  const int32_t last = std::min(slotCount_, kMaxSlots);
   names_.resize(6);
   slotCount_ = 6;
   index_.clear();
   for (int i = 0; i < 6; ++i) index_.emplace(names_[i].name, i);
-  for (size_t k = 7; k < slots_.size(); ++k) Clear(slots_[k]);
+  for (int32_t k = 7; k <= last; ++k) Clear(slots_[k]);
   ++generation;
   Recount();
 }
@@ -79,12 +81,17 @@ void VariableStore::Recount() {
   held_ = now;
 }
 
-void VariableStore::Put(Value& dst, Value&& v) {
-  Hold(HeldBytes(v.text) - HeldBytes(dst.text));
+void VariableStore::PutResized(Value& dst, Value&& v) {
+  const int64_t had = HeldBytes(dst.text);
+  const int64_t delta = HeldBytes(v.text) - had;
+  if (delta != 0) Hold(delta);
   dst.isText = v.isText;
   dst.number = v.number;
-  // The slot takes the new text's room as it is; its old room leaves with v.
-  dst.text.swap(v.text);
+  // The slot takes the new text's room as it is (moving a text that has
+  // room of its own hands the slot's old room to v, which lets it go); a
+  // short text over a long one is swapped in, so the long room goes too.
+  if (had == 0 || delta != -had) dst.text = std::move(v.text);
+  else dst.text.swap(v.text);
 }
 
 void VariableStore::DeclareName(const Text& name) {

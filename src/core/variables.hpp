@@ -54,7 +54,15 @@ class VariableStore {
   // Stores `v` into `dst`, a slot of this store, taking its text's memory
   // from the budget first (failure OutOfMemory, with the slot unchanged).
   // The slot's old text is let go of.
-  [[gnu::noinline]] void Put(Value& dst, Value&& v);
+  void Put(Value& dst, Value&& v) {
+    if (dst.text.capacity() == v.text.capacity()) {  // the same room: nothing to take or give
+      dst.isText = v.isText;
+      dst.number = v.number;
+      dst.text = std::move(v.text);
+      return;
+    }
+    PutResized(dst, std::move(v));
+  }
   // Stores a text into `dst` in place when it fits the room the slot's text
   // has already (true); false, with nothing done, when it needs more.
   bool PutInPlace(Value& dst, TextView text) {
@@ -83,6 +91,8 @@ class VariableStore {
     memory_.Change(delta);
     held_ += delta;
   }
+  // Put of a text whose room differs from the slot's.
+  [[gnu::noinline]] void PutResized(Value& dst, Value&& v);
   // Gives back what the store no longer holds after a reset.
   void Recount();
 
