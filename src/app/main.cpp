@@ -71,6 +71,9 @@ const char kUsage[] =
     "                      and the values it stores to FILE or standard error\n"
     "  --timeout MS        end the run after MS milliseconds of real time\n"
     "  --max-statements N  end the run before its statement N+1\n"
+    "  --memory-limit SIZE end the run with failure 7 when the script's texts,\n"
+    "                      arrays and pages need more than SIZE: 512M, 2G or a\n"
+    "                      number of MiB (default 1G)\n"
     "  --help-command WORD\n"
     "                      one command's entry of the reference, such as /print\n"
     "                      (Japanese when LANG begins with ja); alone, every command\n"
@@ -116,6 +119,30 @@ void DumpVariables(Machine& m, const std::string& path) {
   }
   if (f != stdout) std::fclose(f);
   else std::fflush(stdout);
+}
+
+// A size for --memory-limit: a whole number of MiB, or a whole number
+// followed by K, M or G (KiB, MiB, GiB; either letter case, "B" or "iB" may
+// follow), from 1 MiB to 1 TiB.
+bool MemorySize(const std::string& v, int64_t& bytes) {
+  constexpr uint64_t kLeast = uint64_t(1) << 20, kMost = uint64_t(1) << 40;
+  size_t i = 0;
+  uint64_t n = 0;
+  for (; i < v.size() && v[i] >= '0' && v[i] <= '9'; ++i) {
+    n = n * 10 + uint64_t(v[i] - '0');
+    if (n > kMost) return false;
+  }
+  if (i == 0) return false;
+  std::string unit;
+  for (char c : v.substr(i)) unit += char(std::tolower(static_cast<unsigned char>(c)));
+  uint64_t scale;
+  if (unit.empty() || unit == "m" || unit == "mb" || unit == "mib") scale = uint64_t(1) << 20;
+  else if (unit == "k" || unit == "kb" || unit == "kib") scale = uint64_t(1) << 10;
+  else if (unit == "g" || unit == "gb" || unit == "gib") scale = uint64_t(1) << 30;
+  else return false;
+  if (n > kMost / scale || n * scale < kLeast) return false;
+  bytes = int64_t(n * scale);
+  return true;
 }
 
 // --check: the findings of every script named, and 1 when one is an error.
@@ -244,6 +271,13 @@ int main(int argc, char** argv) {
       watch.timeoutMs = int64_t(number("--timeout", INT32_MAX));
     } else if (a == "--max-statements") {
       watch.maxStatements = int64_t(number("--max-statements", INT64_MAX));
+    } else if (a == "--memory-limit") {
+      std::string v = value("--memory-limit");
+      if (!MemorySize(v, run.memoryLimit)) {
+        std::fprintf(stderr, "qlumen: --memory-limit needs a size from 1M to 1024G, such as 512M or 2G, not \"%s\"\n",
+                     v.c_str());
+        return 64;
+      }
     } else if (a == "--no-hotkeys") {
       noHotkeys = true;
     } else if (a == "--soundfont") {

@@ -58,8 +58,9 @@ void CmdScreen(Call& call) {
   for (int i = 0; i < 8; ++i)
     if (i != page) total += int64_t(m.pages[i].image.width) * m.pages[i].image.height;
   if (total > kPagePixelBudget) RunTimeFailure(Failure::OutOfMemory);
-  if (page == 0) m.platform.SetScreenSize(width, height);
   Page& pg = m.pages[page];
+  m.in.memory.Change(PixelBytes(int64_t(width) * height - int64_t(pg.image.width) * pg.image.height));
+  if (page == 0) m.platform.SetScreenSize(width, height);
   if (pg.image.width != width || pg.image.height != height) {
     // The overlap keeps its pixels; newly exposed area shows the background.
     Image resized(width, height, pg.backColour);

@@ -3,6 +3,7 @@
 #include "commands/machine.hpp"
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -33,6 +34,10 @@ Machine::Machine(Platform& p, RunOptions o) : platform(p), options(std::move(o))
     }
   }
   picture1 = Image(1, 1, kWindowBackground);
+  in.memory.SetLimit(options.memoryLimit);
+  int64_t pixels = int64_t(picture1.width) * picture1.height;
+  for (const Page& pg : pages) pixels += int64_t(pg.image.width) * pg.image.height;
+  in.memory.Take(PixelBytes(pixels));
   fonts = std::make_unique<FontRenderer>();
   uint32_t seed = options.seedGiven
                       ? options.seed
@@ -98,11 +103,13 @@ bool Machine::CloseDataFile() {
   return ok;
 }
 
-void Machine::CloseDataFileAtEnd() {
+int Machine::CloseDataFileAtEnd() {
   std::string target = dataPending.ok() ? dataPending.targetPath() : std::string();
-  if (!CloseDataFile())
-    std::fprintf(stderr, "qlumen: データファイルを保存できませんでした / could not save %s: %s\n",
-                 target.c_str(), std::strerror(errno));
+  if (CloseDataFile()) return 0;
+  const int err = errno ? errno : EIO;
+  std::fprintf(stderr, "qlumen: データファイルを保存できませんでした / could not save %s: %s\n", target.c_str(),
+               std::strerror(err));
+  return err;
 }
 
 OpenedFile Machine::OpenGameFile(const Text& path) {

@@ -29,6 +29,9 @@ struct RunOptions {
   bool keepCwd = false;
   std::vector<std::string> allowDirs;
   bool unconfined = false;
+  // What the script may make grow in all (texts, arrays, pages) before it
+  // ends with failure 7.
+  int64_t memoryLimit = MemoryBudget::kDefaultLimit;
 };
 
 class Machine : public EventSink {
@@ -76,9 +79,9 @@ class Machine : public EventSink {
   // everything written on the disk. False (errno set) when that failed: the
   // old file is then as it was.
   bool CloseDataFile();
-  // The same at an end where no box can report a failure (it goes to
-  // standard error).
-  void CloseDataFileAtEnd();
+  // The same at the end of a run: 0, or the errno of a file written that
+  // could not be put in place, after one line on standard error naming it.
+  int CloseDataFileAtEnd();
   // Lets SIGINT and SIGTERM put the data file being written in place.
   void WatchDataFile();
   // The game root becomes the folder of `scriptPath`, and the current folder
@@ -96,6 +99,10 @@ class Machine : public EventSink {
 
   // Start-up routine: chooses, loads and runs scripts; returns the exit status.
   int Run(const Text& scriptPath);
+  // The box of a run-time failure at the running statement.
+  void FailureBox(int number, const std::string& description);
+  // After an error box: the data file saved (a save that cannot be put in
+  // place gets a failure box of its own), the music stopped.
   void EndAfterBox();
 };
 

@@ -25,10 +25,12 @@ bool IsPngName(const Text& name) {
 void CmdPload(Call& call) {
   Machine& m = call.machine;
   Text name;
+  Image loaded;
+  int page = 0, x = 0, y = 0;
   try {
-    int page = call.Number16();
+    page = call.Number16();
     name = call.TextArg();
-    int x = call.Number16(), y = call.Number16();
+    x = call.Number16(), y = call.Number16();
     Machine::CheckPage(page);
     // A PNG that cannot be read (missing included) gives no picture and no
     // message; the page stays as it was. A refused path always ends the run.
@@ -47,18 +49,24 @@ void CmdPload(Call& call) {
     if (png) {
       std::optional<Image> image = DecodePng(data, bytes.size());
       if (!image) return;
-      m.picture1 = std::move(*image);
+      loaded = std::move(*image);
     } else {
-      m.picture1 = DecodePicture(data, bytes.size());
+      loaded = DecodePicture(data, bytes.size());
     }
-    CopyArea(m.picture1, 0, 0, m.picture1.width, m.picture1.height, m.pages[page].image, x, y);
-    m.RefreshPage(page);
   } catch (const RunTimeFailureEx& e) {
     // The loader's unexpected failure is reported like a missing file.
     if (e.number == Failure::FileNotFound || e.number == Failure::LoaderUnexpected)
       ScriptError("\"" + ToUtf8(name, &m.in.names) + "\"というファイルは存在しません。");
     ScriptError(e.description);
   }
+  // The loading buffer takes the picture's memory from the run's budget: a
+  // picture that does not fit ends the run with failure 7, as anything that
+  // outgrows the budget does.
+  m.in.memory.Change(PixelBytes(int64_t(loaded.width) * loaded.height -
+                                int64_t(m.picture1.width) * m.picture1.height));
+  m.picture1 = std::move(loaded);
+  CopyArea(m.picture1, 0, 0, m.picture1.width, m.picture1.height, m.pages[page].image, x, y);
+  m.RefreshPage(page);
 }
 
 namespace {

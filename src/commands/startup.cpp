@@ -42,9 +42,21 @@ bool FileExists(const Text& path, const NameCodes& names) {
 
 }  // namespace
 
+void Machine::FailureBox(int number, const std::string& description) {
+  std::string text = description + "\r\nファイル: " + ToUtf8(in.scriptPath, &in.names) + "\r\n発生場所: " +
+                     std::to_string(in.lineNumber) + "行目\r\n発生文: " + ToUtf8(in.CurrentStatement(), &in.names);
+  if (in.scriptLooksUtf8) text += std::string("\r\n") + kUtf8Hint;
+  platform.MessageBox(text, "エラー " + std::to_string(number), Buttons::Ok, Icon::Warning);
+}
+
 // After an error box: the data file saved, the music stopped, the run over.
+// A save lost at this point gets its own box: the player must not believe it
+// was kept.
 void Machine::EndAfterBox() {
-  CloseDataFileAtEnd();
+  if (int err = CloseDataFileAtEnd()) {
+    Failure::Number n = WriteFailure(err);
+    FailureBox(n, FailureDescription(n));
+  }
   platform.MusicStop();
   platform.MusicClose();
 }
@@ -73,16 +85,19 @@ int Machine::Run(const Text& scriptPath) {
   MachineCommands commands(*this);
 
   auto failureBox = [&](int number, const std::string& description) {
-    std::string text = description + "\r\nファイル: " + ToUtf8(in.scriptPath, &in.names) + "\r\n発生場所: " +
-                       std::to_string(in.lineNumber) + "行目\r\n発生文: " + ToUtf8(in.CurrentStatement(), &in.names);
-    if (in.scriptLooksUtf8) text += std::string("\r\n") + kUtf8Hint;
-    platform.MessageBox(text, "エラー " + std::to_string(number), Buttons::Ok, Icon::Warning);
+    FailureBox(number, description);
     EndAfterBox();
     return 2;
   };
+  // The end of a run closes the data file as /close does, so a save that
+  // cannot be put in place is the failure /close reports (full disk, else
+  // device I/O), never a quiet success.
+  auto saveAtEnd = [&] {
+    if (int err = CloseDataFileAtEnd()) RunTimeFailure(WriteFailure(err));
+  };
   for (;;) {  // SelectScript
     try {
-      CloseDataFileAtEnd();
+      saveAtEnd();
       if (!autorun) {
         Text folder = in.programFolder;
         if (folder.size() > 1 && (folder.back() == u'/' || folder.back() == u'\\')) folder.pop_back();
@@ -99,7 +114,7 @@ int Machine::Run(const Text& scriptPath) {
       in.ResetForNewScript();
       in.LoadScript();
       in.MainLoop(commands);
-      CloseDataFileAtEnd();
+      saveAtEnd();
       if (!options.headless) {
         RefreshPage(0);
         platform.Idle();
@@ -131,7 +146,13 @@ int Machine::Run(const Text& scriptPath) {
       EndAfterBox();
       return 3;
     } catch (const ProgramEnd& e) {
-      CloseDataFileAtEnd();
+      // /exit, the window closed, a stop: a save lost here gets the failure
+      // box, and an end that would have been a success is not one.
+      if (int err = CloseDataFileAtEnd()) {
+        Failure::Number n = WriteFailure(err);
+        FailureBox(n, FailureDescription(n));
+        return e.exitStatus == 0 ? 2 : e.exitStatus;
+      }
       return e.exitStatus;
     }
   }

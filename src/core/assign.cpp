@@ -63,10 +63,11 @@ bool SimpleValue(TextView v, Value& out) {
 
 constexpr size_t kMaxCachedTargets = 4096;
 
-// A value over a variable's old value: a number over a number moves no text.
-inline void Put(Value& dst, Value&& v) {
+// A value over a variable's old value: a number over a number moves no text
+// and costs no memory; anything else is taken from the budget by the store.
+inline void Put(VariableStore& vars, Value& dst, Value&& v) {
   if (!v.isText && !dst.isText) dst.number = v.number;
-  else dst = std::move(v);
+  else vars.Put(dst, std::move(v));
 }
 
 }  // namespace
@@ -123,10 +124,8 @@ bool Interpreter::StoreResult(StatementCache* statement, const Text& target, Tex
   const CompiledAssign* a = ResultTarget(statement, target);
   if (!a) return false;
   if (Value* dst = KeptSlot(vars, *a, allowReserved)) {
-    // Into the variable's own text, whose room is reused.
-    dst->isText = true;
-    dst->number = 0;
-    dst->text.assign(text);
+    // Into the variable's own text when its room is enough; else a new text.
+    if (!vars.PutInPlace(*dst, text)) vars.Put(*dst, Value::Str(Text(text)));
     return true;
   }
   StoreValue(*a, Value::Str(Text(text)), allowReserved);
@@ -141,7 +140,7 @@ std::shared_ptr<const CompiledAssign> Interpreter::CompileTarget(TextView target
 // ---------------------------------------------------------------- the doors
 
 void Interpreter::AssignValue(const CompiledAssign& a, Value value, bool allowReserved) {
-  if (Value* slot = KeptSlot(vars, a, allowReserved)) return Put(*slot, std::move(value));
+  if (Value* slot = KeptSlot(vars, a, allowReserved)) return Put(vars, *slot, std::move(value));
   StoreValue(a, std::move(value), allowReserved);
 }
 
@@ -170,7 +169,7 @@ void Interpreter::RunAssign(const CompiledAssign& a, bool allowReserved) {
     return;
   }
   Value v = Evaluate(*this, *a.value);
-  if (slot) Put(*slot, std::move(v));
+  if (slot) Put(vars, *slot, std::move(v));
   else StoreAt(a, Value(), std::move(v), allowReserved);
 }
 
@@ -215,7 +214,7 @@ void Interpreter::StoreAt(const CompiledAssign& a, const Value& subscript, Value
     return;
   }
   if (!allowReserved && a.reserved) ScriptError("予約された変数に値を代入することはできません。");
-  Put(*dst, std::move(v));
+  Put(vars, *dst, std::move(v));
 }
 
 }  // namespace qlumen

@@ -5,6 +5,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #ifdef QLUMEN_HAVE_OPENAT2
 #include <sys/syscall.h>
@@ -221,6 +222,8 @@ void PendingFile::Close() {
   folderFd_ = -1;
 }
 
+// The new file stays open, and so locked, until it has its target's name or
+// is removed: another copy of the game that meets it meanwhile leaves it alone.
 bool PendingFile::Commit() {
   if (!file_) {
     errno = EBADF;
@@ -228,17 +231,15 @@ bool PendingFile::Commit() {
   }
   bool ok = std::fflush(file_) == 0 && ::fsync(fileno(file_)) == 0;
   int err = errno;
-  if (std::fclose(file_) != 0 && ok) {
-    ok = false;
-    err = errno;
-  }
-  file_ = nullptr;
   if (ok && ::renameat(folderFd_, tempName_.c_str(), folderFd_, name_.c_str()) != 0) {
     ok = false;
     err = errno;
   }
+  if (!ok) ::unlinkat(folderFd_, tempName_.c_str(), 0);
+  // Everything is on the disk already (fsync), so closing cannot lose it.
+  std::fclose(file_);
+  file_ = nullptr;
   if (!ok) {
-    ::unlinkat(folderFd_, tempName_.c_str(), 0);
     Close();
     errno = err;
     return false;
@@ -250,9 +251,9 @@ bool PendingFile::Commit() {
 
 void PendingFile::Discard() {
   if (file_) {
+    ::unlinkat(folderFd_, tempName_.c_str(), 0);
     std::fclose(file_);
     file_ = nullptr;
-    ::unlinkat(folderFd_, tempName_.c_str(), 0);
   }
   Close();
 }
@@ -265,8 +266,37 @@ void PendingFile::CommitFromSignal() const {
 
 namespace {
 
+// True when `name` in the folder is the file open as `fd`.
+bool SameFile(int folderFd, const char* name, int fd) {
+  struct stat named, open;
+  return ::fstatat(folderFd, name, &named, AT_SYMLINK_NOFOLLOW) == 0 && ::fstat(fd, &open) == 0 &&
+         named.st_dev == open.st_dev && named.st_ino == open.st_ino;
+}
+
+// Every new file is locked (an advisory lock of its own open file) for as
+// long as it is being written. A new file nobody holds is a leftover of a
+// program that ended while writing; one that is locked belongs to a running
+// copy of the game and is left alone. Where the file system has no locks,
+// nothing is taken for a leftover.
+bool LockNewFile(int fd) { return ::flock(fd, LOCK_EX | LOCK_NB) == 0; }
+
+// Removes the new file `name` when no running program holds it.
+void RemoveIfLeftOver(int folderFd, const char* name) {
+  struct stat st;
+  if (::fstatat(folderFd, name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)) return;
+  int fd = ::openat(folderFd, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) fd = ::openat(folderFd, name, O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) return;
+  // Held from here until it is gone, so its writer cannot take it meanwhile;
+  // a writer that created it just before checks, once it holds the lock,
+  // that the name is still its file.
+  if (LockNewFile(fd) && SameFile(folderFd, name, fd)) ::unlinkat(folderFd, name, 0);
+  ::close(fd);
+}
+
 // Removes the new files of earlier saves of `name` that never got their
-// turn (the program was killed while writing): all but `keep`.
+// turn (the program was killed while writing): all but `keep`, and none
+// that another running copy of the game is writing.
 void RemoveLeftovers(int folderFd, const std::string& name, const std::string& keep) {
   int fd = ::openat(folderFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return;
@@ -282,7 +312,7 @@ void RemoveLeftovers(int folderFd, const std::string& name, const std::string& k
         n.compare(n.size() - 4, 4, ".new") != 0)
       continue;
     if (n.find_first_not_of("0123456789abcdef", prefix.size()) != n.size() - 4) continue;
-    ::unlinkat(folderFd, n.c_str(), 0);
+    RemoveIfLeftOver(folderFd, n.c_str());
   }
   ::closedir(d);
 }
@@ -312,7 +342,21 @@ PendingFile PendingFile::Create(int folderFd, const std::string& name, const std
   for (unsigned attempt = 0; attempt < 100 && fd < 0; ++attempt) {
     temp = TempName(name, attempt);
     fd = ::openat(folderFd, temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-    if (fd < 0 && errno != EEXIST) break;
+    if (fd < 0) {
+      if (errno == EEXIST) continue;
+      break;
+    }
+    // Another copy of the game clearing leftovers may have taken the new
+    // file for one between its creation and its lock: it is then gone, or
+    // held and about to go, and another name is tried. Where the file
+    // system has no locks the file is written unlocked (and nobody can take
+    // it for a leftover).
+    const bool locked = LockNewFile(fd);
+    if (locked ? !SameFile(folderFd, temp.c_str(), fd) : errno == EWOULDBLOCK) {
+      ::close(fd);
+      fd = -1;
+      errno = EEXIST;
+    }
   }
   if (fd < 0) return fail(DoorResult::Failed, errno);
   if (existing) ::fchmod(fd, st.st_mode & 07777);
@@ -320,8 +364,8 @@ PendingFile PendingFile::Create(int folderFd, const std::string& name, const std
   std::FILE* f = ::fdopen(fd, "wb");
   if (!f) {
     int err = errno;
-    ::close(fd);
     ::unlinkat(folderFd, temp.c_str(), 0);
+    ::close(fd);
     return fail(DoorResult::Failed, err);
   }
   p.result = DoorResult::Opened;

@@ -169,7 +169,10 @@ class Interpreter {
 #ifdef QLUMEN_STATEMENT_BUDGET
   int64_t statementBudget = 0;  // statements the main loop may still run; 0 no limit
 #endif
-  VariableStore vars;
+  // Everything the script can make grow takes its memory from here (the
+  // variables, and the machine's pages); declared before what uses it.
+  MemoryBudget memory;
+  VariableStore vars{memory};
 
   int blockDepth = 0;
   int elseDepth = 0;

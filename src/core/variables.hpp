@@ -1,11 +1,13 @@
 // The variable store: the NameTable binding names to value slots, and the
 // value slots. Lookups go through a hash index that gives the same entry as
-// a search from the first entry.
+// a search from the first entry. What the store holds (its slots, its names
+// and the texts in its slots) is taken from the run's memory budget.
 #pragma once
 #include <cstdint>
 #include <unordered_map>
 #include <vector>
 
+#include "core/memory_budget.hpp"
 #include "core/text.hpp"
 #include "core/value.hpp"
 
@@ -22,7 +24,7 @@ struct NameEntry {
 
 class VariableStore {
  public:
-  VariableStore();
+  explicit VariableStore(MemoryBudget& memory);
 
   // Start-up: the six special variables in slots 1-6.
   void CreateSpecials();
@@ -45,7 +47,35 @@ class VariableStore {
   // FindSlot of a full reference text ("$a", "$a[12]").
   int32_t FindSlotOfReference(TextView reference) const;
 
+  // A slot's value. Numbers may be written into a slot that holds a number;
+  // anything that changes a slot's text goes through Put, which keeps the
+  // memory budget right.
   Value& Slot(int32_t slot) { return slots_[slot]; }
+  // Stores `v` into `dst`, a slot of this store, taking its text's memory
+  // from the budget first (failure OutOfMemory, with the slot unchanged).
+  // The slot's old text is let go of.
+  void Put(Value& dst, Value&& v) {
+    if (dst.text.capacity() == v.text.capacity()) {  // the same room: nothing to take or give
+      dst.isText = v.isText;
+      dst.number = v.number;
+      dst.text = std::move(v.text);
+      return;
+    }
+    PutResized(dst, std::move(v));
+  }
+  // Stores a text into `dst` in place when it fits the room the slot's text
+  // has already (true); false, with nothing done, when it needs more.
+  bool PutInPlace(Value& dst, TextView text) {
+    if (text.size() > dst.text.capacity()) return false;
+    dst.isText = true;
+    dst.number = 0;
+    dst.text.assign(text);
+    return true;
+  }
+  // The bytes the store has taken from the budget, and the same counted
+  // again from what it holds now: the two are always equal.
+  int64_t Held() const { return held_; }
+  int64_t CountHeld() const;
   const std::vector<NameEntry>& Names() const { return names_; }
   // The last slot in use.
   int32_t SlotCount() const { return slotCount_; }
@@ -56,6 +86,18 @@ class VariableStore {
  private:
   // Appends a NameTable entry bound to slot slotCount_ (ScriptError when full).
   void DeclareName(const Text& name);
+  // Takes (or gives back) `delta` bytes for the store.
+  void Hold(int64_t delta) {
+    memory_.Change(delta);
+    held_ += delta;
+  }
+  // Put of a text whose room differs from the slot's.
+  [[gnu::noinline]] void PutResized(Value& dst, Value&& v);
+  // Gives back what the store no longer holds after a reset.
+  void Recount();
+
+  MemoryBudget& memory_;
+  int64_t held_ = 0;
 
   int32_t slotCount_ = 0;
   std::vector<NameEntry> names_;

@@ -1,6 +1,6 @@
 #!/bin/bash
 # The command line's failures: a headless run of a script that does not exist,
-# option values that are not numbers, and SIGTERM ending a run with its
+# option values that are not numbers or sizes, and SIGTERM ending a run with its
 # variables dumped, and a screenshot written into a pipe.
 set -u
 qlumen=$1
@@ -19,6 +19,17 @@ for option in "--seed abc" "--seed -1" "--timeout 5x" "--max-statements ''" "--m
   status=$?
   [ "$status" = 64 ] || fail "$option exits $status, not 64"
   grep -q "needs a whole number" err.txt || fail "$option: $(cat err.txt)"
+done
+
+for size in abc 0 512X 2T 1048577 -5 ''; do
+  "$qlumen" --headless --memory-limit "$size" missing.qsf 2>err.txt
+  status=$?
+  [ "$status" = 64 ] || fail "--memory-limit '$size' exits $status, not 64"
+  grep -q "needs a size" err.txt || fail "--memory-limit '$size': $(cat err.txt)"
+done
+printf '$a=1\r\n' > one.qsf
+for size in 1 512M 2g 65536K 1024GiB; do
+  "$qlumen" --headless --memory-limit "$size" one.qsf 2>err.txt || fail "--memory-limit $size: $(cat err.txt)"
 done
 
 printf '$a=1\r\n*wait\r\n/delay 10\r\n/go *wait\r\n' > wait.qsf

@@ -2,13 +2,13 @@
 """A hostile game in a throwaway home folder, and games that must still work.
 
 Usage: hostile_game.py QLUMEN GROUP, GROUP one of refusals, allowed, bounds,
-pictures, saves, export (the browser exporter on the game folder), names. Every run is headless with HOME set to a fresh temporary folder that
+pictures, memory, saves, export (the browser exporter on the game folder), names. Every run is headless with HOME set to a fresh temporary folder that
 holds ~/.ssh/id_ed25519, ~/.bashrc and ~/notes.txt; the game lives in
 ~/games/foo and is started from another folder. After each run nothing
 outside the game's folder (and the data home, where a test expects a save)
 may have changed, and no run may take long.
 """
-import hashlib, json, os, shutil, signal, socket, stat, subprocess, sys, tempfile, time
+import fcntl, hashlib, json, os, shutil, signal, socket, stat, subprocess, sys, tempfile, time
 
 import picture_bombs
 
@@ -351,6 +351,143 @@ def pictures():
         h.close()
 
 
+MEMORY_BOX = "エラー 7\nメモリが不足しています。"
+
+
+def run_measured(h, args):
+    """A headless run whose peak memory is measured: (exit status, stderr, peak RSS in MiB)."""
+    env = dict(os.environ, HOME=h.home)
+    env.pop("XDG_DATA_HOME", None)
+    proc = subprocess.Popen([QLUMEN, "--headless"] + args, cwd=h.elsewhere, env=env,
+                            stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+    err = proc.stderr.read()
+    _, status, usage = os.wait4(proc.pid, 0)
+    proc.returncode = os.waitstatus_to_exitcode(status)
+    return proc.returncode, err.decode("utf-8", "replace"), usage.ru_maxrss / 1024
+
+
+def memory():
+    h = Home()
+    try:
+        # 9000 texts of 8 Mi characters would need 144 GiB: the budget ends
+        # the game with failure 7 once they need more than the limit, with
+        # the variables dumped, and the program never grows much beyond it.
+        grow = ('$x=1\n$a="x"\n/repeat $i,1,23\n$a=$a+$a\n/loop\n'
+                '/array $v,9000\n/repeat $j,0,8999\n$v[$j]=$a+$j\n/loop\n$done=1\n')
+        pages = "$x=1\n" + "".join("/screen %d,2000,2000\n" % p for p in range(1, 8)) + "$done=1\n"
+        main = h.script("grow.qsf", grow)
+        dump = os.path.join(h.tmp, "dump.txt")
+        # (what, script, options, the most memory the budget allows in MiB)
+        cases = [
+            ("9000 big texts, default limit", main, [], 1024),
+            ("9000 big texts, --memory-limit 64M", main, ["--memory-limit", "64M"], 64),
+            ("seven big pages, --memory-limit 48", h.script("pages.qsf", pages), ["--memory-limit", "48"], 48),
+        ]
+        for what, script, options, limit in cases:
+            start = time.monotonic()
+            status, err, peak = run_measured(h, options + ["--dump-vars", dump, script])
+            check(status == 2, "%s: exit %d (killed by the kernel?)\n%s" % (what, status, err[-2000:]))
+            check(MEMORY_BOX in err, "%s: the box\n%s" % (what, err[-2000:]))
+            with open(dump, "rb") as f:
+                head = f.read(4096).decode("utf-8", "replace")
+            check("\n$x=1\n" in head, "%s: the variable dump begins %r" % (what, head[:300]))
+            # The texts under way (a copy and a doubled one of 16 MiB) and
+            # the program itself come on top of the budget.
+            check(peak < limit + 160, "%s: %d MiB at the peak under a limit of %d MiB" % (what, peak, limit))
+            os.remove(dump)
+            print("%s: %.2f s, %d MiB at the peak" % (what, time.monotonic() - start, peak))
+
+        # A game of many variables and arrays that keeps replacing a big text
+        # and draws on a big page fits in a small budget and runs to its end.
+        names = "".join("$v%d=$s+%d\n" % (i, i) for i in range(3000))
+        fits = ('$s="' + "0123456789" * 6 + '"\n' + names +
+                '/array $r,5000\n/repeat $i,0,4999\n$r[$i]=$s+$i\n/loop\n'
+                '$big="x"\n/repeat $i,1,20\n$big=$big+$big\n/loop\n'
+                '/repeat $k,1,30\n$t=$big+$k\n$t=0\n/loop\n/screen 1,1000,1000\n$done=1\n')
+        main = h.script("fits.qsf", fits)
+        p = h.run(["--memory-limit", "24M", main], timeout=120)
+        err, out = text_of(p)
+        check(p.returncode == 0 and "$done=1" in out, "a game that fits: exit %d\n%s" % (p.returncode, err[-2000:]))
+        p = h.run(["--memory-limit", "8M", main], timeout=120)
+        err, out = text_of(p)
+        check(p.returncode == 2 and MEMORY_BOX in err, "the same game under 8M: exit %d\n%s" % (p.returncode, err[-2000:]))
+    finally:
+        h.close()
+
+
+def paused_run(h, main):
+    """Starts a headless run of `main` that traces every statement into a pipe
+    of one page and returns it once the trace shows $ready=1: from then on the
+    run stops on the full pipe, before anything after its next few
+    statements, until its standard error is read (drain)."""
+    env = dict(os.environ, HOME=h.home)
+    proc = subprocess.Popen([QLUMEN, "--headless", "--trace", main], cwd=h.elsewhere, env=env,
+                            stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+    try:
+        fcntl.fcntl(proc.stderr.fileno(), fcntl.F_SETPIPE_SZ, 4096)
+    except OSError:
+        pass  # the usual 64 KiB is still far less than the trace after $ready
+    seen = b""
+    while b"$ready=1" not in seen:
+        chunk = os.read(proc.stderr.fileno(), 65536)
+        if not chunk:
+            break
+        seen += chunk
+    return proc, b"$ready=1" in seen
+
+
+def drain(proc):
+    err = proc.stderr.read()
+    proc.wait(timeout=60)
+    return err.decode("utf-8", "replace")
+
+
+# A writer that opens the save, writes its first line, says so, and then runs
+# long enough to be held on its full trace pipe before it writes its second
+# line and ends (END: "/close", "" for the script's end, "/exit").
+PAUSED_WRITER = ('$a="A"\n/open "save.dat",1\n/write $a\n$ready=1\n'
+                 '/repeat $i,1,20000\n$z=$i\n/loop\n/write $a\n%s\n$end=1\n')
+
+
+def two_copies(h):
+    """Copy B of the game opens the save while copy A writes it: B leaves A's
+    new file alone, both saves are put in place, and the last one wins whole."""
+    save = os.path.join(h.game, "save.dat")
+    h.put(save, b'"old"\r\n')
+    a, ready = paused_run(h, h.script("a.qsf", PAUSED_WRITER % "/close"))
+    check(ready, "two copies: A never got ready")
+    b = h.run([h.script("b.qsf", '$b="B"\n/open "save.dat",1\n/write $b\n/write $b\n/write $b\n/close\n')])
+    check(b.returncode == 0, "two copies: B exits %d\n%s" % (b.returncode, text_of(b)[0]))
+    check(open(save, "rb").read() == b'"B"\r\n' * 3, "two copies: B's save is %r" % open(save, "rb").read())
+    check(a.poll() is None, "two copies: A was not held while B ran; the test proves nothing")
+    news = [n for n in os.listdir(h.game) if n.endswith(".new")]
+    check(len(news) == 1, "two copies: A's new file is gone while A writes it: %r" % os.listdir(h.game))
+    err = drain(a)
+    check(a.returncode == 0 and "could not save" not in err, "two copies: A exits %d\n%s" % (a.returncode, err[-2000:]))
+    check(open(save, "rb").read() == b'"A"\r\n' * 2, "two copies: the save is %r" % open(save, "rb").read())
+    check(not any(n.endswith(".new") for n in os.listdir(h.game)), "two copies: %r" % os.listdir(h.game))
+
+
+def lost_at_end(h):
+    """A save that cannot be put in place at the end (its name has become a
+    folder meanwhile) is a failure box and exit status 2, never a success."""
+    save = os.path.join(h.game, "save.dat")
+    for ending in ("", "/exit"):
+        if os.path.isdir(save):
+            shutil.rmtree(save)
+        h.put(save, b'"old"\r\n')
+        a, ready = paused_run(h, h.script("a.qsf", PAUSED_WRITER % ending))
+        check(ready, "lost save %r: never got ready" % ending)
+        os.remove(save)
+        h.put(os.path.join(save, "inside.txt"), b"a folder now")
+        err = drain(a)
+        check(a.returncode == 2 and "エラー 57\nデバイス I/O エラーです。" in err,
+              "lost save %r: exit %d\n%s" % (ending, a.returncode, err[-2000:]))
+        check("could not save" in err and "save.dat" in err, "lost save %r: no line names the file" % ending)
+        check(not any(n.endswith(".new") for n in os.listdir(h.game)), "lost save %r: %r" % (ending, os.listdir(h.game)))
+    shutil.rmtree(save)
+
+
 def saves():
     h = Home()
     old = b'"old"\r\n"save"\r\n'
@@ -409,6 +546,9 @@ def saves():
         proc.wait(timeout=10)
         check(open(save, "rb").read() == b"1\r\n1\r\n", "SIGTERM: the save holds %r" % open(save, "rb").read())
         check(not any(n.endswith(".new") for n in os.listdir(game)), "SIGTERM: a new file was left behind")
+
+        two_copies(h)
+        lost_at_end(h)
     finally:
         if mounted:
             subprocess.run(["umount", tmpfs])
@@ -590,6 +730,6 @@ if __name__ == "__main__":
     import make_midi
     FIRST_BMP = next(os.path.join(r, n) for r, _, ns in os.walk(os.path.join(SRC, "tests", "fixtures"))
                      for n in sorted(ns) if n.lower().endswith(".bmp"))
-    {"refusals": refusals, "allowed": allowed, "bounds": bounds, "pictures": pictures, "saves": saves,
-     "export": export, "names": names}[group]()
+    {"refusals": refusals, "allowed": allowed, "bounds": bounds, "pictures": pictures, "memory": memory,
+     "saves": saves, "export": export, "names": names}[group]()
     sys.exit(1 if FAILURES else 0)

@@ -1,11 +1,14 @@
 // The file door: which paths a game may read and write, and how they open.
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -228,6 +231,43 @@ TEST_F(GameFilesTest, AtomicReplace) {
   ASSERT_TRUE(w.Commit());
   EXPECT_FALSE(fs::exists(game / ".save.dat.0123456789abcdef.new"));
   EXPECT_TRUE(fs::exists(game / ".other.dat.0123456789abcdef.new"));
+}
+
+// Two copies of a game saving at once: the second to open the save leaves the
+// first's new file alone (it is locked while written), both commit, and the
+// last commit is the save, whole. A new file that a running program holds is
+// no leftover; once let go, the next save removes it.
+TEST_F(GameFilesTest, TwoWritersOfOneSave) {
+  GameFiles door;
+  Configure(door, false);
+  PendingFile a = door.OpenWrite(T("save.dat"));
+  ASSERT_TRUE(a.ok());
+  std::fputs("A1\r\n", a.stream());
+  PendingFile b = door.OpenWrite(T("save.dat"));
+  ASSERT_TRUE(b.ok());
+  std::fputs("B1\r\nB2\r\n", b.stream());
+  ASSERT_TRUE(b.Commit());
+  EXPECT_EQ(Slurp((game / "save.dat").string()), "B1\r\nB2\r\n");
+  std::fputs("A2\r\n", a.stream());
+  ASSERT_TRUE(a.Commit()) << std::strerror(errno);
+  EXPECT_EQ(Slurp((game / "save.dat").string()), "A1\r\nA2\r\n");
+
+  const fs::path held = game / ".save.dat.00000000000000ff.new";
+  Put(held, "another program's");
+  int fd = ::open(held.c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(::flock(fd, LOCK_EX | LOCK_NB), 0);
+  PendingFile c = door.OpenWrite(T("save.dat"));
+  ASSERT_TRUE(c.ok());
+  EXPECT_TRUE(fs::exists(held));
+  c.Discard();
+  ::close(fd);
+  c = door.OpenWrite(T("save.dat"));
+  ASSERT_TRUE(c.Commit());
+  EXPECT_FALSE(fs::exists(held));
+  int entries = 0;
+  for (const auto& e : fs::directory_iterator(game)) entries += e.path().extension() == ".new";
+  EXPECT_EQ(entries, 0);
 }
 
 // A root that cannot be written saves in its own folder under the data home;

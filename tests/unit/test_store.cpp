@@ -62,10 +62,13 @@ TEST(Store, EveryDoorMatchesTheTextPath) {
   Interpreter fresh;
   Start(kept);
   Start(fresh);
+  const int64_t pages = m.in.memory.Used() - kept.vars.Held();
 
   const char* targets[] = {"$a",    "$B",    "$r[1]", "$r[$i]", "$r[5]",  "$r[-1]", "$r[$a]", "$@temp",
                            "$@rval", "$1x",  "$r",    "$q[1",   "$n0",    "$n1",    "$ a"};
-  const char* values[] = {"0", "7", "-3", "2.5", "0.5", "123456789012", "\"x\"", "\"\"", "\"12\"", "\"a b\""};
+  const char* values[] = {"0",      "7",        "-3",       "2.5",     "0.5",
+                          "123456789012", "\"x\"", "\"\"", "\"12\"", "\"a b\"",
+                          "\"a text too long to be held inside its value\""};
   constexpr int kTargets = sizeof targets / sizeof targets[0];
   constexpr int kValues = sizeof values / sizeof values[0];
 
@@ -159,5 +162,47 @@ TEST(Store, EveryDoorMatchesTheTextPath) {
     }
     ASSERT_EQ(got, want) << target << "=" << valueText << " door " << door << " step " << step;
     ASSERT_EQ(State(kept.vars), State(fresh.vars)) << target << "=" << valueText << " door " << door << " step " << step;
+    // Every door keeps the memory budget: what the store has taken is what
+    // it holds, counted again, and the budget holds that beside the pages.
+    ASSERT_EQ(kept.vars.Held(), kept.vars.CountHeld()) << target << "=" << valueText << " door " << door;
+    ASSERT_EQ(kept.memory.Used() - kept.vars.Held(), pages) << target << "=" << valueText << " door " << door;
+    ASSERT_EQ(fresh.vars.Held(), fresh.vars.CountHeld());
+    ASSERT_EQ(fresh.memory.Used(), fresh.vars.Held());
   }
+}
+
+// A store that would pass the memory limit is failure 7 and changes nothing;
+// a number stored over a text gives its memory back, so a game that keeps
+// replacing its texts never runs out.
+TEST(Store, MemoryBudget) {
+  Interpreter in;
+  in.vars.CreateSpecials();
+  const Text big(1 << 18, u'x');  // 512 KiB
+  in.memory.SetLimit(in.memory.Used() + (int64_t(5) << 18));  // room for two and a half
+  in.RunAssign(*CompileAssign(u"$a=1"), false);
+  in.vars.DeclareArray(u"$r", 3);
+  const int64_t before = in.memory.Used();
+  for (int i = 0; i < 20; ++i) {
+    in.AssignValue(*Interpreter::CompileTarget(u"$a"), Value::Str(big), false);
+    in.AssignValue(*Interpreter::CompileTarget(u"$r[1]"), Value::Str(big), false);
+    in.AssignNumber(*Interpreter::CompileTarget(u"$a"), i, false);
+    in.AssignValue(*Interpreter::CompileTarget(u"$r[1]"), Value::Num(0), false);
+  }
+  EXPECT_EQ(in.memory.Used(), before);
+
+  in.AssignValue(*Interpreter::CompileTarget(u"$a"), Value::Str(big), false);
+  std::string third = Outcome([&] { in.RunAssign(*CompileAssign(u"$r[2]=$a+$a"), false); });
+  EXPECT_EQ(third, "failure 7");
+  EXPECT_FALSE(in.ReadVariable(u"$r[2]").isText);
+  std::string fresh = Outcome([&] { in.RunAssign(*CompileAssign(u"$b=$a+$a"), false); });
+  EXPECT_EQ(fresh, "failure 7");
+  EXPECT_EQ(in.vars.FindSlot(u"$b", false, 0), 0);
+  EXPECT_EQ(in.vars.Held(), in.vars.CountHeld());
+  EXPECT_LE(in.memory.Used(), in.memory.Limit());
+
+  // Starting again over gives back everything but the special variables.
+  in.vars.ResetToSpecials();
+  EXPECT_EQ(in.vars.Held(), in.vars.CountHeld());
+  EXPECT_EQ(in.memory.Used(), in.vars.Held());
+  EXPECT_LT(in.memory.Used(), 4096);
 }
