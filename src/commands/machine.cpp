@@ -102,7 +102,7 @@ void Machine::CloseDataFileAtEnd() {
   std::string target = dataPending.ok() ? dataPending.targetPath() : std::string();
   if (!CloseDataFile())
     std::fprintf(stderr, "qlumen: データファイルを保存できませんでした / could not save %s: %s\n",
-                 target.c_str(), std::strerror(errno));
+                 Printable(target).c_str(), std::strerror(errno));
 }
 
 OpenedFile Machine::OpenGameFile(const Text& path) {

@@ -5,29 +5,17 @@
 #include <fstream>
 #include <sstream>
 
+#include "core/text.hpp"
 #include "platform/sound_files.hpp"
 
 namespace qlumen {
 
 namespace {
 
-// A text as standard error shows it: CR and CR LF become line breaks, and a
-// NUL (which a script's last line can leave in a statement) is left out, so
-// that nothing after it is lost.
-std::string Shown(const std::string& text) {
-  std::string out;
-  for (size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '\r') {
-      out.push_back('\n');
-      if (i + 1 < text.size() && text[i + 1] == '\n') ++i;
-    } else if (text[i] != '\0') {
-      out.push_back(text[i]);
-    }
-  }
-  return out;
-}
-
-void WriteText(const std::string& text) { std::fprintf(stderr, "%s\n", Shown(text).c_str()); }
+// Box texts and titles go to standard error escaped (core/text.hpp): a game
+// cannot send the terminal control characters through them.
+void WriteText(const std::string& text) { std::fprintf(stderr, "%s\n", PrintableLines(text).c_str()); }
+void WriteLine(const std::string& text) { std::fprintf(stderr, "%s\n", Printable(text).c_str()); }
 
 bool ReadLines(const std::string& path, std::vector<std::string>& lines) {
   std::ifstream f(path, std::ios::binary);
@@ -148,7 +136,7 @@ int HeadlessPlatform::MessageBox(const std::string& text, const std::string& tit
   int code;
   if (buttons == Buttons::Ok) code = kAnswerOk;
   else code = a == "no" ? kAnswerNo : kAnswerYes;
-  WriteText(title);
+  WriteLine(title);
   WriteText(text);
   std::fprintf(stderr, "-> %s\n", code == kAnswerOk ? "OK" : code == kAnswerYes ? "Yes" : "No");
   return code;
@@ -160,9 +148,10 @@ std::string HeadlessPlatform::InputBox(const std::string& prompt, const std::str
   std::string rest;
   std::string a = NextAnswer(kinds, rest);
   std::string result = a == "text" ? rest : "";
-  WriteText(title);
+  WriteLine(title);
   WriteText(prompt);
-  std::fprintf(stderr, "[%s]\n-> %s\n", Shown(defaultText).c_str(), a == "text" ? ("\"" + rest + "\"").c_str() : "Cancel");
+  std::fprintf(stderr, "[%s]\n-> %s\n", Printable(defaultText).c_str(),
+               a == "text" ? ("\"" + Printable(rest) + "\"").c_str() : "Cancel");
   return result;
 }
 
@@ -171,8 +160,9 @@ std::string HeadlessPlatform::FileDialog(const std::string& filter,
   static const char* const kinds[] = {"path", "cancel", nullptr};
   std::string rest;
   std::string a = NextAnswer(kinds, rest);
-  WriteText(title);
-  std::fprintf(stderr, "%s\n%s\n-> %s\n", Shown(filter).c_str(), folder.c_str(), a == "path" ? rest.c_str() : "Cancel");
+  WriteLine(title);
+  std::fprintf(stderr, "%s\n%s\n-> %s\n", Printable(filter).c_str(), Printable(folder).c_str(),
+               a == "path" ? Printable(rest).c_str() : "Cancel");
   return a == "path" ? rest : "";
 }
 
@@ -208,7 +198,7 @@ void HeadlessPlatform::MusicClose() {
 // leaves nothing open, as a failed open does.
 void HeadlessPlatform::MusicOpen(const std::string& path) {
   const SoundFile kind = CheckMidiFile(path);
-  Log("open " + path + (kind == SoundFile::Midi ? "" : kind == SoundFile::Missing ? " (missing)" : " (not MIDI)"));
+  Log("open " + Printable(path) + (kind == SoundFile::Midi ? "" : kind == SoundFile::Missing ? " (missing)" : " (not MIDI)"));
   musicOpen_ = kind == SoundFile::Midi;
   musicPlaying_ = false;
 }
@@ -237,7 +227,7 @@ void HeadlessPlatform::SetMusicTimer(bool enabled) {
 // A file that is missing or not a wave file plays nothing; the log says which.
 void HeadlessPlatform::PlayWave(const std::string& path) {
   const SoundFile kind = CheckWaveFile(path);
-  Log("wave " + path +
+  Log("wave " + Printable(path) +
       (kind == SoundFile::Wave ? "" : kind == SoundFile::Missing ? " (missing)" : " (not a wave file)"));
 }
 
