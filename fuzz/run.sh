@@ -10,19 +10,21 @@ seconds=${1:-60}
 build="$PWD/build-fuzz"
 CC=clang CXX=clang++ cmake -S . -B $build -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DQLUMEN_FUZZ=ON -DQLUMEN_DESKTOP=OFF >/dev/null
-cmake --build $build -j "$(nproc)" --target fuzz_script fuzz_picture
+cmake --build $build -j "$(nproc)" --target fuzz_script fuzz_picture fuzz_analysis
 rm -rf $build/corpus
-mkdir -p $build/corpus/script $build/corpus/picture $build/crashes
+mkdir -p $build/corpus/script $build/corpus/picture $build/corpus/analysis $build/crashes
 cp tests/scripts/*/*.qsf $build/corpus/script/ 2>/dev/null || true
 find tests/fixtures/pictures -type f ! -name '*.py' -exec cp {} $build/corpus/picture/ \;
 python3 fuzz/make_seeds.py $build/corpus/picture
+cp examples/*.qsf examples/*/*.qsf $build/corpus/analysis/ 2>/dev/null || true
+python3 fuzz/make_analysis_seeds.py $build/corpus/analysis
 if [ -n "${FUZZ_RUNS:-}" ]; then
   limit=(-runs="$FUZZ_RUNS" -seed=1)
 else
   limit=(-max_total_time="$seconds")
 fi
 status=0
-for t in script picture; do
+for t in script picture analysis; do
   echo "fuzz_$t: ${limit[*]}"
   LSAN_OPTIONS=suppressions="$PWD/tests/lsan.supp" $build/fuzz/fuzz_$t "${limit[@]}" \
     -timeout=10 -rss_limit_mb=2048 -close_fd_mask=3 -artifact_prefix=$build/crashes/ \

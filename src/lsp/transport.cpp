@@ -91,7 +91,7 @@ Incoming MessageReader::Next() {
         for (size_t left = length; left > 0;) {
           size_t step = std::min<size_t>(left, size_t(1) << 20);
           in_.ignore(std::streamsize(step));
-          if (size_t(in_.gcount()) != step) return {};
+          if (size_t(in_.gcount()) != step) break;  // told all the same; the next read ends
           left -= step;
         }
         Incoming bad;
