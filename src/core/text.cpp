@@ -229,6 +229,18 @@ size_t SequenceAt(std::string_view s, size_t i) {
   return len;
 }
 
+// Whether the character at s[i] is written as an escape (begins with "\\").
+bool WrittenEscaped(std::string_view s, size_t i, bool boxLines) {
+  if (i >= s.size()) return false;
+  const unsigned char b = s[i];
+  if (b == '\\') return true;
+  if (b == '\r') return !boxLines;
+  if (b < 0x20 || b == 0x7F) return true;
+  if (b < 0x80) return false;
+  const size_t len = SequenceAt(s, i);
+  return len == 0 || (len == 2 && b == 0xC2 && static_cast<unsigned char>(s[i + 1]) < 0xA0);
+}
+
 std::string Escaped(std::string_view s, bool boxLines) {
   std::string out;
   out.reserve(s.size());
@@ -237,7 +249,12 @@ std::string Escaped(std::string_view s, bool boxLines) {
     if (b < 0x80) {
       ++i;
       if (b == '\\') {
-        out += "\\\\";
+        // Doubled only where it would read as the start of an escape: paths
+        // such as data\save.dat stay as the game wrote them.
+        const char next = i < s.size() ? s[i] : '\0';
+        const bool ambiguous =
+            next == 'r' || next == 'n' || next == 't' || next == 'x' || WrittenEscaped(s, i, boxLines);
+        out += ambiguous ? "\\\\" : "\\";
       } else if (b == '\r' && boxLines) {
         out += '\n';
         if (i < s.size() && s[i] == '\n') ++i;
