@@ -50,6 +50,13 @@ def main():
     s.raw(b"Content-Length: 12abc\r\n\r\n" + b'{"jsonrpc":"2.0","method":"initialized","params":{}}')
     assert "/print" in s.send("textDocument/hover", pos(1, 2))["contents"]["value"]
 
+    # A method that is not a text is answered with an error, not a crash.
+    s.next_id += 1
+    body = b'{"jsonrpc":"2.0","id":%d,"method":5}' % s.next_id
+    s.raw(b"Content-Length: %d\r\n\r\n" % len(body) + body)
+    reply = s.read()
+    assert reply["id"] == s.next_id and reply["error"]["code"] == -32603, reply
+
     # A length beyond the limit: the body is skipped, not held; at the end
     # of the input the server ends without a crash (1: no "exit" came).
     s.raw(b"Content-Length: 99999999999999\r\n\r\n" + b"{}" * 1000)
