@@ -10,9 +10,9 @@ seconds=${1:-60}
 build="$PWD/build-fuzz"
 CC=clang CXX=clang++ cmake -S . -B $build -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DQLUMEN_FUZZ=ON -DQLUMEN_DESKTOP=OFF >/dev/null
-cmake --build $build -j "$(nproc)" --target fuzz_script fuzz_picture fuzz_midi
+cmake --build $build -j "$(nproc)" --target fuzz_script fuzz_picture fuzz_midi fuzz_analysis
 rm -rf $build/corpus
-mkdir -p $build/corpus/script $build/corpus/picture $build/corpus/midi $build/crashes
+mkdir -p $build/corpus/script $build/corpus/picture $build/corpus/midi $build/corpus/analysis $build/crashes
 cp tests/scripts/*/*.qsf $build/corpus/script/ 2>/dev/null || true
 find tests/fixtures/pictures -type f ! -name '*.py' -exec cp {} $build/corpus/picture/ \;
 python3 fuzz/make_seeds.py $build/corpus/picture
@@ -21,13 +21,15 @@ cp tests/fixtures/sound/*.mid tests/fixtures/sound/*.rmi $build/corpus/midi/
 # bound is tested in the safety tests; at 600 KB it would slow every run of
 # this target to a few inputs a second.)
 python3 tests/fixtures/sound/make_midi.py chord 20000 $build/corpus/midi/chord.mid
+cp examples/*.qsf examples/*/*.qsf $build/corpus/analysis/ 2>/dev/null || true
+python3 fuzz/make_analysis_seeds.py $build/corpus/analysis
 if [ -n "${FUZZ_RUNS:-}" ]; then
   limit=(-runs="$FUZZ_RUNS" -seed=1)
 else
   limit=(-max_total_time="$seconds")
 fi
 status=0
-for t in script picture midi; do
+for t in script picture midi analysis; do
   echo "fuzz_$t: ${limit[*]}"
   LSAN_OPTIONS=suppressions="$PWD/tests/lsan.supp" $build/fuzz/fuzz_$t "${limit[@]}" \
     -timeout=10 -rss_limit_mb=2048 -close_fd_mask=3 -artifact_prefix=$build/crashes/ \

@@ -266,6 +266,8 @@ class Checker {
         auto a = CompileAssign(s);
         if (a->noEquals) {
           Add(st, k, s.size(), Severity::Error, "no-equals", "an assignment needs \"=\"");
+        } else if (a->targetTooLong) {
+          // Reported as a statement too long below; the target is never read.
         } else {
           Text base = BaseName(a->target.name);
           AddUse(base, st, k, base.size(), true);
@@ -287,6 +289,12 @@ class Checker {
       // closes one; "}else{" does both.
       for (size_t j = first; j <= i; ++j) {
         const Read& b = reads_[j];
+        // Running, skipping or evaluating such a statement squeezes it whole.
+        if (b.text.size() >= kScanLimit)
+          Add(b, 0, b.text.size(), Severity::Error, "statement-too-long",
+              "this statement has " + std::to_string(b.text.size()) +
+                  " characters: one of 32767 or more stops the game with run-time failure 6 (overflow) "
+                  "when it runs or is skipped");
         Text q = j == first ? squeezed : SqueezeSpaces(b.text);
         if (q.empty() || (j == first && info.kind == StatementInfo::Else)) continue;
         if (q.back() == u'}') {
@@ -630,9 +638,10 @@ std::vector<Analysis> AnalyseFiles(const std::vector<std::string>& paths) {
 
 std::string FormatFindings(const Analysis& a) {
   std::string out;
+  // Findings quote the script: escaped (core/text.hpp) for the terminal.
   for (const Finding& f : a.findings) {
-    out += a.fileName + ":" + std::to_string(f.range.start.line) + ":" + std::to_string(f.range.start.column) +
-           ": " + (f.severity == Severity::Error ? "error" : "warning") + ": " + f.text + "\n";
+    out += Printable(a.fileName) + ":" + std::to_string(f.range.start.line) + ":" + std::to_string(f.range.start.column) +
+           ": " + (f.severity == Severity::Error ? "error" : "warning") + ": " + Printable(f.text) + "\n";
   }
   return out;
 }

@@ -21,8 +21,10 @@ void OnStopSignal(int sig) {
 // Statements between looks at the clock and the stop signal.
 constexpr int64_t kLookEvery = 1024;
 
+// Game text in the trace is escaped (core/text.hpp), like everything the
+// program writes to a terminal or a log.
 std::string ValueText(const Value& v, const NameCodes& names) {
-  return v.isText ? "\"" + ToUtf8(v.text, &names) + "\"" : NumberAscii(v.number);
+  return v.isText ? "\"" + Printable(ToUtf8(v.text, &names)) + "\"" : NumberAscii(v.number);
 }
 
 bool Same(const Value& a, const Value& b) {
@@ -56,12 +58,12 @@ RunWatch::~RunWatch() {
 }
 
 std::string RunWatch::Where() {
-  return ToUtf8(m_.in.scriptPath, &m_.in.names) + ":" + std::to_string(m_.in.ErrorLine());
+  return Printable(ToUtf8(m_.in.scriptPath, &m_.in.names)) + ":" + std::to_string(m_.in.ErrorLine());
 }
 
 void RunWatch::Stop(int status, const std::string& why) {
   std::fprintf(stderr, "qlumen: %s at %s: %s\n", why.c_str(), Where().c_str(),
-               ToUtf8(m_.in.CurrentStatement()).c_str());
+               Printable(ToUtf8(m_.in.CurrentStatement())).c_str());
   Finish();
   throw ProgramEnd{status};
 }
@@ -83,7 +85,7 @@ int64_t RunWatch::OnStatement(const Statement& st) {
     TextView text = TextView(st.text);
     size_t k = text.find_first_not_of(u' ');
     std::fprintf(trace_, "%s: %s\n", Where().c_str(),
-                 ToUtf8(k == TextView::npos ? TextView() : text.substr(k)).c_str());
+                 Printable(ToUtf8(k == TextView::npos ? TextView() : text.substr(k))).c_str());
     next = 1;
   }
   // The statement about to run is counted now; the next call comes before
@@ -110,10 +112,10 @@ void RunWatch::TraceStores() {
     std::string name;
     for (const NameEntry& e : vars.Names()) {
       bool array = e.name.find(u'[') != Text::npos;
-      if (!array && e.slot == i) name = ToUtf8(e.name);
+      if (!array && e.slot == i) name = Printable(ToUtf8(e.name));
       if (array && i >= e.slot && i < e.slot + e.count) {
         size_t dollar = e.name.find(u'$');
-        name = ToUtf8(e.name.substr(dollar, e.name.size() - dollar - 1)) + "[" + std::to_string(i - e.slot) + "]";
+        name = Printable(ToUtf8(e.name.substr(dollar, e.name.size() - dollar - 1))) + "[" + std::to_string(i - e.slot) + "]";
       }
       if (!name.empty()) break;
     }

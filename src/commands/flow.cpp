@@ -108,6 +108,7 @@ void IfKept(void* machine, StatementCache& statement) {
 void CmdIf(Call& call) {
   StatementCache& statement = call.statement;
   if (!statement.condition) statement.condition = CompileCondition(statement.argument);
+  if (statement.condition->tooLong) RunTimeFailure(Failure::Overflow);
   if (statement.condition->noBrace) NoTarget();
   statement.code = IfKept;
   IfKept(&call.machine, statement);

@@ -107,7 +107,7 @@ int Machine::CloseDataFileAtEnd() {
   std::string target = dataPending.ok() ? dataPending.targetPath() : std::string();
   if (CloseDataFile()) return 0;
   const int err = errno ? errno : EIO;
-  std::fprintf(stderr, "qlumen: データファイルを保存できませんでした / could not save %s: %s\n", target.c_str(),
+  std::fprintf(stderr, "qlumen: データファイルを保存できませんでした / could not save %s: %s\n", Printable(target).c_str(),
                std::strerror(err));
   return err;
 }

@@ -56,6 +56,11 @@ void BadOperator(const Comparison& c) { ScriptError("[" + ToUtf8(c.op) + "] åˆ¤æ
 
 std::unique_ptr<Condition> CompileCondition(TextView argument) {
   auto c = std::make_unique<Condition>();
+  if (argument.size() >= kScanLimit) {
+    c->tooLong = true;
+    c->noBrace = true;
+    return c;
+  }
   Text s = SqueezeSpaces(argument);
   size_t brace = s.find(u'{');
   if (brace == Text::npos) {

@@ -17,6 +17,7 @@ struct Comparison {
 
 struct Condition {
   bool noBrace = false;  // no "{" after the condition: /if has no target
+  bool tooLong = false;  // an argument of kScanLimit characters or more: failure Overflow
   enum Kind : uint8_t { Single, And, Or } kind = Single;
   Comparison first, second;
 };

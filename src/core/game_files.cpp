@@ -310,17 +310,19 @@ PendingFile GameFiles::OpenWriteAt(const std::string& absolute, bool resolvedOnc
 
 void RefusePath(const Text& scriptPath, DoorResult why, const NameCodes* names) {
   const std::string path = ToUtf8(scriptPath, names);
+  // The game chose the path: escaped on the terminal (the box escapes its own text).
+  const std::string shown = Printable(path);
   if (why == DoorResult::NotRegular) {
     std::fprintf(stderr,
                  "qlumen: 通常のファイルではないため使えません / %s is not a regular file "
                  "(a link, FIFO or device); no option allows it\n",
-                 path.c_str());
+                 shown.c_str());
     ScriptError("\"" + path + "\"は通常のファイルではないため、使用できません。");
   }
   std::fprintf(stderr,
                "qlumen: ゲームのフォルダの外です / %s is outside the game's folder; "
                "--allow-dir DIR allows a folder, --unconfined allows every file\n",
-               path.c_str());
+               shown.c_str());
   ScriptError("\"" + path + "\"というファイルはゲームのフォルダの外にあるため、使用できません。");
 }
 

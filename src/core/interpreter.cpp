@@ -119,6 +119,8 @@ bool IsElse(TextView s) {
   TextView s = TextView(st.text).substr(k);
   if (Interpreter::IsEndMark(st.text)) {
     c->kind = StatementCache::EndMark;
+  } else if (s.size() >= kScanLimit) {
+    c->kind = StatementCache::TooLong;
   } else if (IsElse(s)) {
     c->kind = StatementCache::Else;
   } else if (!s.empty() && s[0] == u'/') {
@@ -160,6 +162,7 @@ void Interpreter::MainLoop(CommandSet& commands) {
     switch (c->kind) {
       case StatementCache::Nothing:
       case StatementCache::EndMark: break;
+      case StatementCache::TooLong: RunTimeFailure(Failure::Overflow);
       case StatementCache::Else:
         elseDepth = blockDepth + 1;
         SkipElseBlock(c);
@@ -188,6 +191,7 @@ void Interpreter::MainLoop(CommandSet& commands) {
 }
 
 void Interpreter::JumpToLabel(TextView label) {
+  if (label.size() >= kScanLimit) RunTimeFailure(Failure::Overflow);
   Text name = LabelNameOf(label);
   auto it = labelIndex.find(name);
   if (it == labelIndex.end()) ScriptError(ToUtf8(name, &names) + "というラベルは存在しません");
@@ -213,6 +217,8 @@ void SkipBlock(Interpreter& in, BlockSkip* skip, Stops stops) {
   const int32_t startLine = in.lineNumber;
   for (;;) {
     const Statement& st = in.FetchStatement();
+    // Each skipped statement is squeezed whole, leading blanks included.
+    if (st.text.size() >= kScanLimit) RunTimeFailure(Failure::Overflow);
     if (Interpreter::IsEndMark(st.text)) ScriptError("[ } ]が存在しません。");
     if (stops(st.Squeezed())) break;
   }

@@ -52,7 +52,9 @@ struct LabelPlace {
 
 // What a statement was found to be the first time it ran.
 struct StatementCache {
-  enum Kind : uint8_t { Nothing, Command, Assign, Else, EndMark };
+  // TooLong: kScanLimit characters or more after its leading blanks, too
+  // long for the squeeze that tells "}else{" from the rest: failure Overflow.
+  enum Kind : uint8_t { Nothing, Command, Assign, Else, EndMark, TooLong };
   Kind kind = Nothing;
   int command = -1;            // index into the command table
   CommandCode code = nullptr;  // the command's code (it may put other code here); null for an unknown word

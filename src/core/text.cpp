@@ -330,4 +330,91 @@ Text SqueezeSpaces(TextView text) {
   return out;
 }
 
+namespace {
+
+void AppendEscape(std::string& out, unsigned char b) {
+  static const char kHex[] = "0123456789abcdef";
+  out += "\\x";
+  out += kHex[b >> 4];
+  out += kHex[b & 15];
+}
+
+// The length of the well-formed UTF-8 sequence at s[i], or 0.
+size_t SequenceAt(std::string_view s, size_t i) {
+  const unsigned char b = s[i];
+  const size_t len = b >= 0xC2 && b <= 0xDF ? 2 : b >= 0xE0 && b <= 0xEF ? 3 : b >= 0xF0 && b <= 0xF4 ? 4 : 0;
+  if (len == 0 || i + len > s.size()) return 0;
+  for (size_t k = 1; k < len; ++k)
+    if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) return 0;
+  const unsigned char second = s[i + 1];
+  // Overlong forms, surrogates and code points beyond U+10FFFF.
+  if ((b == 0xE0 && second < 0xA0) || (b == 0xED && second >= 0xA0) || (b == 0xF0 && second < 0x90) ||
+      (b == 0xF4 && second >= 0x90))
+    return 0;
+  return len;
+}
+
+// Whether the character at s[i] is written as an escape (begins with "\\").
+bool WrittenEscaped(std::string_view s, size_t i, bool boxLines) {
+  if (i >= s.size()) return false;
+  const unsigned char b = s[i];
+  if (b == '\\') return true;
+  if (b == '\r') return !boxLines;
+  if (b < 0x20 || b == 0x7F) return true;
+  if (b < 0x80) return false;
+  const size_t len = SequenceAt(s, i);
+  return len == 0 || (len == 2 && b == 0xC2 && static_cast<unsigned char>(s[i + 1]) < 0xA0);
+}
+
+std::string Escaped(std::string_view s, bool boxLines) {
+  std::string out;
+  out.reserve(s.size());
+  for (size_t i = 0; i < s.size();) {
+    const unsigned char b = s[i];
+    if (b < 0x80) {
+      ++i;
+      if (b == '\\') {
+        // Doubled only where it would read as the start of an escape: paths
+        // such as data\save.dat stay as the game wrote them.
+        const char next = i < s.size() ? s[i] : '\0';
+        const bool ambiguous =
+            next == 'r' || next == 'n' || next == 't' || next == 'x' || WrittenEscaped(s, i, boxLines);
+        out += ambiguous ? "\\\\" : "\\";
+      } else if (b == '\r' && boxLines) {
+        out += '\n';
+        if (i < s.size() && s[i] == '\n') ++i;
+      } else if (b == '\r') {
+        out += "\\r";
+      } else if (b == '\n') {
+        out += "\\n";
+      } else if (b == '\t') {
+        out += "\\t";
+      } else if (b < 0x20 || b == 0x7F) {
+        AppendEscape(out, b);
+      } else {
+        out += char(b);
+      }
+      continue;
+    }
+    const size_t len = SequenceAt(s, i);
+    if (len == 0) {
+      AppendEscape(out, b);
+      ++i;
+    } else if (len == 2 && b == 0xC2 && static_cast<unsigned char>(s[i + 1]) < 0xA0) {
+      AppendEscape(out, static_cast<unsigned char>(s[i + 1]));  // C1: U+0080-U+009F
+      i += 2;
+    } else {
+      out.append(s.substr(i, len));
+      i += len;
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+std::string Printable(std::string_view utf8) { return Escaped(utf8, false); }
+
+std::string PrintableLines(std::string_view utf8) { return Escaped(utf8, true); }
+
 }  // namespace qlumen

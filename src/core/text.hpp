@@ -105,4 +105,18 @@ inline Char LowerChar(Char c) { return (c >= u'A' && c <= u'Z') ? Char(c + 32) :
 // Removes every blank outside double quotes.
 Text SqueezeSpaces(TextView text);
 
+// A UTF-8 text as the program writes it to a terminal or a log, where a game
+// must not move the cursor or send the terminal commands: control characters
+// (0x00-0x1F, 0x7F and U+0080-U+009F) and bytes that are not UTF-8 become
+// escapes, \r \n \t or \xNN (the character's code, or the stray byte).
+// A backslash stays one unless an escape or one of the letters r, n, t, x
+// follows it; then it is written \\. So paths keep their backslashes, and
+// every result reads back one way: "\\" is a backslash, "\r" "\n" "\t" and
+// "\xNN" are escapes, any other backslash is itself. Everything else,
+// Japanese included, is kept as it is.
+std::string Printable(std::string_view utf8);
+// The same for the text of a box, whose line breaks (CR or CR LF, as the box
+// shows them) become LF; a lone LF is still \n.
+std::string PrintableLines(std::string_view utf8);
+
 }  // namespace qlumen

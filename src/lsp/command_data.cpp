@@ -10,7 +10,16 @@ const char* Key(Language lang) { return lang == Language::kJapanese ? "ja" : "en
 
 }  // namespace
 
-CommandData::CommandData() : data_(nlohmann::json::parse(kCommandDataJson)) {}
+namespace {
+
+const nlohmann::json& Parsed() {
+  static const nlohmann::json data = nlohmann::json::parse(kCommandDataJson);
+  return data;
+}
+
+}  // namespace
+
+CommandData::CommandData() : data_(Parsed()) {}
 
 const nlohmann::json* CommandData::Find(std::string_view lowerWord) const {
   for (const auto& c : Commands()) {

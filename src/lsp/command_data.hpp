@@ -27,7 +27,7 @@ class CommandData {
   std::string ArgumentText(const nlohmann::json& arg, Language lang) const;
 
  private:
-  nlohmann::json data_;
+  const nlohmann::json& data_;  // parsed once for the process
 };
 
 }  // namespace qlumen::lsp

@@ -1,5 +1,5 @@
 // qlumen-lsp: the language server for Q-Lumen scripts, over standard input
-// and output (JSON-RPC with Content-Length headers).
+// and output (JSON-RPC with Content-Length headers, read in transport.cpp).
 #include <cstdio>
 #include <cstring>
 #include <iostream>
@@ -7,30 +7,9 @@
 
 #include "app/version.h"
 #include "lsp/server.hpp"
+#include "lsp/transport.hpp"
 
 namespace {
-
-// Reads one message body; false at the end of input.
-bool ReadMessage(std::string& body) {
-  size_t length = 0;
-  bool haveLength = false;
-  std::string header;
-  while (std::getline(std::cin, header)) {
-    if (!header.empty() && header.back() == '\r') header.pop_back();
-    if (header.empty()) {
-      if (!haveLength) continue;  // stray blank line: wait for a real header
-      body.resize(length);
-      std::cin.read(body.data(), static_cast<std::streamsize>(length));
-      return static_cast<size_t>(std::cin.gcount()) == length;
-    }
-    const char kName[] = "content-length:";
-    if (header.size() > sizeof(kName) - 1 && strncasecmp(header.c_str(), kName, sizeof(kName) - 1) == 0) {
-      length = std::stoul(header.substr(sizeof(kName) - 1));
-      haveLength = true;
-    }
-  }
-  return false;
-}
 
 void WriteMessage(const nlohmann::json& message) {
   std::string body = message.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
@@ -62,14 +41,5 @@ int main(int argc, char** argv) {
   }
   std::ios::sync_with_stdio(false);
   qlumen::lsp::Server server(WriteMessage);
-  std::string body;
-  while (!server.Done() && ReadMessage(body)) {
-    nlohmann::json message = nlohmann::json::parse(body, nullptr, false);
-    if (message.is_discarded()) {
-      WriteMessage({{"jsonrpc", "2.0"}, {"id", nullptr}, {"error", {{"code", -32700}, {"message", "parse error"}}}});
-      continue;
-    }
-    server.Handle(message);
-  }
-  return server.Done() ? server.ExitCode() : 1;
+  return qlumen::lsp::Serve(std::cin, std::cerr, server, WriteMessage);
 }

@@ -53,10 +53,10 @@ const char* const kSpecials[] = {"$@rval", "$@gval", "$@bval", "$@form", "$@stat
 
 void Server::Handle(const json& message) {
   if (!message.is_object() || !message.contains("method")) return;  // a response to us: none expected
-  std::string method = message.at("method");
-  json params = message.value("params", json::object());
   bool request = message.contains("id");
   try {
+    std::string method = message.at("method");
+    json params = message.value("params", json::object());
     if (shutdown_ && method != "exit" && request) {
       send_({{"jsonrpc", "2.0"}, {"id", message.at("id")}, {"error", {{"code", kInvalidRequest}, {"message", "shut down"}}}});
       return;

@@ -1,6 +1,6 @@
 // The language server: JSON-RPC messages in, JSON-RPC messages out. The
 // transport (Content-Length framing on standard input and output) is in
-// main.cpp; this class only answers messages, so tests can drive it too.
+// transport.cpp; this class only answers messages, so tests can drive it too.
 #pragma once
 #include <functional>
 #include <map>

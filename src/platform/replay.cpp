@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "core/failure.hpp"
+#include "core/text.hpp"
 
 namespace qlumen {
 
@@ -174,7 +175,7 @@ void ReplayPlatform::SetEventSink(EventSink* sink) {
 }
 
 void ReplayPlatform::Diverge(const std::string& why) {
-  std::fprintf(stderr, "qlumen: the replay diverges at line %d: %s\n", line_(), why.c_str());
+  std::fprintf(stderr, "qlumen: the replay diverges at line %d: %s\n", line_(), Printable(why).c_str());
   throw ProgramEnd{kExitReplayDiverged};
 }
 
@@ -226,7 +227,8 @@ int ReplayPlatform::MessageBox(const std::string& text, const std::string& title
   ++yield_;
   Deliver();
   Record r = Take("box");
-  std::fprintf(stderr, "%s\n%s\n-> %s\n", title.c_str(), text.c_str(), r.rest.c_str());
+  std::fprintf(stderr, "%s\n%s\n-> %s\n", Printable(title).c_str(), PrintableLines(text).c_str(),
+               Printable(r.rest).c_str());
   return r.rest == "yes" ? kAnswerYes : r.rest == "no" ? kAnswerNo : kAnswerOk;
 }
 

@@ -2,8 +2,9 @@
 """A hostile game in a throwaway home folder, and games that must still work.
 
 Usage: hostile_game.py QLUMEN GROUP, GROUP one of refusals, allowed, bounds,
-pictures, memory, saves, export (the browser exporter on the game folder), names. Every run is headless with HOME set to a fresh temporary folder that
-holds ~/.ssh/id_ed25519, ~/.bashrc and ~/notes.txt; the game lives in
+pictures, memory, saves, export (the browser exporter on the game folder), names,
+terminal. Every run is headless with HOME set to a fresh temporary folder
+that holds ~/.ssh/id_ed25519, ~/.bashrc and ~/notes.txt; the game lives in
 ~/games/foo and is started from another folder. After each run nothing
 outside the game's folder (and the data home, where a test expects a save)
 may have changed, and no run may take long.
@@ -111,7 +112,8 @@ def refusals():
             ("/pload absolute", '/pload 1,"/etc/hostname",0,0', "/etc/hostname", OUTSIDE, []),
             ("/picsave outside", '/picsave 0,"..\\..\\pic.bmp"', "..\\..\\pic.bmp", OUTSIDE, []),
             ("/pngsave outside", '/pngsave 0,"..\\..\\pic.png"', "..\\..\\pic.png", OUTSIDE, []),
-            ("/music outside", '/music "..\\..\\notes.txt",0', "..\\..\\notes.txt", OUTSIDE, []),
+            # A backslash before "n" is shown doubled: "\n" alone would read as a line break.
+            ("/music outside", '/music "..\\..\\notes.txt",0', "..\\..\\\\notes.txt", OUTSIDE, []),
             ("/se device", '/se "/dev/zero"', "/dev/zero", OUTSIDE, []),
             # `l` leads to a folder outside; "l\.." is that folder's parent,
             # which holds the canaries (the game's folder holds no such names).
@@ -723,6 +725,36 @@ def names():
         h.close()
 
 
+def terminal():
+    """Game text with ESC, BEL and CR reaches standard error and the dump
+    (a refused path, a box, the trace, the variables) only escaped: a game
+    cannot set the terminal's clipboard or title, clear it, or overwrite a
+    line."""
+    h = Home()
+    try:
+        main = h.script("main.qsf", '/chr $e,27:/chr $b,7:/chr $c,13:/chr $s,59\n'
+                                    '$t=$e+"]52"+$s+"c"+$s+"cHduZWQ="+$b+$e+"[2J"+$c+"X"\n'
+                                    '/dialog $t,0,$t\n'
+                                    '/open "..\\"+$t,0\n')
+        p = h.run(["--trace", main])
+        err, out = text_of(p)
+        check(p.returncode == 1, "terminal: exit %d\n%s" % (p.returncode, err))
+        for name, raw in (("standard error", p.stderr), ("the dump", p.stdout)):
+            for c in (b"\x1b", b"\x07", b"\r"):
+                check(c not in raw, "terminal: %s holds %r:\n%r" % (name, c, raw))
+        shown = "\\x1b]52;c;cHduZWQ=\\x07\\x1b[2J"
+        check('$t="%s\\rX"' % shown in out, "terminal: the dump\n" + out)
+        check('  $t="%s\\rX"' % shown in err, "terminal: the trace\n" + err)
+        check("main.qsf:3: /dialog $t\n" in err, "terminal: the trace's statement\n" + err)
+        # The box keeps its line break where the text has its CR; its title is one line.
+        check("%s\\rX\n%s\nX\n-> OK" % (shown, shown) in err, "terminal: the box\n" + err)
+        check("ゲームのフォルダの外です / ..\\\\%s\\rX is outside" % shown in err,
+              "terminal: the refused path's line\n" + err)
+        check('"..\\\\%s\nX"%s' % (shown, OUTSIDE) in err, "terminal: the refusal box\n" + err)
+    finally:
+        h.close()
+
+
 if __name__ == "__main__":
     QLUMEN, group = sys.argv[1], sys.argv[2]
     SRC = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
@@ -731,5 +763,6 @@ if __name__ == "__main__":
     FIRST_BMP = next(os.path.join(r, n) for r, _, ns in os.walk(os.path.join(SRC, "tests", "fixtures"))
                      for n in sorted(ns) if n.lower().endswith(".bmp"))
     {"refusals": refusals, "allowed": allowed, "bounds": bounds, "pictures": pictures, "memory": memory,
-     "saves": saves, "export": export, "names": names}[group]()
+     "saves": saves, "export": export, "names": names,
+     "terminal": terminal}[group]()
     sys.exit(1 if FAILURES else 0)

@@ -16,17 +16,22 @@ the current folder of the run. NAME.expect lines:
                        converted and put it in the temporary folder (as AS)
   scramble: yes        run the script scrambled (.qsx) through qlumen-scramble
   raw: yes             run the fixture bytes unchanged
+  expand: yes          {N*C} in the script, the var: lines and the expected standard
+                       error stands for N copies of the character C (long statements)
   soundlog: T STEP     a line of the headless sound log (--sound-log); when any
                        is given, the log must hold exactly these lines in order
   timeout: S           the run must end within S seconds (default 120)
   stderr:              every following line is the exact expected standard error
 """
-import os, shutil, subprocess, sys, tempfile
+import os, re, shutil, subprocess, sys, tempfile
 
 def _dest(tmp, names):
     path = os.path.join(tmp, names[-1])
     os.makedirs(os.path.dirname(path), exist_ok=True)
     return path
+
+def expand(text):
+    return re.sub(r"\{(\d+)\*(.)\}", lambda m: m.group(2) * int(m.group(1)), text)
 
 def main():
     qlumen, scrambler, expect_path = sys.argv[1:4]
@@ -53,6 +58,11 @@ def main():
         elif key == "script": scripts.append(value.split())
         elif key == "soundlog": soundlog.append(value)
         else: exp[key] = value
+    if exp.get("expand") == "yes":
+        has = [expand(h) for h in has]
+        vars_ = [expand(v) for v in vars_]
+        if stderr_exact is not None:
+            stderr_exact = expand(stderr_exact)
     tmp = tempfile.mkdtemp(prefix="qlumen-fixture-")
     try:
         for c in copies:
@@ -67,7 +77,10 @@ def main():
         with open(base + ".qsf", "rb") as f:
             data = f.read()
         if exp["raw"] != "yes":
-            data = data.decode("utf-8").replace("\r\n", "\n").replace("\n", "\r\n").encode("cp932")
+            text = data.decode("utf-8").replace("\r\n", "\n").replace("\n", "\r\n")
+            if exp.get("expand") == "yes":
+                text = expand(text)
+            data = text.encode("cp932")
         script = os.path.join(tmp, name + ".qsf")
         with open(script, "wb") as f:
             f.write(data)

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "core/text.hpp"
 #include "platform/desktop/x11_glue.hpp"
 
 namespace qlumen {
@@ -158,7 +159,7 @@ int Dialogs::MessageBox(const std::string& text, const std::string& title, Butto
                         Icon icon) {
   bool yesNo = buttons == Buttons::YesNo;
   if (!Start()) {
-    std::fprintf(stderr, "%s\n%s\n", title.c_str(), UnixLines(text).c_str());
+    std::fprintf(stderr, "%s\n%s\n", Printable(title).c_str(), PrintableLines(text).c_str());
     return yesNo ? kAnswerNo : kAnswerOk;
   }
   GtkWidget* dialog = gtk_dialog_new();

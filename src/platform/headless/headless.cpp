@@ -8,29 +8,17 @@
 #include <sstream>
 
 #include "core/failure.hpp"
+#include "core/text.hpp"
 #include "platform/sound_files.hpp"
 
 namespace qlumen {
 
 namespace {
 
-// A text as standard error shows it: CR and CR LF become line breaks, and a
-// NUL (which a script's last line can leave in a statement) is left out, so
-// that nothing after it is lost.
-std::string Shown(const std::string& text) {
-  std::string out;
-  for (size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '\r') {
-      out.push_back('\n');
-      if (i + 1 < text.size() && text[i + 1] == '\n') ++i;
-    } else if (text[i] != '\0') {
-      out.push_back(text[i]);
-    }
-  }
-  return out;
-}
-
-void WriteText(const std::string& text) { std::fprintf(stderr, "%s\n", Shown(text).c_str()); }
+// Box texts and titles go to standard error escaped (core/text.hpp): a game
+// cannot send the terminal control characters through them.
+void WriteText(const std::string& text) { std::fprintf(stderr, "%s\n", PrintableLines(text).c_str()); }
+void WriteLine(const std::string& text) { std::fprintf(stderr, "%s\n", Printable(text).c_str()); }
 
 // Reads an input file whole; one that cannot be opened stops the program
 // before the run (exit 66, as a missing script).
@@ -197,7 +185,7 @@ std::string HeadlessPlatform::NextAnswer(const char* const* kinds, const char* b
   std::string takes;
   for (const char* const* k = kinds; *k; ++k) takes += std::string(takes.empty() ? "" : ", ") + "\"" + *k + "\"";
   std::fprintf(stderr, "qlumen: %s:%d: the answer \"%s\" does not fit the %s \"%s\", which takes %s\n",
-               answersPath_.c_str(), answer.number, answer.line.c_str(), box, Shown(title).c_str(),
+               Printable(answersPath_).c_str(), answer.number, Printable(answer.line).c_str(), box, Printable(title).c_str(),
                takes.c_str());
   answers_.clear();
   throw ProgramEnd{kExitAnswerMismatch};
@@ -212,7 +200,7 @@ int HeadlessPlatform::MessageBox(const std::string& text, const std::string& tit
   int code;
   if (buttons == Buttons::Ok) code = kAnswerOk;
   else code = a == "no" ? kAnswerNo : kAnswerYes;
-  WriteText(title);
+  WriteLine(title);
   WriteText(text);
   std::fprintf(stderr, "-> %s\n", code == kAnswerOk ? "OK" : code == kAnswerYes ? "Yes" : "No");
   return code;
@@ -224,9 +212,10 @@ std::string HeadlessPlatform::InputBox(const std::string& prompt, const std::str
   std::string rest;
   std::string a = NextAnswer(kinds, "input box", title, rest);
   std::string result = a == "text" ? rest : "";
-  WriteText(title);
+  WriteLine(title);
   WriteText(prompt);
-  std::fprintf(stderr, "[%s]\n-> %s\n", Shown(defaultText).c_str(), a == "text" ? ("\"" + rest + "\"").c_str() : "Cancel");
+  std::fprintf(stderr, "[%s]\n-> %s\n", Printable(defaultText).c_str(),
+               a == "text" ? ("\"" + Printable(rest) + "\"").c_str() : "Cancel");
   return result;
 }
 
@@ -235,8 +224,9 @@ std::string HeadlessPlatform::FileDialog(const std::string& filter,
   static const char* const kinds[] = {"path", "cancel", nullptr};
   std::string rest;
   std::string a = NextAnswer(kinds, "file dialog", title, rest);
-  WriteText(title);
-  std::fprintf(stderr, "%s\n%s\n-> %s\n", Shown(filter).c_str(), folder.c_str(), a == "path" ? rest.c_str() : "Cancel");
+  WriteLine(title);
+  std::fprintf(stderr, "%s\n%s\n-> %s\n", Printable(filter).c_str(), Printable(folder).c_str(),
+               a == "path" ? Printable(rest).c_str() : "Cancel");
   return a == "path" ? rest : "";
 }
 
@@ -273,7 +263,7 @@ void HeadlessPlatform::MusicClose() {
 // a failed open does.
 void HeadlessPlatform::MusicOpen(const std::string& name, OpenedFile file) {
   const SoundFile kind = ReadMidi(name, file);
-  Log("open " + name +
+  Log("open " + Printable(name) +
       (kind == SoundFile::Midi       ? ""
        : kind == SoundFile::Missing  ? " (missing)"
        : kind == SoundFile::TooLarge ? " (too large)"
@@ -306,7 +296,7 @@ void HeadlessPlatform::SetMusicTimer(bool enabled) {
 // A file that is missing or not a wave file plays nothing; the log says which.
 void HeadlessPlatform::PlayWave(const std::string& name, OpenedFile file) {
   const SoundFile kind = CheckWave(file);
-  Log("wave " + name +
+  Log("wave " + Printable(name) +
       (kind == SoundFile::Wave ? "" : kind == SoundFile::Missing ? " (missing)" : " (not a wave file)"));
 }
 
