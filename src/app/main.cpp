@@ -125,17 +125,20 @@ int CheckScripts(int count, char** names) {
   return error ? 1 : 0;
 }
 
-// The script named on the command line: headless, one that does not exist
-// ends the run (the desktop asks for another, as a missing script does).
-// A plain script saved in another form than Shift-JIS with CR LF gets its
-// warnings once; it runs all the same.
-bool ScriptReady(const std::string& name, const Text& scriptPath, bool headless) {
+// Exit status of a run whose script (or recording) does not exist.
+constexpr int kExitNoInput = 66;
+
+// The script named on the command line: one that does not exist ends the
+// run (the desktop says so in a box first, see main). A plain script saved
+// in another form than Shift-JIS with CR LF gets its warnings once; it runs
+// all the same.
+bool ScriptReady(const std::string& name, const Text& scriptPath) {
   std::string real = MapPath(scriptPath);
   std::error_code ec;
   auto kind = std::filesystem::status(real, ec).type();
   if (kind == std::filesystem::file_type::not_found) {
-    if (!headless) return true;
-    std::fprintf(stderr, "qlumen: %s: no such script\n", name.c_str());
+    std::fprintf(stderr, "qlumen: \"%s\"というファイルは存在しません。 / %s: no such script\n", name.c_str(),
+                 name.c_str());
     return false;
   }
   // Anything but a regular file is left to the loader, which refuses it.
@@ -155,6 +158,22 @@ bool ScriptReady(const std::string& name, const Text& scriptPath, bool headless)
                  w.text.c_str());
   return true;
 }
+
+#ifdef QLUMEN_HAVE_DESKTOP
+// Where the start-up open dialog begins when no script is named: the demo's
+// folder of an installed tree, otherwise the user's home. The program's own
+// folder (/usr/bin for an installed program) holds no games.
+std::string ChooserFolder(const std::string& programFolder) {
+  std::error_code ec;
+#ifdef QLUMEN_BIN_TO_DEMO
+  std::filesystem::path demo = std::filesystem::path(programFolder) / QLUMEN_BIN_TO_DEMO;
+  if (std::filesystem::is_regular_file(demo / "demo.qsf", ec)) return demo.lexically_normal().string();
+#endif
+  const char* home = std::getenv("HOME");
+  if (home && *home && std::filesystem::is_directory(home, ec)) return home;
+  return programFolder;
+}
+#endif
 
 }  // namespace
 
@@ -283,7 +302,8 @@ int main(int argc, char** argv) {
     scriptPath = ScriptName(ec ? script : real.string());
   }
 
-  if (!script.empty() && !ScriptReady(script, scriptPath, run.headless)) return 66;
+  const bool scriptMissing = !script.empty() && !ScriptReady(script, scriptPath);
+  if (scriptMissing && run.headless) return kExitNoInput;
 
   std::unique_ptr<Platform> platform;
   if (run.headless) {
@@ -300,9 +320,16 @@ int main(int argc, char** argv) {
     } catch (const std::exception& e) {
       std::fprintf(stderr, "qlumen: cannot open a window (%s); use --headless to run without one\n",
                    e.what());
-      return 69;
+      return scriptMissing ? kExitNoInput : 69;
     }
+    // Started from a file manager or a menu, standard error is seen by no one.
+    if (scriptMissing) {
+      platform->MessageBox("\"" + s + "\"というファイルは存在しません。", "エラー", Buttons::Ok, Icon::Warning);
+      return kExitNoInput;
+    }
+    if (script.empty()) run.chooserFolder = ChooserFolder(programFolder);
 #else
+    if (scriptMissing) return kExitNoInput;
     std::fprintf(stderr, "qlumen: built without the desktop platform; using --headless\n");
     run.headless = true;
     platform = std::make_unique<HeadlessPlatform>(headless);
@@ -318,7 +345,7 @@ int main(int argc, char** argv) {
     auto r = std::make_unique<ReplayPlatform>(std::move(platform), replay, line);
     if (!r->Error().empty()) {
       std::fprintf(stderr, "qlumen: %s\n", r->Error().c_str());
-      return 66;
+      return kExitNoInput;
     }
     if (r->HasSeed()) run.seedGiven = true, run.seed = r->Seed();
     platform = std::move(r);

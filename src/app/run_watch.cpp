@@ -60,8 +60,11 @@ std::string RunWatch::Where() {
 }
 
 void RunWatch::Stop(int status, const std::string& why) {
-  std::fprintf(stderr, "qlumen: %s at %s: %s\n", why.c_str(), Where().c_str(),
-               ToUtf8(m_.in.CurrentStatement()).c_str());
+  if (m_.in.ended)
+    std::fprintf(stderr, "qlumen: %s after the end of %s\n", why.c_str(), ToUtf8(m_.in.scriptPath).c_str());
+  else
+    std::fprintf(stderr, "qlumen: %s at %s: %s\n", why.c_str(), Where().c_str(),
+                 ToUtf8(m_.in.CurrentStatement()).c_str());
   Finish();
   throw ProgramEnd{status};
 }

@@ -29,6 +29,8 @@ struct RunOptions {
   bool keepCwd = false;
   std::vector<std::string> allowDirs;
   bool unconfined = false;
+  // Where the start-up open dialog begins; "" the program's folder.
+  std::string chooserFolder;
 };
 
 class Machine : public EventSink {
@@ -93,6 +95,7 @@ class Machine : public EventSink {
   void OnMouseMove(double x, double y) override;
   void OnMusicTimer() override;
   void OnClose() override;
+  void OnWaiting() override;
 
   // Start-up routine: chooses, loads and runs scripts; returns the exit status.
   int Run(const Text& scriptPath);

@@ -65,20 +65,29 @@ int Machine::Run(const Text& scriptPath) {
   }
   MachineCommands commands(*this);
 
+  // A box that ends the run. A stop signal or the time limit while it is
+  // open ends the run with their status instead.
+  auto endBox = [&](const std::string& text, const std::string& title, Icon icon, int status) {
+    try {
+      platform.MessageBox(text, title, Buttons::Ok, icon);
+    } catch (const ProgramEnd& e) {
+      status = e.exitStatus;
+    }
+    EndAfterBox();
+    return status;
+  };
   auto failureBox = [&](int number, const std::string& description) {
     std::string text = description + "\r\nファイル: " + ToUtf8(in.scriptPath) + "\r\n発生場所: " +
                        std::to_string(in.lineNumber) + "行目\r\n発生文: " + ToUtf8(in.CurrentStatement());
-    platform.MessageBox(text, "エラー " + std::to_string(number), Buttons::Ok, Icon::Warning);
-    EndAfterBox();
-    return 2;
+    return endBox(text, "エラー " + std::to_string(number), Icon::Warning, 2);
   };
   for (;;) {  // SelectScript
     try {
       CloseDataFileAtEnd();
       if (!autorun) {
-        Text folder = in.programFolder;
-        if (folder.size() > 1 && (folder.back() == u'/' || folder.back() == u'\\')) folder.pop_back();
-        std::string chosen = platform.OpenFileDialog(kScriptFilter, ToUtf8(folder), "ファイルを開く");
+        std::string folder = options.chooserFolder.empty() ? ToUtf8(in.programFolder) : options.chooserFolder;
+        if (folder.size() > 1 && (folder.back() == '/' || folder.back() == '\\')) folder.pop_back();
+        std::string chosen = platform.OpenFileDialog(kScriptFilter, folder, "ファイルを開く");
         if (chosen.empty()) return 0;
         in.scriptPath = ScriptName(chosen);
       }
@@ -94,6 +103,7 @@ int Machine::Run(const Text& scriptPath) {
       CloseDataFileAtEnd();
       if (!options.headless) {
         RefreshPage(0);
+        in.ended = true;
         platform.Idle();
       }
       return 0;
@@ -113,14 +123,9 @@ int Machine::Run(const Text& scriptPath) {
                          std::to_string(in.ErrorLine()) + "行目\r実行中の命令：" +
                          ToUtf8(in.CurrentCommand()) + "\rエラーの内容：" + e.message +
                          "\r\rスクリプトファイルを調べて下さい。強制終了します。";
-      platform.MessageBox(text, "エラー", Buttons::Ok, Icon::Warning);
-      EndAfterBox();
-      return 1;
+      return endBox(text, "エラー", Icon::Warning, 1);
     } catch (const ScrambledHeaderEx&) {
-      platform.MessageBox("このファイルはQ-Lumen用の暗号化ファイルではありません！", "エラー", Buttons::Ok,
-                          Icon::Error);
-      EndAfterBox();
-      return 3;
+      return endBox("このファイルはQ-Lumen用の暗号化ファイルではありません！", "エラー", Icon::Error, 3);
     } catch (const ProgramEnd& e) {
       CloseDataFileAtEnd();
       return e.exitStatus;
