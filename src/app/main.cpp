@@ -82,7 +82,7 @@ const char kUsage[] =
     "Exit status: 0 at the script's end, after /exit or a cancelled dialog; 1 after\n"
     "a script error; 2 after a run-time failure; 3 after a bad scrambled header;\n"
     "64 for a wrong command line; 65 when a replay goes another way than its\n"
-    "recording; 66 when the script named (or the recording) does not exist (headless);\n"
+    "recording; 66 when the script named (or the recording) does not exist;\n"
     "124 after --timeout or --max-statements; 130 after SIGINT, 143 after SIGTERM.\n"
     "--dump-vars and --screenshot are written however the run ends.\n";
 
