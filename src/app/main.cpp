@@ -322,11 +322,6 @@ int main(int argc, char** argv) {
                    e.what());
       return scriptMissing ? kExitNoInput : 69;
     }
-    // Started from a file manager or a menu, standard error is seen by no one.
-    if (scriptMissing) {
-      platform->MessageBox("\"" + s + "\"というファイルは存在しません。", "エラー", Buttons::Ok, Icon::Warning);
-      return kExitNoInput;
-    }
     if (script.empty()) run.chooserFolder = ChooserFolder(programFolder);
 #else
     if (scriptMissing) return kExitNoInput;
@@ -369,11 +364,19 @@ int main(int argc, char** argv) {
   {
     CatchStopSignals();
     RunWatch watching(*machine, watch);
-    status = machine->Run(scriptPath);
-    watching.Finish();
+    if (scriptMissing) {
+      // Started from a file manager or a menu, standard error is seen by no
+      // one: the box says it too.
+      status = machine->EndWithBox("\"" + ToUtf8(scriptPath) + "\"というファイルは存在しません。", "エラー",
+                                   Icon::Warning, kExitNoInput);
+    } else {
+      status = machine->Run(scriptPath);
+      watching.Finish();
+    }
   }
-  if (!run.dumpVarsPath.empty()) DumpVariables(*machine, run.dumpVarsPath);
-  if (!run.screenshotPath.empty() && !SavePngFile(machine->pages[0].image, run.screenshotPath))
+  // A run that never began (its script missing) has nothing to show.
+  if (!scriptMissing && !run.dumpVarsPath.empty()) DumpVariables(*machine, run.dumpVarsPath);
+  if (!scriptMissing && !run.screenshotPath.empty() && !SavePngFile(machine->pages[0].image, run.screenshotPath))
     std::fprintf(stderr, "qlumen: cannot write %s\n", run.screenshotPath.c_str());
   running = nullptr;
   machine.reset();

@@ -60,7 +60,9 @@ std::string RunWatch::Where() {
 }
 
 void RunWatch::Stop(int status, const std::string& why) {
-  if (m_.in.ended)
+  if (m_.in.scriptPath.empty())
+    std::fprintf(stderr, "qlumen: %s before a script ran\n", why.c_str());
+  else if (m_.in.ended)
     std::fprintf(stderr, "qlumen: %s after the end of %s\n", why.c_str(), ToUtf8(m_.in.scriptPath).c_str());
   else
     std::fprintf(stderr, "qlumen: %s at %s: %s\n", why.c_str(), Where().c_str(),

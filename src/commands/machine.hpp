@@ -100,6 +100,9 @@ class Machine : public EventSink {
   // Start-up routine: chooses, loads and runs scripts; returns the exit status.
   int Run(const Text& scriptPath);
   void EndAfterBox();
+  // A box that ends the run, then `status`; a stop signal or the time limit
+  // while it is open ends the run with theirs instead.
+  int EndWithBox(const std::string& text, const std::string& title, Icon icon, int status);
 };
 
 // SIGINT and SIGTERM end the program after the data file being written has

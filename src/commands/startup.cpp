@@ -49,6 +49,16 @@ void Machine::EnterGameRoot(const Text& scriptPath) {
     std::fprintf(stderr, "qlumen: cannot enter %s\n", in.files.Root().c_str());
 }
 
+int Machine::EndWithBox(const std::string& text, const std::string& title, Icon icon, int status) {
+  try {
+    platform.MessageBox(text, title, Buttons::Ok, icon);
+  } catch (const ProgramEnd& e) {
+    status = e.exitStatus;
+  }
+  EndAfterBox();
+  return status;
+}
+
 int Machine::Run(const Text& scriptPath) {
   in.files.SetProgramFolder(ToUtf8(in.programFolder));
   for (const std::string& d : options.allowDirs) in.files.AllowFolder(d);
@@ -65,16 +75,8 @@ int Machine::Run(const Text& scriptPath) {
   }
   MachineCommands commands(*this);
 
-  // A box that ends the run. A stop signal or the time limit while it is
-  // open ends the run with their status instead.
   auto endBox = [&](const std::string& text, const std::string& title, Icon icon, int status) {
-    try {
-      platform.MessageBox(text, title, Buttons::Ok, icon);
-    } catch (const ProgramEnd& e) {
-      status = e.exitStatus;
-    }
-    EndAfterBox();
-    return status;
+    return EndWithBox(text, title, icon, status);
   };
   auto failureBox = [&](int number, const std::string& description) {
     std::string text = description + "\r\nファイル: " + ToUtf8(in.scriptPath) + "\r\n発生場所: " +

@@ -1,8 +1,8 @@
 # Ending a desktop run from outside: SIGTERM and --timeout end the program
 # while a box is open and after the script's end (the window idle), with the
 # variables dumped and the data file saved; a script name that does not exist
-# is said in a box and on standard error (exit 66); with no script named, the
-# open dialog starts in the home folder.
+# is said in a box and on standard error (exit 66, or 124 when --timeout runs
+# out first); with no script named, the open dialog starts in the home folder.
 source "$(dirname "$0")/lib.sh"
 start_x
 
@@ -79,6 +79,10 @@ grep -qF '"missing.qsf"というファイルは存在しません。 / missing.q
 xdotool key Return
 wait_exit
 [ "$STATUS" = 66 ] || fail "a missing script exits $STATUS, not 66"
+# Its box does not outlast --timeout either.
+run_qlumen --timeout 1000 missing.qsf
+wait_exit 20
+[ "$STATUS" = 124 ] || fail "--timeout with the missing script's box: status $STATUS"
 
 # No script named: the open dialog is in the home folder, so a bare name is
 # found there.
