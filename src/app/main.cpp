@@ -93,7 +93,7 @@ const char kUsage[] =
     "Exit status: 0 at the script's end, after /exit or a cancelled dialog; 1 after\n"
     "a script error; 2 after a run-time failure; 3 after a bad scrambled header;\n"
     "64 for a wrong command line; 65 when a replay goes another way than its\n"
-    "recording; 66 when the script named (or the recording) does not exist (headless);\n"
+    "recording; 66 when the script named (or the recording) does not exist;\n"
     "124 after --timeout or --max-statements; 130 after SIGINT, 143 after SIGTERM.\n"
     "--dump-vars and --screenshot are written however the run ends.\n";
 
@@ -161,11 +161,14 @@ int CheckScripts(int count, char** names) {
   return error ? 1 : 0;
 }
 
-// The script named on the command line: headless, one that does not exist
-// ends the run (the desktop asks for another, as a missing script does).
-// A plain script saved in another form than Shift-JIS with CR LF gets its
-// warnings once; it runs all the same.
-bool ScriptReady(const std::string& name, const std::string& scriptReal, bool headless) {
+// Exit status of a run whose script (or recording) does not exist.
+constexpr int kExitNoInput = 66;
+
+// The script named on the command line: one that does not exist ends the
+// run (the desktop says so in a box first, see main). A plain script saved
+// in another form than Shift-JIS with CR LF gets its warnings once; it runs
+// all the same.
+bool ScriptReady(const std::string& name, const std::string& scriptReal) {
   // Matched as scripts' paths are, letter case ignored where the exact name
   // does not exist (the run's own name codes do not exist yet).
   std::string real = scriptReal;
@@ -177,8 +180,8 @@ bool ScriptReady(const std::string& name, const std::string& scriptReal, bool he
   std::error_code ec;
   auto kind = std::filesystem::status(real, ec).type();
   if (kind == std::filesystem::file_type::not_found) {
-    if (!headless) return true;
-    std::fprintf(stderr, "qlumen: %s: no such script\n", name.c_str());
+    std::fprintf(stderr, "qlumen: \"%s\"というファイルは存在しません。 / %s: no such script\n", name.c_str(),
+                 name.c_str());
     return false;
   }
   // Anything but a regular file is left to the loader, which refuses it.
@@ -198,6 +201,22 @@ bool ScriptReady(const std::string& name, const std::string& scriptReal, bool he
                  w.text.c_str());
   return true;
 }
+
+#ifdef QLUMEN_HAVE_DESKTOP
+// Where the start-up open dialog begins when no script is named: the demo's
+// folder of an installed tree, otherwise the user's home. The program's own
+// folder (/usr/bin for an installed program) holds no games.
+std::string ChooserFolder(const std::string& programFolder) {
+  std::error_code ec;
+#ifdef QLUMEN_BIN_TO_DEMO
+  std::filesystem::path demo = std::filesystem::path(programFolder) / QLUMEN_BIN_TO_DEMO;
+  if (std::filesystem::is_regular_file(demo / "demo.qsf", ec)) return demo.lexically_normal().string();
+#endif
+  const char* home = std::getenv("HOME");
+  if (home && *home && std::filesystem::is_directory(home, ec)) return home;
+  return programFolder;
+}
+#endif
 
 }  // namespace
 
@@ -335,7 +354,8 @@ int main(int argc, char** argv) {
     scriptReal = ec ? script : real.string();
   }
 
-  if (!script.empty() && !ScriptReady(script, scriptReal, run.headless)) return 66;
+  const bool scriptMissing = !script.empty() && !ScriptReady(script, scriptReal);
+  if (scriptMissing && run.headless) return kExitNoInput;
 
   std::unique_ptr<Platform> platform;
   if (run.headless) {
@@ -356,9 +376,11 @@ int main(int argc, char** argv) {
     } catch (const std::exception& e) {
       std::fprintf(stderr, "qlumen: cannot open a window (%s); use --headless to run without one\n",
                    e.what());
-      return 69;
+      return scriptMissing ? kExitNoInput : 69;
     }
+    if (script.empty()) run.chooserFolder = ChooserFolder(programFolder);
 #else
+    if (scriptMissing) return kExitNoInput;
     std::fprintf(stderr, "qlumen: built without the desktop platform; using --headless\n");
     run.headless = true;
     try {
@@ -379,7 +401,7 @@ int main(int argc, char** argv) {
     auto r = std::make_unique<ReplayPlatform>(std::move(platform), replay, line);
     if (!r->Error().empty()) {
       std::fprintf(stderr, "qlumen: %s\n", r->Error().c_str());
-      return 66;
+      return kExitNoInput;
     }
     if (r->HasSeed()) run.seedGiven = true, run.seed = r->Seed();
     platform = std::move(r);
@@ -412,11 +434,19 @@ int main(int argc, char** argv) {
   {
     CatchStopSignals();
     RunWatch watching(*machine, watch);
-    status = machine->Run(scriptPath);
-    watching.Finish();
+    if (scriptMissing) {
+      // Started from a file manager or a menu, standard error is seen by no
+      // one: the box says it too.
+      status = machine->EndWithBox("\"" + ToUtf8(scriptPath, &machine->in.names) + "\"というファイルは存在しません。", "エラー",
+                                   Icon::Warning, kExitNoInput);
+    } else {
+      status = machine->Run(scriptPath);
+      watching.Finish();
+    }
   }
-  if (!run.dumpVarsPath.empty()) DumpVariables(*machine, run.dumpVarsPath);
-  if (!run.screenshotPath.empty() && !SavePngFile(machine->pages[0].image, run.screenshotPath))
+  // A run that never began (its script missing) has nothing to show.
+  if (!scriptMissing && !run.dumpVarsPath.empty()) DumpVariables(*machine, run.dumpVarsPath);
+  if (!scriptMissing && !run.screenshotPath.empty() && !SavePngFile(machine->pages[0].image, run.screenshotPath))
     std::fprintf(stderr, "qlumen: cannot write %s\n", run.screenshotPath.c_str());
   running = nullptr;
   machine.reset();

@@ -62,8 +62,14 @@ std::string RunWatch::Where() {
 }
 
 void RunWatch::Stop(int status, const std::string& why) {
-  std::fprintf(stderr, "qlumen: %s at %s: %s\n", why.c_str(), Where().c_str(),
-               Printable(ToUtf8(m_.in.CurrentStatement())).c_str());
+  if (m_.in.scriptPath.empty())
+    std::fprintf(stderr, "qlumen: %s before a script ran\n", why.c_str());
+  else if (m_.in.ended)
+    std::fprintf(stderr, "qlumen: %s after the end of %s\n", why.c_str(),
+                 Printable(ToUtf8(m_.in.scriptPath, &m_.in.names)).c_str());
+  else
+    std::fprintf(stderr, "qlumen: %s at %s: %s\n", why.c_str(), Where().c_str(),
+                 Printable(ToUtf8(m_.in.CurrentStatement(), &m_.in.names)).c_str());
   Finish();
   throw ProgramEnd{status};
 }

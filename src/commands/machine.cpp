@@ -187,6 +187,11 @@ void Machine::OnClose() {
   throw ProgramEnd{0};
 }
 
+// A box open or the script over: --timeout and a stop signal still end the run.
+void Machine::OnWaiting() {
+  if (in.watch) in.watch->OnWait();
+}
+
 // ------------------------------------------------------------ arguments
 
 const CompiledExpr& Call::FirstExpr() {

@@ -32,6 +32,8 @@ struct RunOptions {
   // What the script may make grow in all (texts, arrays, pages) before it
   // ends with failure 7.
   int64_t memoryLimit = MemoryBudget::kDefaultLimit;
+  // Where the start-up open dialog begins; "" the program's folder.
+  std::string chooserFolder;
 };
 
 class Machine : public EventSink {
@@ -96,6 +98,7 @@ class Machine : public EventSink {
   void OnMouseMove(double x, double y) override;
   void OnMusicTimer() override;
   void OnClose() override;
+  void OnWaiting() override;
 
   // Start-up routine: chooses, loads and runs scripts; returns the exit status.
   int Run(const Text& scriptPath);
@@ -104,6 +107,9 @@ class Machine : public EventSink {
   // After an error box: the data file saved (a save that cannot be put in
   // place gets a failure box of its own), the music stopped.
   void EndAfterBox();
+  // A box that ends the run, then `status`; a stop signal or the time limit
+  // while it is open ends the run with theirs instead.
+  int EndWithBox(const std::string& text, const std::string& title, Icon icon, int status);
 };
 
 // SIGINT and SIGTERM end the program after the data file being written has

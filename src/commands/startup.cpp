@@ -68,6 +68,16 @@ void Machine::EnterGameRoot(const Text& scriptPath) {
     std::fprintf(stderr, "qlumen: cannot enter %s\n", in.files.Root().c_str());
 }
 
+int Machine::EndWithBox(const std::string& text, const std::string& title, Icon icon, int status) {
+  try {
+    platform.MessageBox(text, title, Buttons::Ok, icon);
+  } catch (const ProgramEnd& e) {
+    status = e.exitStatus;
+  }
+  EndAfterBox();
+  return status;
+}
+
 int Machine::Run(const Text& scriptPath) {
   in.files.SetProgramFolder(MapPath(in.programFolder, &in.names));
   for (const std::string& d : options.allowDirs) in.files.AllowFolder(d);
@@ -84,10 +94,18 @@ int Machine::Run(const Text& scriptPath) {
   }
   MachineCommands commands(*this);
 
+  auto endBox = [&](const std::string& text, const std::string& title, Icon icon, int status) {
+    return EndWithBox(text, title, icon, status);
+  };
   auto failureBox = [&](int number, const std::string& description) {
-    FailureBox(number, description);
+    int status = 2;
+    try {
+      FailureBox(number, description);
+    } catch (const ProgramEnd& e) {
+      status = e.exitStatus;
+    }
     EndAfterBox();
-    return 2;
+    return status;
   };
   // The end of a run closes the data file as /close does, so a save that
   // cannot be put in place is the failure /close reports (full disk, else
@@ -99,9 +117,9 @@ int Machine::Run(const Text& scriptPath) {
     try {
       saveAtEnd();
       if (!autorun) {
-        Text folder = in.programFolder;
-        if (folder.size() > 1 && (folder.back() == u'/' || folder.back() == u'\\')) folder.pop_back();
-        std::string chosen = platform.OpenFileDialog(kScriptFilter, MapPath(folder, &in.names), "ファイルを開く");
+        std::string folder = options.chooserFolder.empty() ? MapPath(in.programFolder, &in.names) : options.chooserFolder;
+        if (folder.size() > 1 && (folder.back() == '/' || folder.back() == '\\')) folder.pop_back();
+        std::string chosen = platform.OpenFileDialog(kScriptFilter, folder, "ファイルを開く");
         if (chosen.empty()) return 0;
         in.scriptPath = ScriptName(chosen, in.names);
       }
@@ -117,6 +135,7 @@ int Machine::Run(const Text& scriptPath) {
       saveAtEnd();
       if (!options.headless) {
         RefreshPage(0);
+        in.ended = true;
         platform.Idle();
       }
       return 0;
@@ -137,14 +156,9 @@ int Machine::Run(const Text& scriptPath) {
                          ToUtf8(in.CurrentCommand(), &in.names) + "\rエラーの内容：" + e.message +
                          "\r\rスクリプトファイルを調べて下さい。強制終了します。";
       if (in.scriptLooksUtf8) text += std::string("\r") + kUtf8Hint;
-      platform.MessageBox(text, "エラー", Buttons::Ok, Icon::Warning);
-      EndAfterBox();
-      return 1;
+      return endBox(text, "エラー", Icon::Warning, 1);
     } catch (const ScrambledHeaderEx&) {
-      platform.MessageBox("このファイルはQ-Lumen用の暗号化ファイルではありません！", "エラー", Buttons::Ok,
-                          Icon::Error);
-      EndAfterBox();
-      return 3;
+      return endBox("このファイルはQ-Lumen用の暗号化ファイルではありません！", "エラー", Icon::Error, 3);
     } catch (const ProgramEnd& e) {
       // /exit, the window closed, a stop: a save lost here gets the failure
       // box, and an end that would have been a success is not one.

@@ -178,6 +178,8 @@ class Interpreter {
 
   int blockDepth = 0;
   int elseDepth = 0;
+  // The script has run to its end and the window waits to be closed.
+  bool ended = false;
 
   // The watch told of statements (none: never asked), and how many
   // statements are left before it is told again.

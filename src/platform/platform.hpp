@@ -21,6 +21,11 @@ class EventSink {
   virtual void OnMusicTimer() = 0;
   // The user closed the window. Does not return: it ends the program.
   virtual void OnClose() = 0;
+  // The platform is waiting for the player with no script statement running
+  // (a box or dialog is open, or the script has ended): the run's time limit
+  // and stop signals are looked at here, at least every 100 ms. May end the
+  // program by throwing, as OnClose does.
+  virtual void OnWaiting() {}
 };
 
 enum class Buttons { Ok, YesNo };

@@ -61,6 +61,7 @@ class RecordingPlatform : public Platform, public EventSink {
   void OnMouseMove(double x, double y) override;
   void OnMusicTimer() override;
   void OnClose() override;
+  void OnWaiting() override { if (sink_) sink_->OnWaiting(); }
 
  private:
   void Write(const std::string& line);

@@ -1,7 +1,7 @@
-# Real dialogs answered with keys: the start-up open dialog chooses the
-# script; /dialog and /input store the answers; each box takes the keyboard
-# focus, sits centred on the game window and gives the focus back; no key
-# meant for a box reaches the script; a script error shows its box and ends
+# Real dialogs answered with keys: the start-up open dialog (in the home
+# folder) chooses the script; /dialog and /input store the answers; each box
+# takes the keyboard focus, sits centred on the game window and gives the
+# focus back; no key meant for a box reaches the script; a script error shows its box and ends
 # the program when it is answered.
 source "$(dirname "$0")/lib.sh"
 start_x
@@ -25,12 +25,14 @@ EOF
 # No script named and no autorun.qsx beside the program: the open dialog.
 [ -e "$(dirname "$QLUMEN")/autorun.qsx" ] && fail "autorun.qsx beside the program would be run"
 xdotool mousemove 5 5
-run_qlumen
+# The dialog opens in the home folder, here the test's own, so the script's
+# bare name finds it.
+HOME="$WORK" run_qlumen
 wait_window
 game=$WID
 wait_focus_other "$game"
 xdotool key ctrl+l
-xdotool type --delay 10 "$WORK/dialogs.qsf"
+xdotool type --delay 10 "dialogs.qsf"
 xdotool key Return
 wait_window dialogs
 

@@ -12,7 +12,7 @@ fail() { echo "FAIL: $*"; exit 1; }
 "$qlumen" --headless missing.qsf 2>err.txt
 status=$?
 [ "$status" = 66 ] || fail "a missing script exits $status, not 66"
-grep -q "qlumen: missing.qsf: no such script" err.txt || fail "no message for a missing script: $(cat err.txt)"
+grep -qF 'qlumen: "missing.qsf"というファイルは存在しません。 / missing.qsf: no such script' err.txt || fail "no message for a missing script: $(cat err.txt)"
 
 for option in "--seed abc" "--seed -1" "--timeout 5x" "--max-statements ''" "--music-length 99999999999"; do
   eval "\"$qlumen\" --headless $option missing.qsf" 2>err.txt

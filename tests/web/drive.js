@@ -1,8 +1,8 @@
 // Plays exported games in Debian's chromium (headless) and reports what the
 // page showed. Usage: node drive.js SITE_DIR OUT_DIR
 //   SITE_DIR holds the exports draw/ and input/ (see run_web_tests.py);
-//   OUT_DIR gets draw.png and metafiles.png (the canvas), input.txt and saved.txt (the last
-//   box's text), and prints nothing on success.
+//   OUT_DIR gets draw.png and metafiles.png (the canvas), input.txt, saved.txt and
+//   boxkeys.txt (the last box's text), and prints nothing on success.
 'use strict';
 const fs = require('fs');
 const path = require('path');
@@ -98,6 +98,26 @@ const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
     const status = await page.$eval('body', (b) => b.dataset.status);
     const title = await page.evaluate(() => document.title);
     fs.writeFileSync(path.join(out, 'error.txt'), status + '\n' + title + '\n' + error);
+
+    // The keys of the boxes. Were Escape to answer the Yes/No box q3, its Y
+    // would reach the game and q3 answer No.
+    await open(page, base + '/input/?script=boxkeys.qsf');
+    const shown = (title) => page.waitForFunction(
+      (t) => [...document.querySelectorAll('dialog .title')].some((e) => e.textContent === t), { timeout: 30000 }, title);
+    await shown('q1');
+    await page.keyboard.press('KeyY');
+    await shown('q2');
+    await page.keyboard.down('Alt');
+    await page.keyboard.press('KeyN');
+    await page.keyboard.up('Alt');
+    await shown('q3');
+    await page.keyboard.press('Escape');
+    await page.keyboard.press('KeyY');
+    await shown('入力');
+    await page.keyboard.press('Escape');
+    await shown('q4');
+    await page.keyboard.press('Escape');
+    fs.writeFileSync(path.join(out, 'boxkeys.txt'), await boxText(page, 'result'));
 
     // A sound effect: the analyser hears more than silence.
     await open(page, base + '/input/?script=wave.qsf');

@@ -177,6 +177,11 @@ def main():
     if saved != 'back=ルミ':
         failures.append('after loading the page again the data file held %r' % saved)
 
+    # The keys of the boxes: as the desktop's test_box_keys answers them.
+    boxkeys = open(os.path.join(out, 'boxkeys.txt'), encoding='utf-8').read()
+    if boxkeys != 'y=6 n=7 escape=6 typed=default ok=1':
+        failures.append('box keys: the page showed %r' % boxkeys)
+
     # A run-time failure: the same status as native, an error box, nothing after it.
     native_err = subprocess.run([qlumen, '--headless', os.path.join(game, 'err.qsf')], capture_output=True)
     status, title, box = open(os.path.join(out, 'error.txt'), encoding='utf-8').read().split('\n', 2)

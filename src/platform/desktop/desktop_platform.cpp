@@ -405,6 +405,7 @@ void DesktopPlatform::Idle() {
   while (!closeRequested_) {
     ProcessEvents();
     if (closeRequested_) break;
+    if (sink_) sink_->OnWaiting();
     uint32_t wait = 100;
     uint32_t now = SDL_GetTicks();
     if (timerEnabled_) wait = std::min(wait, Due(now, timerNext_) ? 0u : timerNext_ - now);
@@ -549,10 +550,13 @@ void DesktopPlatform::SaveScreenshot() {
 // ---- Dialogs ----
 
 void DesktopPlatform::DialogTick() {
-  // Repaints and the music timer go on; input belongs to the dialog.
+  // Repaints and the music timer go on; input belongs to the dialog. A stop
+  // signal or the time limit ends the run from here (the dialog is closed
+  // first, see Dialogs).
   SDL_Event e;
   while (SDL_PollEvent(&e)) HandleEvent(e, false);
   RunDueTimers();
+  if (sink_) sink_->OnWaiting();
 }
 
 void DesktopPlatform::AfterDialog() {

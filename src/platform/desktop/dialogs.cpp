@@ -13,14 +13,32 @@
 
 namespace qlumen {
 
+namespace {
+
+// Ends every dialog that is running, the innermost too (the save dialog's
+// question before overwriting runs inside the save dialog), with no answer.
+void EndRunningDialogs() {
+  GList* windows = gtk_window_list_toplevels();
+  for (GList* w = windows; w; w = w->next) {
+    if (GTK_IS_DIALOG(w->data) && gtk_widget_get_visible(GTK_WIDGET(w->data)))
+      gtk_dialog_response(GTK_DIALOG(w->data), GTK_RESPONSE_NONE);
+  }
+  g_list_free(windows);
+}
+
+}  // namespace
+
 int KeepAliveTick(void* self) {
   auto* d = static_cast<Dialogs*>(self);
-  // An exception must not cross GTK's C frames: keep it for after the dialog.
+  // An exception (the run ends: a stop signal, the time limit) must not
+  // cross GTK's C frames: keep it, close the dialog, and throw it again once
+  // the dialog has returned.
   if (!d->pending_) {
     try {
       d->keepAlive_();
     } catch (...) {
       d->pending_ = std::current_exception();
+      EndRunningDialogs();
     }
   }
   return G_SOURCE_CONTINUE;
@@ -42,6 +60,25 @@ std::string UnixLines(const std::string& text) {
     }
   }
   return out;
+}
+
+// A Yes/No box answers Y and N, with or without Alt (the buttons' mnemonics
+// need Alt), and ignores Escape: it has no Cancel, and its window cannot be
+// closed either.
+gboolean YesNoKeys(GtkWidget* dialog, GdkEventKey* key, gpointer) {
+  if (key->state & (GDK_CONTROL_MASK | GDK_SUPER_MASK | GDK_META_MASK)) return FALSE;
+  switch (gdk_keyval_to_lower(key->keyval)) {
+    case GDK_KEY_y:
+      gtk_dialog_response(GTK_DIALOG(dialog), kAnswerYes);
+      return TRUE;
+    case GDK_KEY_n:
+      gtk_dialog_response(GTK_DIALOG(dialog), kAnswerNo);
+      return TRUE;
+    case GDK_KEY_Escape:
+      return TRUE;
+    default:
+      return FALSE;
+  }
 }
 
 // Without a window manager nothing gives a new window the keyboard: ask for it.
@@ -171,6 +208,7 @@ int Dialogs::MessageBox(const std::string& text, const std::string& title, Butto
     gtk_dialog_set_default_response(GTK_DIALOG(dialog), kAnswerYes);
     // A Yes/No box has no way out but its two buttons.
     gtk_window_set_deletable(GTK_WINDOW(dialog), FALSE);
+    g_signal_connect(dialog, "key-press-event", G_CALLBACK(YesNoKeys), nullptr);
   } else {
     gtk_dialog_add_button(GTK_DIALOG(dialog), "OK", kAnswerOk);
     gtk_dialog_set_default_response(GTK_DIALOG(dialog), kAnswerOk);
@@ -197,8 +235,8 @@ int Dialogs::MessageBox(const std::string& text, const std::string& title, Butto
       answer = response;
       break;
     }
-    // Closed through the window or Esc: an OK box answers OK; a Yes/No box
-    // stays until one of its buttons is pressed.
+    // Closed through the window or Escape: an OK box answers OK; a Yes/No
+    // box stays until one of its buttons is pressed (or the run ends).
     if (!yesNo) {
       answer = kAnswerOk;
       break;

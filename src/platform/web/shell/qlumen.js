@@ -222,7 +222,9 @@ const QLumen = {
     const buttons = yesNo ? [['はい / Yes', 6], ['いいえ / No', 7]] : [['OK', 1]];
     return this.dialog(title, text, kind, (box, done) => {
       for (const [label, value] of buttons) box.buttons.append(this.button(label, 'answer-' + value, () => done(value)));
-    }, yesNo ? 7 : 1);
+      // Y and N answer a Yes/No box, with or without Alt, as on the desktop.
+      if (yesNo) box.letters = { y: 6, n: 7 };
+    }, yesNo ? undefined : 1);
   },
   // kind "input": (prompt, title, default); "open"/"save": (filter, folder, title).
   ask(kind, a, b, c) {
@@ -295,6 +297,9 @@ const QLumen = {
   },
 
   // --- the page ---
+  // Escape (and the browser's own close request) answers `cancelValue`: the
+  // Cancel of a box that has one, OK for a box whose only button is OK. A
+  // Yes/No box has neither (`cancelValue` undefined) and ignores Escape.
   dialog(title, text, kind, fill, cancelValue) {
     return new Promise((resolve) => {
       const box = document.createElement('dialog');
@@ -308,10 +313,13 @@ const QLumen = {
       const buttons = document.createElement('div');
       buttons.className = 'buttons';
       box.append(heading, body, buttons);
-      const parts = { body, buttons, onEnter: null };
+      const parts = { body, buttons, onEnter: null, letters: null };
       // The music timer goes on while the box waits.
       const tick = setInterval(() => { if (this.engine) this.engine._qlumen_web_dialog_tick(); }, 50);
+      let open = true;
       const done = (value) => {
+        if (!open) return;
+        open = false;
         clearInterval(tick);
         box.close();
         box.remove();
@@ -320,9 +328,30 @@ const QLumen = {
         resolve(value);
       };
       fill(parts, done);
-      box.addEventListener('cancel', (e) => { e.preventDefault(); done(cancelValue); });
+      const escape = () => { if (cancelValue !== undefined) done(cancelValue); };
+      box.addEventListener('cancel', (e) => { e.preventDefault(); escape(); });
+      // A browser may close a dialog whose close request was refused before
+      // (Escape pressed twice): a box stays until it is answered.
+      box.addEventListener('close', () => { if (open) box.showModal(); });
       box.addEventListener('keydown', (e) => {
-        if (e.key === 'Enter' && parts.onEnter && !e.isComposing) { e.preventDefault(); parts.onEnter(); }
+        if (e.isComposing) return;
+        if (e.key === 'Enter' && parts.onEnter) {
+          e.preventDefault();
+          parts.onEnter();
+        } else if (e.key === 'Escape') {
+          e.preventDefault();
+          escape();
+        } else if (parts.letters && !e.ctrlKey && !e.metaKey) {
+          // The letter typed; with Alt (which changes it on some systems) or
+          // an input method, the letter key's position.
+          const position = /^Key([A-Z])$/.exec(e.code);
+          const letter = !e.altKey && e.key.length === 1 ? e.key.toLowerCase()
+            : position ? position[1].toLowerCase() : '';
+          if (Object.hasOwn(parts.letters, letter)) {
+            e.preventDefault();
+            done(parts.letters[letter]);
+          }
+        }
       });
       document.body.append(box);
       this.dialogOpen = true;
