@@ -138,7 +138,7 @@ void KeyState::VirtualDown(int vk) {
   if (vk < 0 || vk > 255) return;
   bool was = IsDown(vk);
   fed_[vk] = true;
-  latched_[vk] = true;
+  fedLatched_[vk] = true;
   Notify(vk, was);
 }
 
@@ -163,8 +163,8 @@ void KeyState::Notify(int vk, bool wasDown) {
 
 bool KeyState::Query(int vk) {
   if (vk < 0 || vk > 255) return false;
-  bool pressed = IsDown(vk) || latched_[vk];
-  latched_[vk] = false;
+  bool pressed = IsDown(vk) || latched_[vk] || fedLatched_[vk];
+  latched_[vk] = fedLatched_[vk] = false;
   return pressed;
 }
 
@@ -174,7 +174,6 @@ bool KeyState::IsDown(int vk) const {
 
 void KeyState::ReleaseAll() {
   for (int i = 1; i < kPhysicalKeyCount; ++i) PhysicalUp(PhysicalKey(i));
-  for (int vk = 0; vk < 256; ++vk) VirtualUp(vk);
 }
 
 void KeyState::Reset() {

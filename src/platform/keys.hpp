@@ -98,11 +98,12 @@ class KeyState {
   // Down now, without touching what Query remembers.
   bool IsDown(int vk) const;
 
-  // Every key up (the window lost the keyboard: their key-ups go elsewhere).
-  // What went down before is still reported once.
+  // Every physical key up (the window lost the keyboard: their key-ups go
+  // elsewhere). What went down before is still reported once.
   void ReleaseAll();
-  // Every key up and nothing remembered (after a dialog: nothing typed for
-  // it, nor before it, reaches the script).
+  // Every physical key up and none of their presses remembered (after a
+  // dialog: nothing typed for it, nor before it, reaches the script).
+  // Fed virtual keys are timed input of their own: both leave them alone.
   void Reset();
 
  private:
@@ -111,7 +112,9 @@ class KeyState {
 
   std::array<uint8_t, 256> held_{};     // physical keys down that gave this number
   std::array<bool, 256> fed_{};         // fed virtual keys down
-  std::array<bool, 256> latched_{};     // went down since the last query
+  // Went down since the last query: through a physical key, through feeding.
+  std::array<bool, 256> latched_{};
+  std::array<bool, 256> fedLatched_{};
   std::array<VirtualKeys, kPhysicalKeyCount> given_{};  // what each held key gave
   Listener listener_;
 };

@@ -100,10 +100,8 @@ TEST(KeyState, ReleaseAllKeepsPressesResetForgetsThem) {
   KeyState keys;
   keys.PhysicalDown(ShiftLeft, {});
   keys.PhysicalDown(ShiftRight, {});
-  keys.VirtualDown(39);
   keys.ReleaseAll();
   EXPECT_FALSE(keys.IsDown(16));
-  EXPECT_FALSE(keys.IsDown(39));
   EXPECT_TRUE(keys.Query(16));  // went down before the window lost the keyboard
   // The keys held are free again: a new press counts from nothing.
   keys.PhysicalDown(ShiftLeft, {});
@@ -113,6 +111,16 @@ TEST(KeyState, ReleaseAllKeepsPressesResetForgetsThem) {
   keys.PhysicalDown(KeyZ, {});
   keys.Reset();
   EXPECT_FALSE(keys.Query(90));
+
+  // Fed keys are timed input of their own: held and remembered through both.
+  keys.VirtualDown(39);
+  keys.VirtualDown(40);
+  keys.VirtualUp(40);
+  keys.ReleaseAll();
+  keys.Reset();
+  EXPECT_TRUE(keys.IsDown(39));
+  EXPECT_TRUE(keys.Query(40));
+  EXPECT_FALSE(keys.Query(40));
 }
 
 TEST(KeyState, FedVirtualKeysAndTheListener) {

@@ -52,8 +52,8 @@ class WebPlatform : public Platform {
   // The page lost the keyboard: key-ups will go elsewhere.
   void ReleaseKeys() { keys_.ReleaseAll(); }
   // The page takes no keys while a box or dialog is open, so a key released
-  // behind it would stay down: every key is up after one, and nothing
-  // pressed before it is reported, as on the desktop.
+  // behind it would stay down: every key of the keyboard and the mouse is up
+  // after one, and nothing pressed before it is reported, as on the desktop.
   void AfterDialog() { keys_.Reset(); }
   void Mouse(double x, double y);
   // The page's beat while a box or dialog waits for the user: the music
