@@ -97,12 +97,13 @@ const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
     await titled(page, 'enter');
     await page.keyboard.down('Enter');
     await page.keyboard.down('NumpadEnter');
-    await page.keyboard.up('Enter');
-    await page.keyboard.down('KeyA');
+    await page.keyboard.press('KeyA');
     await titled(page, 'a');
-    await page.keyboard.up('NumpadEnter');
-    await page.keyboard.up('KeyA');
+    await page.keyboard.up('Enter');
     await page.keyboard.press('KeyB');
+    await titled(page, 'b');
+    await page.keyboard.up('NumpadEnter');
+    await page.keyboard.press('KeyC');
     fs.writeFileSync(path.join(out, 'keys.txt'), await boxText(page, 'result'));
 
     // The same game loaded again reads back what it saved.
