@@ -31,8 +31,8 @@ file(GLOB COMMAND_SOURCES CONFIGURE_DEPENDS src/commands/*.cpp)
 add_library(qlumen_commands STATIC ${COMMAND_SOURCES})
 target_link_libraries(qlumen_commands PUBLIC qlumen_graphics qlumen_core)
 
-add_executable(qlumen-web src/platform/web/main.cpp src/platform/web/web_platform.cpp src/platform/midi_length.cpp
-  src/platform/sound_files.cpp
+add_executable(qlumen-web src/platform/web/main.cpp src/platform/web/web_platform.cpp src/platform/keys.cpp
+  src/platform/midi_length.cpp src/platform/sound_files.cpp
   src/platform/web/iconv_cp932.cpp src/platform/web/cp932_table.cpp src/platform/web/picture_codecs_web.cpp
   src/graphics/picture_metafile.cpp)
 # Enhanced metafiles: libemf2svg, the record layouts of libuemf, libpng for
@@ -44,8 +44,8 @@ target_link_libraries(qlumen-web PRIVATE qlumen_commands ${QLUMEN_WEB_DEPS}/lib/
 # game's files are in place (INVOKE_RUN=0, callMain).
 target_link_options(qlumen-web PRIVATE -sASYNCIFY -sASYNCIFY_STACK_SIZE=65536 -sALLOW_MEMORY_GROWTH=1
   -sINVOKE_RUN=0 -sEXIT_RUNTIME=0 -sFORCE_FILESYSTEM=1 -sMODULARIZE=1 -sEXPORT_NAME=QLumenEngine
-  -sEXPORTED_FUNCTIONS=_main,_malloc,_free,_qlumen_web_key,_qlumen_web_mouse,_qlumen_web_dialog_tick,_qlumen_web_music_state
-  "-sEXPORTED_RUNTIME_METHODS=callMain,FS,IDBFS" -lidbfs.js)
+  -sEXPORTED_FUNCTIONS=_main,_malloc,_free,_qlumen_web_key,_qlumen_web_physical_key,_qlumen_web_button,_qlumen_web_release_keys,_qlumen_web_mouse,_qlumen_web_dialog_tick,_qlumen_web_music_state
+  "-sEXPORTED_RUNTIME_METHODS=callMain,ccall,FS,IDBFS" -lidbfs.js)
 set_target_properties(qlumen-web PROPERTIES SUFFIX ".js")
 # The copyright files of the libraries above that build-web-deps keeps, beside
 # the engine, for game exports to ship (engine/licences/).

@@ -1,8 +1,8 @@
 // Plays exported games in Debian's chromium (headless) and reports what the
 // page showed. Usage: node drive.js SITE_DIR OUT_DIR
 //   SITE_DIR holds the exports draw/ and input/ (see run_web_tests.py);
-//   OUT_DIR gets draw.png and metafiles.png (the canvas), input.txt, saved.txt and
-//   boxkeys.txt (the last box's text), and prints nothing on success.
+//   OUT_DIR gets draw.png and metafiles.png (the canvas), input.txt, keys.txt,
+//   saved.txt and boxkeys.txt (the last box's text), and prints nothing on success.
 'use strict';
 const fs = require('fs');
 const path = require('path');
@@ -84,6 +84,27 @@ const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
     fs.writeFileSync(path.join(out, 'input.txt'), await boxText(page, 'result'));
     await page.waitForSelector('body[data-status]', { timeout: 30000 });
     await page.waitForFunction(() => !window.QLumen.syncing, { timeout: 30000 });
+
+    // Keys that share a number: each step waits for the script to see the last.
+    await open(page, base + '/input/?script=keys.qsf');
+    await titled(page, 'shift');
+    await page.keyboard.down('ShiftLeft');
+    await page.keyboard.down('ShiftRight');
+    await titled(page, 'both');
+    await page.keyboard.up('ShiftLeft');
+    await titled(page, 'one');
+    await page.keyboard.up('ShiftRight');
+    await titled(page, 'enter');
+    await page.keyboard.down('Enter');
+    await page.keyboard.down('NumpadEnter');
+    await page.keyboard.press('KeyA');
+    await titled(page, 'a');
+    await page.keyboard.up('Enter');
+    await page.keyboard.press('KeyB');
+    await titled(page, 'b');
+    await page.keyboard.up('NumpadEnter');
+    await page.keyboard.press('KeyC');
+    fs.writeFileSync(path.join(out, 'keys.txt'), await boxText(page, 'result'));
 
     // The same game loaded again reads back what it saved.
     await open(page, base + '/input/?script=saved.qsf');

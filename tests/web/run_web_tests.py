@@ -173,6 +173,11 @@ def main():
         failures.append('input: the page showed %r, native %r' % (got, expected))
     if 'name=ルミ' not in got:
         failures.append('input: the typed name is not in %r' % got)
+    # Both Shift keys held, one released: 16 still down; the same for the
+    # two Enter keys and 13.
+    keys = open(os.path.join(out, 'keys.txt'), encoding='utf-8').read()
+    if keys != 'one=1 right=1 none=0 enter=1 noenter=0':
+        failures.append('keys that share a number: the page showed %r' % keys)
     saved = open(os.path.join(out, 'saved.txt'), encoding='utf-8').read()
     if saved != 'back=ルミ':
         failures.append('after loading the page again the data file held %r' % saved)

@@ -72,7 +72,6 @@ class DesktopPlatform final : public Platform {
   void HandleButton(const SDL_MouseButtonEvent& b);
   void HandleMotion(const SDL_MouseMotionEvent& m);
   bool HandleHotkey(const SDL_KeyboardEvent& k);
-  void SetKey(int vk, bool down, uint32_t timestamp);
   void ReleaseAllKeys();
   // Takes pending key and button events from SDL without touching the others.
   void PumpInput();
@@ -107,9 +106,8 @@ class DesktopPlatform final : public Platform {
   bool fullscreen_ = false;
   bool closeRequested_ = false;
 
-  std::array<bool, 256> down_{};
-  std::array<bool, 256> latch_{};
-  std::array<uint8_t, SDL_NUM_SCANCODES> pressedVk_{};  // vk given at key-down
+  KeyState keys_;
+  uint32_t keyTime_ = 0;  // the SDL time of the key event being handled, for the record
   std::array<bool, SDL_NUM_SCANCODES> hotkeyHeld_{};
   bool japanese_ = false;
   uint32_t lastPump_ = 0;
@@ -174,6 +172,8 @@ DesktopPlatform::DesktopPlatform(const DesktopOptions& options)
     record_ = std::fopen(options_.recordPath.c_str(), "w");
     if (!record_) {
       std::fprintf(stderr, "cannot write %s\n", options_.recordPath.c_str());
+    } else {
+      keys_.SetListener([this](int vk, bool down) { Record(keyTime_, down ? "keydown" : "keyup", vk); });
     }
   }
   Draw();
@@ -282,17 +282,9 @@ void DesktopPlatform::Record(uint32_t timestamp, const char* what, int vk) {
   std::fflush(record_);
 }
 
-void DesktopPlatform::SetKey(int vk, bool down, uint32_t timestamp) {
-  if (vk <= 0 || vk > 255) return;
-  if (down) latch_[vk] = true;
-  if (down_[vk] != down) Record(timestamp, down ? "keydown" : "keyup", vk);
-  down_[vk] = down;
-}
-
 void DesktopPlatform::ReleaseAllKeys() {
-  uint32_t now = SDL_GetTicks();
-  for (int vk = 1; vk < 256; ++vk) SetKey(vk, false, now);
-  pressedVk_.fill(0);
+  keyTime_ = SDL_GetTicks();
+  keys_.ReleaseAll();
   // Their key-ups went to another window: the next press of such a key is an
   // ordinary one.
   hotkeyHeld_.fill(false);
@@ -311,26 +303,24 @@ void DesktopPlatform::HandleKey(const SDL_KeyboardEvent& k) {
     return;
   }
   if (down && k.repeat) return;  // held down already
-  KeyNumbers n = VirtualKeyOf(code, japanese_, (k.keysym.mod & KMOD_NUM) != 0);
-  // Release the number the key had when it went down, even if Num Lock changed.
-  int vk = down ? n.vk : pressedVk_[code];
-  if (vk == 0) return;
-  pressedVk_[code] = down ? uint8_t(vk) : 0;
-  // Two physical keys can share a number (both Enter keys): it stays down
-  // until the last of them is released.
-  if (!down && std::find(pressedVk_.begin(), pressedVk_.end(), uint8_t(vk)) != pressedVk_.end())
-    return;
-  SetKey(vk, down, k.timestamp);
-  if (n.shared) {
-    // 16, 17 and 18 are down while either of their left and right keys is.
-    int left = n.shared == 16 ? 160 : n.shared == 17 ? 162 : 164;
-    SetKey(n.shared, down_[left] || down_[left + 1], k.timestamp);
+  keyTime_ = k.timestamp;
+  PhysicalKey key = PhysicalKeyOf(code);
+  if (down) {
+    keys_.PhysicalDown(key, {(k.keysym.mod & KMOD_NUM) != 0, japanese_});
+  } else {
+    keys_.PhysicalUp(key);
   }
 }
 
 void DesktopPlatform::HandleButton(const SDL_MouseButtonEvent& b) {
   if (b.which == SDL_TOUCH_MOUSEID) return;
-  SetKey(VirtualKeyOfButton(b.button), b.type == SDL_MOUSEBUTTONDOWN, b.timestamp);
+  keyTime_ = b.timestamp;
+  PhysicalKey button = PhysicalKeyOfButton(b.button);
+  if (b.type == SDL_MOUSEBUTTONDOWN) {
+    keys_.PhysicalDown(button, {});
+  } else {
+    keys_.PhysicalUp(button);
+  }
 }
 
 void DesktopPlatform::HandleMotion(const SDL_MouseMotionEvent& m) {
@@ -396,9 +386,7 @@ void DesktopPlatform::PumpInput() {
 bool DesktopPlatform::IsKeyPressed(int vk) {
   if (vk < 1 || vk > 255) return false;
   PumpInput();
-  bool pressed = down_[vk] || latch_[vk];
-  latch_[vk] = false;
-  return pressed;
+  return keys_.Query(vk);
 }
 
 void DesktopPlatform::Idle() {
@@ -564,8 +552,7 @@ void DesktopPlatform::AfterDialog() {
   SDL_PumpEvents();
   SDL_FlushEvents(SDL_KEYDOWN, SDL_MOUSEWHEEL);
   ReleaseAllKeys();
-  latch_.fill(false);
-  hotkeyHeld_.fill(false);
+  keys_.Reset();
   SDL_RaiseWindow(window_);
   SDL_SetWindowInputFocus(window_);
   Draw();

@@ -123,11 +123,8 @@ void HeadlessPlatform::ProcessEvents() {
     Event e = events_.front();
     events_.pop_front();
     switch (e.kind) {
-      case Event::KeyDown:
-        down_[e.a] = true;
-        latched_[e.a] = true;
-        break;
-      case Event::KeyUp: down_[e.a] = false; break;
+      case Event::KeyDown: keys_.VirtualDown(e.a); break;
+      case Event::KeyUp: keys_.VirtualUp(e.a); break;
       case Event::Mouse:
         if (sink_) sink_->OnMouseMove(e.a, e.b);
         break;
@@ -158,13 +155,14 @@ bool HeadlessPlatform::IsKeyPressed(int vk) {
       ++it;
       continue;
     }
-    down_[it->a] = it->kind == Event::KeyDown;
-    if (it->kind == Event::KeyDown) latched_[it->a] = true;
+    if (it->kind == Event::KeyDown) {
+      keys_.VirtualDown(it->a);
+    } else {
+      keys_.VirtualUp(it->a);
+    }
     it = events_.erase(it);
   }
-  bool pressed = down_[vk] || latched_[vk];
-  latched_[vk] = false;
-  return pressed;
+  return keys_.Query(vk);
 }
 
 // The next answer, which must be one the box shown can take; one that is

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/keys.hpp"
 #include "platform/platform.hpp"
 
 namespace qlumen {
@@ -86,8 +87,7 @@ class HeadlessPlatform : public Platform {
   std::deque<Event> events_;
   std::string answersPath_;
   std::deque<Answer> answers_;
-  bool down_[256] = {};
-  bool latched_[256] = {};
+  KeyState keys_;
   bool timerEnabled_ = false;
   uint32_t nextTimer_ = 0;
   bool musicOpen_ = false;

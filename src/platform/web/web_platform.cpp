@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 
 #include "platform/midi_length.hpp"
 #include "platform/sound_files.hpp"
@@ -79,6 +80,7 @@ EM_ASYNC_JS(char*, JsAsk, (const char* kind, const char* a, const char* b, const
 std::string Ask(const char* kind, const std::string& a, const std::string& b, const std::string& c) {
   if (current) current->ShowFrame();
   char* answer = JsAsk(kind, a.c_str(), b.c_str(), c.c_str());
+  if (current) current->AfterDialog();
   if (!answer) return "";
   std::string text(answer);
   std::free(answer);
@@ -179,17 +181,35 @@ void WebPlatform::SetScreenSize(int width, int height) {
 }
 void WebPlatform::SetCaption(const std::string& caption) { JsSetCaption(caption.c_str()); }
 
-bool WebPlatform::IsKeyPressed(int vk) {
-  if (vk < 0 || vk > 255) return false;
-  bool pressed = down_[vk] || latched_[vk];
-  latched_[vk] = false;
-  return pressed;
+bool WebPlatform::IsKeyPressed(int vk) { return keys_.Query(vk); }
+
+bool WebPlatform::PhysicalKeyEvent(const char* code, bool down, const KeyContext& context) {
+  PhysicalKey key = PhysicalKeyNamed(code ? code : "");
+  if (!down) {
+    keys_.PhysicalUp(key);
+    return VirtualKeysOf(key, context).vk != 0;
+  }
+  return keys_.PhysicalDown(key, context);
 }
 
-void WebPlatform::Key(int vk, bool down) {
-  if (vk < 0 || vk > 255) return;
-  down_[vk] = down;
-  if (down) latched_[vk] = true;
+void WebPlatform::ButtonEvent(int button, bool down) {
+  static constexpr PhysicalKey kButtons[] = {PhysicalKey::MouseLeft, PhysicalKey::MouseMiddle,
+                                             PhysicalKey::MouseRight, PhysicalKey::MouseBack,
+                                             PhysicalKey::MouseForward};
+  if (button < 0 || button >= int(std::size(kButtons))) return;
+  if (down) {
+    keys_.PhysicalDown(kButtons[button], {});
+  } else {
+    keys_.PhysicalUp(kButtons[button]);
+  }
+}
+
+void WebPlatform::VirtualKeyEvent(int vk, bool down) {
+  if (down) {
+    keys_.VirtualDown(vk);
+  } else {
+    keys_.VirtualUp(vk);
+  }
 }
 
 void WebPlatform::Mouse(double x, double y) {
@@ -201,6 +221,7 @@ void WebPlatform::Mouse(double x, double y) {
 int WebPlatform::MessageBox(const std::string& text, const std::string& title, Buttons buttons, Icon icon) {
   ShowFrame();
   int answer = JsMessageBox(text.c_str(), title.c_str(), buttons == Buttons::YesNo, int(icon));
+  AfterDialog();
   if (buttons == Buttons::Ok) return kAnswerOk;
   return answer == kAnswerNo ? kAnswerNo : kAnswerYes;
 }
@@ -308,8 +329,25 @@ void WebPlatform::Idle() {
 
 extern "C" {
 
+// A key of the keyboard by its KeyboardEvent.code, with the Num Lock state
+// and whether the page takes the keyboard for a Japanese one; 1 when the game
+// has a number for that key.
+EMSCRIPTEN_KEEPALIVE int qlumen_web_physical_key(const char* code, int down, int numLock, int japanese) {
+  if (!qlumen::current) return 0;
+  return qlumen::current->PhysicalKeyEvent(code, down != 0, {numLock != 0, japanese != 0}) ? 1 : 0;
+}
+
+EMSCRIPTEN_KEEPALIVE void qlumen_web_button(int button, int down) {
+  if (qlumen::current) qlumen::current->ButtonEvent(button, down != 0);
+}
+
+EMSCRIPTEN_KEEPALIVE void qlumen_web_release_keys() {
+  if (qlumen::current) qlumen::current->ReleaseKeys();
+}
+
+// A virtual key as such (0-255), as --events gives them.
 EMSCRIPTEN_KEEPALIVE void qlumen_web_key(int vk, int down) {
-  if (qlumen::current) qlumen::current->Key(vk, down != 0);
+  if (qlumen::current) qlumen::current->VirtualKeyEvent(vk, down != 0);
 }
 
 EMSCRIPTEN_KEEPALIVE void qlumen_web_mouse(double x, double y) {

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/keys.hpp"
 #include "platform/platform.hpp"
 
 namespace qlumen {
@@ -41,7 +42,19 @@ class WebPlatform : public Platform {
   void Idle() override;
 
   // Called from the page's event handlers (through the exported C functions).
-  void Key(int vk, bool down);
+  // A key of the keyboard, by its KeyboardEvent.code; returns whether the
+  // game has a number for it (the page then keeps it from the browser).
+  bool PhysicalKeyEvent(const char* code, bool down, const KeyContext& context);
+  // A mouse button by MouseEvent.button (0 left, 1 middle, 2 right, 3, 4).
+  void ButtonEvent(int button, bool down);
+  // A virtual key as such, as timed input events give them (the tests' player).
+  void VirtualKeyEvent(int vk, bool down);
+  // The page lost the keyboard: key-ups will go elsewhere.
+  void ReleaseKeys() { keys_.ReleaseAll(); }
+  // The page takes no keys while a box or dialog is open, so a key released
+  // behind it would stay down: every key of the keyboard and the mouse is up
+  // after one, and nothing pressed before it is reported, as on the desktop.
+  void AfterDialog() { keys_.Reset(); }
   void Mouse(double x, double y);
   // The page's beat while a box or dialog waits for the user: the music
   // timer goes on, as it does behind the desktop's dialogs.
@@ -64,8 +77,7 @@ class WebPlatform : public Platform {
   double start_;
   double lastTurn_;
   double lastPersist_ = 0;
-  bool down_[256] = {};
-  bool latched_[256] = {};
+  KeyState keys_;
   bool mouseMoved_ = false;
   double mouseX_ = 0, mouseY_ = 0;
   bool timerEnabled_ = false;

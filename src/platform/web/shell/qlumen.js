@@ -4,34 +4,11 @@
 // and the mouse on, and shows boxes and file dialogs as HTML dialogs.
 'use strict';
 
-// KeyboardEvent.code -> the virtual-key numbers of the desktop's table. The
-// punctuation keys that differ between the US and the Japanese layout follow
-// the page's language (the browser does not tell the layout).
+// Keys go to the engine by KeyboardEvent.code; the engine's one key table
+// gives their numbers. The punctuation keys that differ between the US and
+// the Japanese layout follow the page's language (the browser does not tell
+// the layout).
 const JAPANESE = (navigator.language || '').startsWith('ja');
-const KEYS = (() => {
-  const k = {
-    Backspace: 8, Tab: 9, Enter: 13, NumpadEnter: 13, Pause: 19, CapsLock: 20, Escape: 27,
-    Space: 32, PageUp: 33, PageDown: 34, End: 35, Home: 36, ArrowLeft: 37, ArrowUp: 38,
-    ArrowRight: 39, ArrowDown: 40, PrintScreen: 44, Insert: 45, Delete: 46, Help: 47,
-    MetaLeft: 91, MetaRight: 92, ContextMenu: 93, NumpadMultiply: 106, NumpadAdd: 107,
-    NumpadSubtract: 109, NumpadDivide: 111, NumLock: 144, ScrollLock: 145,
-    ShiftLeft: [160, 16], ShiftRight: [161, 16], ControlLeft: [162, 17], ControlRight: [163, 17],
-    AltLeft: [164, 18], AltRight: [165, 18],
-    KanaMode: 21, Lang1: 21, Lang2: 25, Convert: 28, NonConvert: 29,
-    Comma: 188, Minus: 189, Period: 190, Slash: 191, IntlRo: 226, IntlBackslash: 226, IntlYen: 220,
-  };
-  const layout = {  // code: [US, Japanese]
-    Backquote: [192, 25], Equal: [187, 222], BracketLeft: [219, 192], BracketRight: [221, 219],
-    Backslash: [220, 221], Semicolon: [186, 187], Quote: [222, 186],
-  };
-  for (const [code, [us, ja]] of Object.entries(layout)) k[code] = JAPANESE ? ja : us;
-  for (let i = 0; i < 26; i++) k['Key' + String.fromCharCode(65 + i)] = 65 + i;
-  for (let i = 0; i < 10; i++) k['Digit' + i] = 48 + i;
-  for (let i = 1; i <= 24; i++) k['F' + i] = 111 + i;
-  return k;
-})();
-// Mouse buttons as the script asks for them: left 1, right 2, middle 4, side 5 and 6.
-const BUTTONS = [1, 4, 2, 5, 6];
 
 // Music: one MIDI piece at a time through FluidSynth (js-synthesizer) in an
 // AudioWorklet, with the soundfont the export put in engine/. Nothing of it
@@ -386,15 +363,9 @@ const QLumen = {
   },
   key(e, down) {
     if (this.dialogOpen || !this.engine) return;
-    let vk = KEYS[e.code];
-    // The numeric pad: digits and the point with Num Lock on, movement keys without.
-    const pad = /^Numpad(\d)$/.exec(e.code);
-    const numLock = e.getModifierState('NumLock');
-    if (pad) vk = numLock ? 96 + Number(pad[1]) : [45, 35, 40, 34, 37, 12, 39, 36, 38, 33][pad[1]];
-    if (e.code === 'NumpadDecimal') vk = numLock ? 110 : 46;
-    if (vk === undefined) return;
-    e.preventDefault();  // arrows, Space, Tab, F-keys, Backspace are the game's
-    for (const v of [].concat(vk)) this.engine._qlumen_web_key(v, down ? 1 : 0);
+    const known = this.engine.ccall('qlumen_web_physical_key', 'number', ['string', 'number', 'number', 'number'],
+                                    [e.code, down ? 1 : 0, e.getModifierState('NumLock') ? 1 : 0, JAPANESE ? 1 : 0]);
+    if (known) e.preventDefault();  // arrows, Space, Tab, F-keys, Backspace are the game's
   },
   mouse(e) {
     if (!this.engine) return;
@@ -505,13 +476,15 @@ window.addEventListener('keyup', (e) => QLumen.key(e, false));
 QLumen.canvas.addEventListener('mousemove', (e) => QLumen.mouse(e));
 QLumen.canvas.addEventListener('mousedown', (e) => {
   QLumen.mouse(e);
-  if (QLumen.engine && BUTTONS[e.button]) QLumen.engine._qlumen_web_key(BUTTONS[e.button], 1);
+  if (QLumen.engine) QLumen.engine._qlumen_web_button(e.button, 1);
   QLumen.canvas.focus();
   e.preventDefault();
 });
 window.addEventListener('mouseup', (e) => {
-  if (QLumen.engine && BUTTONS[e.button]) QLumen.engine._qlumen_web_key(BUTTONS[e.button], 0);
+  if (QLumen.engine) QLumen.engine._qlumen_web_button(e.button, 0);
 });
+// Key-ups while another window has the keyboard never reach the page.
+window.addEventListener('blur', () => { if (QLumen.engine) QLumen.engine._qlumen_web_release_keys(); });
 QLumen.canvas.addEventListener('contextmenu', (e) => e.preventDefault());
 window.addEventListener('resize', () => QLumen.fit());
 document.addEventListener('fullscreenchange', () => QLumen.fit());
