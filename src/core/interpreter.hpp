@@ -275,6 +275,7 @@ class Interpreter {
   // ---- Storing. Every store goes through one of two doors: KeptSlot
   // (expression.hpp), a plain variable found before, or the general door
   // below, which repeats every check in order. Both give the same result.
+  // Only the general door tells storeWatch; while one is set, KeptSlot finds nothing.
   // Runs a compiled assignment: the subscript, then the value, then the store.
   void RunAssign(const CompiledAssign& a, bool allowReserved);
   // Analyses "target=..." once, for a command that stores into the same target
