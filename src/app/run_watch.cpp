@@ -3,6 +3,7 @@
 
 #include <csignal>
 
+#include "analysis/command_data.hpp"
 #include "core/failure.hpp"
 #include "core/value.hpp"
 
@@ -27,10 +28,6 @@ std::string ValueText(const Value& v, const NameCodes& names) {
   return v.isText ? "\"" + Printable(ToUtf8(v.text, &names)) + "\"" : NumberAscii(v.number);
 }
 
-bool Same(const Value& a, const Value& b) {
-  return a.isText == b.isText && (a.isText ? a.text == b.text : (a.number == b.number || (a.number != a.number && b.number != b.number)));
-}
-
 }  // namespace
 
 void CatchStopSignals() {
@@ -49,11 +46,13 @@ RunWatch::RunWatch(Machine& m, const WatchOptions& options) : m_(m), options_(op
   deadline_ = std::chrono::steady_clock::now() + std::chrono::milliseconds(options_.timeoutMs);
   m_.in.watch = this;
   m_.in.watchCountdown = 1;
+  if (trace_) m_.in.WatchStores(this);
 }
 
 RunWatch::~RunWatch() {
   m_.in.watch = nullptr;
   m_.in.watchCountdown = INT64_MAX;
+  if (trace_) m_.in.WatchStores(nullptr);
   if (trace_ && trace_ != stderr) std::fclose(trace_);
 }
 
@@ -87,11 +86,7 @@ int64_t RunWatch::OnStatement(const Statement& st) {
   int64_t next = kLookEvery;
   if (options_.maxStatements > 0) next = std::min(next, options_.maxStatements - started_);
   if (trace_) {
-    TraceStores();
-    TextView text = TextView(st.text);
-    size_t k = text.find_first_not_of(u' ');
-    std::fprintf(trace_, "%s: %s\n", Where().c_str(),
-                 Printable(ToUtf8(k == TextView::npos ? TextView() : text.substr(k))).c_str());
+    TraceStatement(st);
     next = 1;
   }
   // The statement about to run is counted now; the next call comes before
@@ -100,39 +95,55 @@ int64_t RunWatch::OnStatement(const Statement& st) {
   return next;
 }
 
-// Lines "  $name=value" for every slot that changed since the last look.
-void RunWatch::TraceStores() {
-  VariableStore& vars = m_.in.vars;
-  const int32_t count = vars.SlotCount();
-  // What the run holds before its first statement is not a store of one.
-  const bool first = before_.empty();
-  if (before_.size() < size_t(count) + 1) before_.resize(size_t(count) + 1, Value::Num(0));
-  for (int32_t i = 1; i <= count; ++i) {
-    const Value& now = vars.Slot(i);
-    if (Same(before_[i], now)) continue;
-    if (first) {
-      before_[i] = now;
-      continue;
-    }
-    before_[i] = now;
-    std::string name;
-    for (const NameEntry& e : vars.Names()) {
-      bool array = e.name.find(u'[') != Text::npos;
-      if (!array && e.slot == i) name = Printable(ToUtf8(e.name));
-      if (array && i >= e.slot && i < e.slot + e.count) {
-        size_t dollar = e.name.find(u'$');
-        name = Printable(ToUtf8(e.name.substr(dollar, e.name.size() - dollar - 1))) + "[" + std::to_string(i - e.slot) + "]";
-      }
-      if (!name.empty()) break;
-    }
-    if (!name.empty()) std::fprintf(trace_, "  %s=%s\n", name.c_str(), ValueText(now, m_.in.names).c_str());
+// The arguments a command takes: the text after its word, then as many
+// statements as it has further arguments. 0 for an unknown word.
+int RunWatch::ArgumentCount(const StatementCache& c) {
+  if (c.command < 0) return 0;
+  if (size_t(c.command) >= argumentCounts_.size()) argumentCounts_.resize(size_t(c.command) + 1, -1);
+  int& count = argumentCounts_[size_t(c.command)];
+  if (count < 0) {
+    std::string word = ToUtf8(c.word);
+    const analysis::CommandData* d = analysis::FindCommandData(word.data(), word.size());
+    count = d ? d->argCount : 0;
   }
+  return count;
+}
+
+// "file:line: statement"; a command is shown with every argument it will
+// take, the statements after it joined by ", " (they are taken in order,
+// before the command does anything else, whichever line they stand on).
+void RunWatch::TraceStatement(const Statement& st) {
+  auto trimmed = [](const Text& t) {
+    TextView text(t);
+    size_t k = text.find_first_not_of(u' ');
+    return k == TextView::npos ? TextView() : text.substr(k);
+  };
+  std::string line = Printable(ToUtf8(trimmed(st.text), &m_.in.names));
+  const StatementCache* c = st.cache.get();
+  if (c && c->kind == StatementCache::Command) {
+    const std::vector<Statement>& all = m_.in.statements;
+    // The command is the entry the counter points at; its arguments follow it.
+    size_t at = size_t(m_.in.statementCounter);
+    for (int k = 1; k < ArgumentCount(*c); ++k, ++at) {
+      if (at >= all.size() || Interpreter::IsEndMark(all[at].text)) break;
+      line += ", " + Printable(ToUtf8(trimmed(all[at].text), &m_.in.names));
+    }
+  }
+  std::fprintf(trace_, "%s: %s\n", Where().c_str(), line.c_str());
+  traced_ = true;
+}
+
+// "  $name=value", or "  $name[element]=value", as the store happens.
+void RunWatch::OnStore(TextView name, int32_t element, const Value& value) {
+  // What the run stores before its first statement (the script's folder) is no statement's.
+  if (!trace_ || !traced_) return;
+  std::string shown = Printable(ToUtf8(name, &m_.in.names));
+  if (element >= 0) shown += "[" + std::to_string(element) + "]";
+  std::fprintf(trace_, "  %s=%s\n", shown.c_str(), ValueText(value, m_.in.names).c_str());
 }
 
 void RunWatch::Finish() {
-  if (!trace_) return;
-  TraceStores();
-  std::fflush(trace_);
+  if (trace_) std::fflush(trace_);
 }
 
 }  // namespace qlumen

@@ -28,19 +28,22 @@ class RunWatch : public StatementWatch {
   ~RunWatch() override;
   int64_t OnStatement(const Statement& st) override;
   void OnWait() override;
-  // The trace's last lines: the values stored by the statement that ran last.
+  void OnStore(TextView name, int32_t element, const Value& value) override;
+  // Writes out what the trace holds.
   void Finish();
 
  private:
   [[noreturn]] void Stop(int status, const std::string& why);
-  void TraceStores();
+  void TraceStatement(const Statement& st);
+  int ArgumentCount(const StatementCache& c);
   std::string Where();
   Machine& m_;
   WatchOptions options_;
   std::FILE* trace_ = nullptr;
   int64_t started_ = 0;
   std::chrono::steady_clock::time_point deadline_;
-  std::vector<Value> before_;  // the store's slots as the last statement found them
+  bool traced_ = false;            // a statement's line has been written
+  std::vector<int> argumentCounts_;  // by command index; -1 not looked up yet
 };
 
 // SIGINT and SIGTERM end the run at its next statement or wait, with the

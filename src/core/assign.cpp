@@ -211,10 +211,27 @@ void Interpreter::StoreAt(const CompiledAssign& a, const Value& subscript, Value
     if (vars.FindSlot(t.name + u"[", true, 0) > 0)
       ScriptError(ToUtf8(shown) + "は配列変数として宣言されています。");
     vars.DeclareVariable(t.name, std::move(v));
+    if (storeWatch) [[unlikely]] storeWatch->OnStore(t.name, -1, vars.Slot(vars.SlotCount()));
     return;
   }
   if (!allowReserved && a.reserved) ScriptError("予約された変数に値を代入することはできません。");
   Put(vars, *dst, std::move(v));
+  if (storeWatch) [[unlikely]] TellStore(t, sub, *dst);
+}
+
+// An element is named by its array's name (the prefix without its "[").
+void Interpreter::TellStore(const VariableRef& t, int32_t sub, const Value& stored) {
+  if (t.hasSubscript && t.kept.count >= 0)
+    storeWatch->OnStore(TextView(t.prefix).substr(0, t.prefix.size() - 1), sub, stored);
+  else
+    storeWatch->OnStore(t.name, -1, stored);
+}
+
+void Interpreter::WatchStores(StatementWatch* w) {
+  storeWatch = w;
+  vars.keepPlain = w == nullptr;
+  // Every slot kept so far is let go of, so the fast doors find none.
+  ++vars.generation;
 }
 
 }  // namespace qlumen

@@ -312,7 +312,7 @@ bool KeepEntry(VariableStore& vars, const VariableRef& ref) {
   k.at = vars.generation;
   k.slot = &vars.Slot(e.slot);
   k.count = e.name.find(u'[') == Text::npos ? -1 : e.count;
-  k.plainAt = !ref.hasSubscript && k.count < 0 ? vars.generation : 0;
+  k.plainAt = !ref.hasSubscript && k.count < 0 && vars.keepPlain ? vars.generation : 0;
   k.arrayAt = ref.singleSubscript && k.count >= 0 ? vars.generation : 0;
   return true;
 }

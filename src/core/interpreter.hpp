@@ -20,6 +20,7 @@ namespace qlumen {
 
 struct CompiledExpr;
 struct CompiledAssign;
+struct VariableRef;
 struct Condition;
 
 struct StatementCache;
@@ -131,6 +132,12 @@ class StatementWatch {
   virtual int64_t OnStatement(const Statement& st) = 0;
   // The script waits (a yield, a step of /delay); may end the run by throwing.
   virtual void OnWait() {}
+  // A value has just been stored (Interpreter::WatchStores): into the
+  // variable `name`, or into element `element` of the array `name` (-1 for a
+  // variable).
+  virtual void OnStore(TextView name, int32_t element, const Value& value) {
+    (void)name, (void)element, (void)value;
+  }
 };
 
 // Finds a command word (lower case) and gives its code; provided by the command layer.
@@ -185,6 +192,13 @@ class Interpreter {
   // statements are left before it is told again.
   StatementWatch* watch = nullptr;
   int64_t watchCountdown = INT64_MAX;
+  // Told of every store, when one is given (a trace). Null otherwise: the
+  // general door tests it, and the fast doors stay shut while it is set.
+  StatementWatch* storeWatch = nullptr;
+  // Every store from now on is told to `w` (null: none is). While one is,
+  // no reference keeps a plain variable's slot, so KeptSlot finds nothing
+  // and every store takes the general door, which tells the watch.
+  void WatchStores(StatementWatch* w);
 
   // --- the gosub, loop and link stacks ---
   // /gosub: keeps where to return (ScriptError when 20 are kept).
@@ -261,6 +275,7 @@ class Interpreter {
   // ---- Storing. Every store goes through one of two doors: KeptSlot
   // (expression.hpp), a plain variable found before, or the general door
   // below, which repeats every check in order. Both give the same result.
+  // Only the general door tells storeWatch; while one is set, KeptSlot finds nothing.
   // Runs a compiled assignment: the subscript, then the value, then the store.
   void RunAssign(const CompiledAssign& a, bool allowReserved);
   // Analyses "target=..." once, for a command that stores into the same target
@@ -310,6 +325,8 @@ class Interpreter {
   // store into the variable or element found (declaring a new variable).
   Value TargetSubscript(const CompiledAssign& a);
   void StoreAt(const CompiledAssign& a, const Value& subscript, Value v, bool allowReserved);
+  // Tells storeWatch of a store StoreAt made.
+  [[gnu::noinline]] void TellStore(const VariableRef& t, int32_t sub, const Value& stored);
   // The analysed target of a "target=" text, kept in assignTargets_.
   const CompiledAssign& TargetOf(TextView target);
   const CompiledAssign* ResultTarget(StatementCache* statement, const Text& target);

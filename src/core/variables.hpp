@@ -82,6 +82,9 @@ class VariableStore {
   int NameCount() const { return int(names_.size()); }
   // Changes whenever entries are removed, so cached lookups know to search again.
   uint32_t generation = 1;
+  // False while every store must take the general door (Interpreter::WatchStores):
+  // a reference then keeps where its entry is, but never as a plain variable's slot.
+  bool keepPlain = true;
 
  private:
   // Appends a NameTable entry bound to slot slotCount_ (ScriptError when full).

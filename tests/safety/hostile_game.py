@@ -745,7 +745,7 @@ def terminal():
         shown = "\\x1b]52;c;cHduZWQ=\\x07\\x1b[2J"
         check('$t="%s\\rX"' % shown in out, "terminal: the dump\n" + out)
         check('  $t="%s\\rX"' % shown in err, "terminal: the trace\n" + err)
-        check("main.qsf:3: /dialog $t\n" in err, "terminal: the trace's statement\n" + err)
+        check("main.qsf:3: /dialog $t, 0, $t\n" in err, "terminal: the trace's statement\n" + err)
         # The box keeps its line break where the text has its CR; its title is one line.
         check("%s\\rX\n%s\nX\n-> OK" % (shown, shown) in err, "terminal: the box\n" + err)
         check("ゲームのフォルダの外です / ..\\\\%s\\rX is outside" % shown in err,
