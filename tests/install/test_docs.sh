@@ -27,7 +27,7 @@ for lang in en ja; do
     # The line after each .TP of the options: --name, =ARG or ARG, nothing more.
     tags=$(awk '/^\.SH /{options = ($2 == "OPTIONS" || $2 == "オプション")} options && tp {print} {tp = /^\.TP/}' "$file" |
       sed 's/\\f[BIRP]//g; s/\\[,\/]//g; s/\\-/-/g')
-    bad=$(grep -Ev '^--[a-z-]+(\[?=[A-Z]+\]?)?( [A-Z]+(\.\.\.)?)?$' <<<"$tags" || true)
+    bad=$(grep -Ev '^--[a-z-]+(\[?=[A-Z]+\]?)?( [A-Z]+(\.\.\.)?)?( \[[A-Z]+\])?$' <<<"$tags" || true)
     [ -z "$bad" ] || fail "$file: an option's text on its tag line: $bad"
     see=$(sed -n '/^\.SH \("SEE ALSO"\|関連項目\)/,/^\.SH/p' "$file")
     for other in $programs; do
