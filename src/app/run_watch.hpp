@@ -32,7 +32,7 @@ class RunWatch : public StatementWatch {
   void Finish();
 
  private:
-  [[noreturn]] void Stop(int status, const std::string& why);
+  [[noreturn]] void Stop(int status, const std::string& why, const std::string& whyJa);
   void TraceStores();
   std::string Where();
   Machine& m_;
