@@ -574,8 +574,7 @@ def export():
     key = os.path.join(h.home, ".ssh", "id_ed25519")
 
     def run():
-        # The exporter's messages are read in English, whatever the caller's locale.
-        env = dict(os.environ, HOME=h.home, LC_ALL="C.UTF-8")
+        env = dict(os.environ, HOME=h.home)
         return subprocess.run([sys.executable, exporter, h.game, site, "--engine", engine, "--soundfont", soundfont],
                               cwd=h.elsewhere, env=env, capture_output=True, timeout=60)
 
