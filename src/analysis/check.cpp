@@ -140,6 +140,16 @@ class Checker {
   const CheckOptions& options_;
   Analysis& out_;
   std::vector<Read> reads_;
+  // Suggestions cost a comparison with every label or variable: after this
+  // many a script (or a hostile document in an editor) gets no more, so a
+  // check stays quick however many names it holds.
+  int suggestionsLeft_ = 200;
+
+  Text Suggestion(const Text& word, const std::vector<Text>& candidates) {
+    if (suggestionsLeft_ <= 0) return {};
+    --suggestionsLeft_;
+    return Nearest(word, candidates);
+  }
 
   void SortFindings() {
     std::stable_sort(out_.findings.begin(), out_.findings.end(), [](const Finding& a, const Finding& b) {
@@ -503,21 +513,22 @@ class Checker {
   void CheckLabels() {
     std::set<std::string> names;
     for (const LabelInfo& l : out_.labels) names.insert(l.name);
+    // The labels as a jump may name them, for suggestions.
+    std::vector<Text> labels;
+    for (const LabelInfo& l : out_.labels) labels.push_back(FromUtf8(l.name.substr(0, l.name.find_last_not_of(' ') + 1)));
     for (const Jump& j : jumps_) {
       std::string name = U8(j.label);
       if (names.count(name)) continue;
       std::string hint, hintJa;
-      std::vector<Text> labels;
       for (const LabelInfo& l : out_.labels) {
         std::string trimmed = l.name.substr(0, l.name.find_last_not_of(' ') + 1);
-        labels.push_back(FromUtf8(trimmed));
         if (trimmed == name && hint.empty()) {
           hint = " (the label on line " + std::to_string(l.range.start.line) + " has blanks after it)";
           hintJa = "（" + std::to_string(l.range.start.line) + " 行目のラベルの後に空白があります）";
         }
       }
       if (hint.empty()) {
-        Text nearest = Nearest(j.label, labels);
+        Text nearest = Suggestion(j.label, labels);
         hint = Suggest(nearest);
         hintJa = SuggestJa(nearest);
       }
@@ -547,7 +558,7 @@ class Checker {
       f.range = range;
       f.severity = Severity::Warning;
       f.code = "never-assigned";
-      Text nearest = Nearest(base, known);
+      Text nearest = Suggestion(base, known);
       f.text = "variable " + Quote(base) + " is read but no statement assigns it (it reads as 0)" + Suggest(nearest);
       f.textJa = "変数 " + Quote(base) + " は読まれていますが、代入する文がありません（0 として読まれます）" +
                  SuggestJa(nearest);
@@ -585,18 +596,21 @@ bool Scrambled(const std::string& path) {
 
 int EditDistance(std::u16string_view a, std::u16string_view b) {
   // Optimal string alignment: insertions, deletions, substitutions and swaps
-  // of two neighbours each count one.
-  const size_t n = a.size(), m = b.size();
-  std::vector<std::vector<int>> d(n + 1, std::vector<int>(m + 1));
-  for (size_t i = 0; i <= n; ++i) d[i][0] = int(i);
-  for (size_t j = 0; j <= m; ++j) d[0][j] = int(j);
-  for (size_t i = 1; i <= n; ++i)
+  // of two neighbours each count one. Three rows suffice.
+  const size_t m = b.size();
+  std::vector<int> before(m + 1), last(m + 1), row(m + 1);
+  for (size_t j = 0; j <= m; ++j) last[j] = int(j);
+  for (size_t i = 1; i <= a.size(); ++i) {
+    row[0] = int(i);
     for (size_t j = 1; j <= m; ++j) {
       int cost = a[i - 1] == b[j - 1] ? 0 : 1;
-      d[i][j] = std::min({d[i - 1][j] + 1, d[i][j - 1] + 1, d[i - 1][j - 1] + cost});
-      if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1]) d[i][j] = std::min(d[i][j], d[i - 2][j - 2] + 1);
+      row[j] = std::min({last[j] + 1, row[j - 1] + 1, last[j - 1] + cost});
+      if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1]) row[j] = std::min(row[j], before[j - 2] + 1);
     }
-  return d[n][m];
+    std::swap(before, last);
+    std::swap(last, row);
+  }
+  return last[m];
 }
 
 std::u16string Nearest(std::u16string_view word, const std::vector<std::u16string>& candidates) {
@@ -616,8 +630,10 @@ std::u16string Nearest(std::u16string_view word, const std::vector<std::u16strin
   std::u16string best;
   int bestDistance = limit + 1;
   for (const std::u16string& c : candidates) {
-    if (c == word || c.size() > name.size() + size_t(limit) + 1) continue;
-    int d = EditDistance(name, bare(c));
+    const std::u16string_view other = bare(c);
+    const size_t longer = std::max(other.size(), name.size()), shorter = std::min(other.size(), name.size());
+    if (c == word || longer - shorter > size_t(limit)) continue;  // the lengths alone differ too much
+    int d = EditDistance(name, other);
     if (d < bestDistance) bestDistance = d, best = c;
   }
   return best;
