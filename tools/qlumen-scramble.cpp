@@ -10,6 +10,7 @@
 
 #include "app/version.h"
 #include "core/interpreter.hpp"
+#include "core/locale.hpp"
 
 namespace {
 
@@ -28,6 +29,22 @@ const char kUsage[] =
     "Exit status: 0 on success; 1 when IN cannot be read, is not a scrambled\n"
     "script (--unscramble) or OUT cannot be written; 64 on a wrong command line.\n";
 
+// The same in Japanese, shown when the locale is Japanese (core/locale.hpp).
+const char kUsageJa[] =
+    "使い方: qlumen-scramble IN OUT\n"
+    "   または: qlumen-scramble --unscramble IN OUT\n"
+    "平文の Q-Lumen スクリプト IN を、スクランブルしたスクリプト OUT（.qsx）として\n"
+    "書きます: ヘッダー \"QLumen\"、マスクのバイトと予備のバイト、そして IN の各バイトを\n"
+    "乱数で選んだマスクと XOR したもの。qlumen はどちらの形式も実行します。\n"
+    "\n"
+    "オプション:\n"
+    "  --unscramble        スクランブルしたスクリプト IN の平文を OUT に書きます\n"
+    "  --help              このヘルプを表示します\n"
+    "  --version           バージョンを表示します\n"
+    "\n"
+    "終了コード: 成功で 0、IN を読めない・スクランブルしたスクリプトでない\n"
+    "（--unscramble）・OUT に書けないとき 1、コマンドラインの誤りで 64。\n";
+
 bool ReadAll(const char* path, std::string& out) {
   std::ifstream f(path, std::ios::binary);
   if (!f) return false;
@@ -44,8 +61,9 @@ bool WriteAll(const char* path, const std::string& data) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  const bool ja = qlumen::MessagesInJapanese();
   if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
-    std::fputs(kUsage, stdout);
+    std::fputs(ja ? kUsageJa : kUsage, stdout);
     return 0;
   }
   if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
@@ -54,20 +72,23 @@ int main(int argc, char** argv) {
   }
   bool unscramble = argc == 4 && std::strcmp(argv[1], "--unscramble") == 0;
   if (argc != 3 && !unscramble) {
-    std::fputs(kUsage, stderr);
+    std::fputs(ja ? kUsageJa : kUsage, stderr);
     return 64;
   }
   const char* in = argv[unscramble ? 2 : 1];
   const char* out = argv[unscramble ? 3 : 2];
   std::string data;
   if (!ReadAll(in, data)) {
-    std::fprintf(stderr, "qlumen-scramble: cannot read %s\n", in);
+    std::fprintf(stderr, ja ? "qlumen-scramble: %s を読めません\n" : "qlumen-scramble: cannot read %s\n", in);
     return 1;
   }
   std::string result;
   if (unscramble) {
     if (data.size() < 8 || data.compare(0, 6, qlumen::kScrambleHeader) != 0) {
-      std::fprintf(stderr, "qlumen-scramble: %s is not a scrambled script\n", in);
+      std::fprintf(stderr,
+                   ja ? "qlumen-scramble: %s はスクランブルしたスクリプトではありません\n"
+                      : "qlumen-scramble: %s is not a scrambled script\n",
+                   in);
       return 1;
     }
     uint8_t mask = uint8_t(data[6]) ^ qlumen::kScrambleConstant;
@@ -81,7 +102,7 @@ int main(int argc, char** argv) {
     for (char c : data) result.push_back(char(uint8_t(c) ^ mask));
   }
   if (!WriteAll(out, result)) {
-    std::fprintf(stderr, "qlumen-scramble: cannot write %s\n", out);
+    std::fprintf(stderr, ja ? "qlumen-scramble: %s に書けません\n" : "qlumen-scramble: cannot write %s\n", out);
     return 1;
   }
   return 0;

@@ -30,7 +30,9 @@ struct Finding {
   Range range;
   Severity severity = Severity::Error;
   std::string code;  // a short stable name, such as "unknown-command"
-  std::string text;  // UTF-8, in English
+  std::string text;    // UTF-8, in English
+  std::string textJa;  // the same in Japanese
+  const std::string& In(bool japanese) const { return japanese && !textJa.empty() ? textJa : text; }
 };
 
 struct LabelInfo {
@@ -78,6 +80,10 @@ struct CheckOptions {
   std::vector<std::string> assignedElsewhere;
   // Report variables read that no statement assigns.
   bool unassignedReads = true;
+  // After a file-form error that garbles the statements (UTF-8, LF alone),
+  // report the file's form and nothing more: what the reader would make of
+  // the rest is not what the author wrote.
+  bool stopAtFileForm = true;
 };
 
 // Analyses one script's bytes (a scrambled script's bytes after its header
@@ -92,8 +98,15 @@ Analysis Analyse(std::string_view bytes, std::string_view fileName, const CheckO
 std::vector<Analysis> AnalyseFiles(const std::vector<std::string>& paths);
 
 // The findings of one analysis in the form editors read:
-// "file:line:column: error|warning: text", one per line.
-std::string FormatFindings(const Analysis& a);
+// "file:line:column: error|warning: text", one per line, the text in
+// Japanese or English.
+std::string FormatFindings(const Analysis& a, bool japanese = false);
+
+// The edit distance of two words (Damerau-Levenshtein, adjacent swaps
+// counting one), and the nearest of `candidates` to `word` that is close
+// enough to be a likely misspelling, or empty.
+int EditDistance(std::u16string_view a, std::u16string_view b);
+std::u16string Nearest(std::u16string_view word, const std::vector<std::u16string>& candidates);
 
 // Encoding and line-end findings of a script's bytes only (not Shift-JIS,
 // LF without CR, no line break after the last line): what a normal run warns of.

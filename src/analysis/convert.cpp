@@ -17,6 +17,7 @@
 
 #include "core/game_files.hpp"
 #include "core/interpreter.hpp"
+#include "core/locale.hpp"
 #include "core/text.hpp"
 
 namespace qlumen::analysis {
@@ -51,11 +52,13 @@ std::string Printf(const char* format, ...) {
   return buf;
 }
 
-int Usage(const char* why) {
+// A wrong command line, said in the locale's language; the usage line is
+// in both, as every other message of --convert is.
+int Usage(const char* whyJa, const char* why) {
   std::fprintf(stderr,
                "qlumen: --convert %s\n"
                "使い方 / usage: qlumen --convert IN [OUT]\n",
-               why);
+               MessagesInJapanese() ? whyJa : why);
   return 64;
 }
 
@@ -158,10 +161,12 @@ bool ConvertUtf8Script(std::string_view in, std::string& out, std::vector<Conver
 
 int ConvertCommand(const std::vector<std::string>& args) {
   namespace fs = std::filesystem;
-  if (args.empty()) return Usage("needs the file to convert");
-  if (args.size() > 2) return Usage("takes one file and, at most, the file to write");
+  if (args.empty()) return Usage("には変換するファイルが必要です", "needs the file to convert");
+  if (args.size() > 2) return Usage("にはファイル 1 つと、書き出すファイル 1 つまでを指定します",
+                                       "takes one file and, at most, the file to write");
   const std::string& in = args[0];
-  if (in.empty() || (args.size() == 2 && args[1].empty())) return Usage("needs file names, not empty words");
+  if (in.empty() || (args.size() == 2 && args[1].empty())) return Usage("には空でないファイル名が必要です",
+                                                                        "needs file names, not empty words");
 
   // Only a regular file is read: a FIFO or a device could block or never end.
   std::string bytes;

@@ -1,6 +1,8 @@
 // Looks a command up in the reference table and prints its entry.
 #include "app/command_help.hpp"
 
+#include "core/locale.hpp"
+
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
@@ -21,13 +23,7 @@ namespace qlumen {
 
 namespace {
 
-bool Japanese() {
-  for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
-    const char* v = std::getenv(name);
-    if (v && *v) return v[0] == 'j' && v[1] == 'a';
-  }
-  return false;
-}
+bool Japanese() { return MessagesInJapanese(); }
 
 }  // namespace
 

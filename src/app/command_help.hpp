@@ -23,8 +23,8 @@ extern const int kCommandHelpCount;
 
 // Prints the entry of `word` ("print", "/print" or "/PRINT") to standard
 // output, ending with the entry's place in the reference page, or every
-// command with its summary when `word` is empty. The language is Japanese when LC_ALL, LC_MESSAGES or LANG (the first that is set) begins
-// with "ja", English otherwise. Returns the exit status: 0, or 1 for a word
+// command with its summary when `word` is empty. The language follows the locale
+// (core/locale.hpp). Returns the exit status: 0, or 1 for a word
 // that is not a command.
 int PrintCommandHelp(const char* word);
 

@@ -20,6 +20,7 @@
 #include "app/version.h"
 #include "commands/machine.hpp"
 #include "core/failure.hpp"
+#include "core/locale.hpp"
 #include "core/paths.hpp"
 #include "graphics/picture_io.hpp"
 #include "platform/headless/headless.hpp"
@@ -32,7 +33,8 @@ using namespace qlumen;
 
 namespace {
 
-// Also the source of the qlumen(1) man page, which help2man builds from it.
+// Also the source of the qlumen(1) man page, which help2man builds from it
+// (the English page under the C locale, the Japanese one from kUsageJa).
 const char kUsage[] =
     "Usage: qlumen [options] [SCRIPT]\n"
     "Runs a Q-Lumen script (.qsf or .txt plain, .qsx scrambled). Without SCRIPT the\n"
@@ -79,7 +81,7 @@ const char kUsage[] =
     "                      number of MiB (default 1G)\n"
     "  --help-command WORD\n"
     "                      one command's entry of the reference, such as /print\n"
-    "                      (Japanese when LANG begins with ja); alone, every command\n"
+    "                      (Japanese when the locale is Japanese); alone, every command\n"
     "  --keep-cwd          keep the caller's current folder (by default the run's\n"
     "                      current folder is the game's folder, the script's own)\n"
     "  --allow-dir DIR     let the game read and write beneath DIR too (repeatable)\n"
@@ -100,10 +102,81 @@ const char kUsage[] =
     "124 after --timeout or --max-statements; 130 after SIGINT, 143 after SIGTERM.\n"
     "--dump-vars and --screenshot are written however the run ends.\n";
 
+// The same in Japanese, shown when the locale is Japanese (core/locale.hpp).
+const char kUsageJa[] =
+    "使い方: qlumen [オプション] [スクリプト]\n"
+    "Q-Lumen のスクリプト（.qsf と .txt は平文、.qsx はスクランブル）を実行します。\n"
+    "スクリプトを指定しないときは、プログラムと同じフォルダの autorun.qsx を実行す\n"
+    "るか、実行するスクリプトを尋ねます。\n"
+    "\n"
+    "オプション:\n"
+    "  --headless          ウィンドウ・音・ダイアログなしで実行します。ボックスは\n"
+    "                      標準エラーに出し、時間は仮想で、スクリプトが待つ間だけ進みます\n"
+    "  --dump-vars FILE    実行の終わりに、すべての変数を FILE（- なら標準出力）に\n"
+    "                      1 行に 1 つ、名前=値 の形で書きます\n"
+    "  --screenshot FILE   実行の終わりに、ページ 0 を PNG で FILE に書きます\n"
+    "  --answers FILE      headless: ボックスとダイアログへの答え。1 行に 1 つ:\n"
+    "                      ok, yes, no, text T, cancel, path P\n"
+    "  --events FILE       headless: 時刻つきの入力。1 行に 1 つ: T keydown VK,\n"
+    "                      T keyup VK, T mouse X Y（T は開始からのミリ秒）\n"
+    "  --music-length MS   headless: 曲を演奏する長さ（既定 3000）\n"
+    "  --sound-log FILE    headless: 曲の各段階と効果音を時刻とともに記録します\n"
+    "                      （- なら標準出力）\n"
+    "  --seed N            乱数の種を決め、同じ実行を繰り返せるようにします\n"
+    "  --no-hotkeys        desktop: Alt+1..4、Alt+Enter、F11、F12 をスクリプトに渡します\n"
+    "  --soundfont FILE    desktop: MIDI の曲に使う SoundFont\n"
+    "  --record FILE       実行ごとに変わりうる入力をすべて FILE に書きます:\n"
+    "                      乱数の種、待つたびの入力、キー、時計の読み、\n"
+    "                      ボックスとダイアログへのすべての答え\n"
+    "  --replay FILE       --record の FILE の入力で headless 実行します。記録と\n"
+    "                      違う道筋になった最初の場所で止まります\n"
+    "  --check SCRIPT...   スクリプトを実行せずに問題を報告します。形式は\n"
+    "                      file:line:column: error|warning: 説明。エラーが\n"
+    "                      1 つでもあれば終了コード 1\n"
+    "  --convert IN [OUT]  UTF-8（LF または CR LF）で保存したスクリプトを、\n"
+    "                      Shift-JIS、CR LF で OUT（- なら標準出力）に、なければ\n"
+    "                      拡張子を .qsf にした IN に書きます。.qsf の IN は置き換え、\n"
+    "                      元を IN.bak に残します。Shift-JIS にない文字があれば\n"
+    "                      何も書かずに終了コード 1（FILE:LINE:COL: error）\n"
+    "  --trace[=FILE]      実行する文（file:line: 文）と代入した値を FILE または\n"
+    "                      標準エラーに書きます\n"
+    "  --timeout MS        実時間で MS ミリ秒たったら実行を終えます\n"
+    "  --max-statements N  N+1 番目の文の前で実行を終えます\n"
+    "  --memory-limit SIZE\n"
+    "                      スクリプトの文字列・配列・ページが SIZE を超えたら\n"
+    "                      実行時エラー 7 で終えます: 512M、2G、または MiB の数\n"
+    "                      （既定 1G）\n"
+    "  --help-command WORD\n"
+    "                      命令 1 つの説明（/print など）を表示します（ロケールが\n"
+    "                      日本語なら日本語）。WORD がなければすべての命令\n"
+    "  --keep-cwd          呼び出し元のカレントフォルダのまま実行します（既定では\n"
+    "                      ゲームのフォルダ、つまりスクリプトのフォルダ）\n"
+    "  --allow-dir DIR     DIR の下の読み書きもゲームに許します（繰り返し可）\n"
+    "  --unconfined        ユーザーが扱えるどのファイルの読み書きもゲームに許します\n"
+    "  --help              このヘルプを表示します\n"
+    "  --version           バージョンを表示します\n"
+    "\n"
+    "ゲームが読むのは自分のフォルダとプログラムのフォルダの下のファイル、書くのは\n"
+    "自分のフォルダ（読み取り専用なら $XDG_DATA_HOME/qlumen/）の下のファイルと、\n"
+    "プレイヤーがファイルダイアログで選んだファイルです。リンク、FIFO、デバイスは\n"
+    "開きません。保存は、新しいファイルが書き終わってから古いものを置き換えます。\n"
+    "\n"
+    "終了コード: スクリプトの終わり、/exit、ダイアログの取り消しで 0、スクリプトの\n"
+    "エラーで 1、実行時エラーで 2、スクランブルのヘッダーの誤りで 3、コマンドライン\n"
+    "の誤りで 64、再生が記録と違う道筋になったとき 65、指定したスクリプト（または\n"
+    "記録）がないとき 66、--timeout と --max-statements で 124、SIGINT で 130、\n"
+    "SIGTERM で 143。--dump-vars と --screenshot は、実行がどう終わっても書きます。\n";
+
+// Our messages follow the locale; they are chosen once, before the run.
+const bool kJa = MessagesInJapanese();
+const char* Usage() { return kJa ? kUsageJa : kUsage; }
+// One message in the locale's language.
+const char* Say(const char* ja, const char* en) { return kJa ? ja : en; }
+
 void DumpVariables(Machine& m, const std::string& path) {
   std::FILE* f = path == "-" ? stdout : std::fopen(path.c_str(), "w");
   if (!f) {
-    std::fprintf(stderr, "qlumen: cannot write %s\n", path.c_str());
+    std::fprintf(stderr, Say("qlumen: %s に書けません\n", "qlumen: cannot write %s\n"), path.c_str());
     return;
   }
   // Names and texts escaped (core/text.hpp): the dump may go to a terminal.
@@ -152,13 +225,14 @@ bool MemorySize(const std::string& v, int64_t& bytes) {
 // --check: the findings of every script named, and 1 when one is an error.
 int CheckScripts(int count, char** names) {
   if (count == 0) {
-    std::fprintf(stderr, "qlumen: --check needs at least one script\n");
+    std::fprintf(stderr, Say("qlumen: --check にはスクリプトが少なくとも 1 つ必要です\n",
+                             "qlumen: --check needs at least one script\n"));
     return 64;
   }
   std::vector<std::string> paths(names, names + count);
   bool error = false;
   for (const analysis::Analysis& a : analysis::AnalyseFiles(paths)) {
-    std::fputs(analysis::FormatFindings(a).c_str(), stdout);
+    std::fputs(analysis::FormatFindings(a, kJa).c_str(), stdout);
     error = error || a.HasError();
   }
   return error ? 1 : 0;
@@ -200,8 +274,8 @@ bool ScriptReady(const std::string& name, const std::string& scriptReal) {
   for (char& c : ext) c = char(std::tolower(static_cast<unsigned char>(c)));
   if (ext == ".qsx") return true;
   for (const analysis::Finding& w : analysis::FileFormFindings(bytes))
-    std::fprintf(stderr, "%s:%d:%d: warning: %s\n", name.c_str(), w.range.start.line, w.range.start.column,
-                 w.text.c_str());
+    std::fprintf(stderr, "%s:%d:%d: warning: %s\n", Printable(name).c_str(), w.range.start.line,
+                 w.range.start.column, w.In(kJa).c_str());
   return true;
 }
 
@@ -240,7 +314,7 @@ int main(int argc, char** argv) {
     std::string a = argv[i];
     auto value = [&](const char* name) -> std::string {
       if (i + 1 >= argc) {
-        std::fprintf(stderr, "qlumen: %s needs a value\n", name);
+        std::fprintf(stderr, Say("qlumen: %s には値が必要です\n", "qlumen: %s needs a value\n"), name);
         std::exit(64);
       }
       return argv[++i];
@@ -252,14 +326,16 @@ int main(int argc, char** argv) {
       errno = 0;
       unsigned long long n = v.empty() || v[0] < '0' || v[0] > '9' ? 0 : std::strtoull(v.c_str(), &end, 10);
       if (!end || *end || errno || n > max) {
-        std::fprintf(stderr, "qlumen: %s needs a whole number from 0 to %llu, not \"%s\"\n", name,
-                     static_cast<unsigned long long>(max), v.c_str());
+        std::fprintf(stderr,
+                     Say("qlumen: %s には 0 から %llu までの整数が必要です（「%s」は使えません）\n",
+                         "qlumen: %s needs a whole number from 0 to %llu, not \"%s\"\n"),
+                     name, static_cast<unsigned long long>(max), Printable(v).c_str());
         std::exit(64);
       }
       return n;
     };
     if (a == "--help" || a == "-h") {
-      std::fputs(kUsage, stdout);
+      std::fputs(Usage(), stdout);
       return 0;
     } else if (a == "--version") {
       std::printf("qlumen %s\n", QLUMEN_VERSION);
@@ -297,8 +373,10 @@ int main(int argc, char** argv) {
     } else if (a == "--memory-limit") {
       std::string v = value("--memory-limit");
       if (!MemorySize(v, run.memoryLimit)) {
-        std::fprintf(stderr, "qlumen: --memory-limit needs a size from 1M to 1024G, such as 512M or 2G, not \"%s\"\n",
-                     v.c_str());
+        std::fprintf(stderr,
+                     Say("qlumen: --memory-limit には 1M から 1024G までの大きさ（512M、2G など）が必要です（「%s」は使えません）\n",
+                         "qlumen: --memory-limit needs a size from 1M to 1024G, such as 512M or 2G, not \"%s\"\n"),
+                     Printable(v).c_str());
         return 64;
       }
     } else if (a == "--no-hotkeys") {
@@ -323,12 +401,13 @@ int main(int argc, char** argv) {
     } else if (a == "--unconfined") {
       run.unconfined = true;
     } else if (a.size() > 1 && a[0] == '-' && a != "-") {
-      std::fprintf(stderr, "qlumen: unknown option %s\n%s", a.c_str(), kUsage);
+      std::fprintf(stderr, Say("qlumen: %s というオプションはありません\n%s", "qlumen: unknown option %s\n%s"),
+                   Printable(a).c_str(), Usage());
       return 64;
     } else if (script.empty()) {
       script = a;
     } else {
-      std::fprintf(stderr, "qlumen: only one script can be run\n");
+      std::fprintf(stderr, Say("qlumen: 実行できるスクリプトは 1 つだけです\n", "qlumen: only one script can be run\n"));
       return 64;
     }
   }
@@ -377,14 +456,17 @@ int main(int argc, char** argv) {
     try {
       platform = MakeDesktopPlatform(d);
     } catch (const std::exception& e) {
-      std::fprintf(stderr, "qlumen: cannot open a window (%s); use --headless to run without one\n",
+      std::fprintf(stderr,
+                   Say("qlumen: ウィンドウを開けません（%s）。ウィンドウなしで実行するには --headless を使ってください\n",
+                       "qlumen: cannot open a window (%s); use --headless to run without one\n"),
                    e.what());
       return scriptMissing ? kExitNoInput : 69;
     }
     if (script.empty()) run.chooserFolder = ChooserFolder(programFolder);
 #else
     if (scriptMissing) return kExitNoInput;
-    std::fprintf(stderr, "qlumen: built without the desktop platform; using --headless\n");
+    std::fprintf(stderr, Say("qlumen: デスクトップなしでビルドされています。--headless で実行します\n",
+                             "qlumen: built without the desktop platform; using --headless\n"));
     run.headless = true;
     try {
       platform = std::make_unique<HeadlessPlatform>(headless);
@@ -414,7 +496,7 @@ int main(int argc, char** argv) {
     inner = std::move(platform);
     auto r = std::make_unique<RecordingPlatform>(*inner, record, run.seed, line);
     if (!r->Ok()) {
-      std::fprintf(stderr, "qlumen: cannot write %s\n", record.c_str());
+      std::fprintf(stderr, Say("qlumen: %s に書けません\n", "qlumen: cannot write %s\n"), record.c_str());
       return 73;
     }
     platform = std::move(r);
@@ -450,7 +532,7 @@ int main(int argc, char** argv) {
   // A run that never began (its script missing) has nothing to show.
   if (!scriptMissing && !run.dumpVarsPath.empty()) DumpVariables(*machine, run.dumpVarsPath);
   if (!scriptMissing && !run.screenshotPath.empty() && !SavePngFile(machine->pages[0].image, run.screenshotPath))
-    std::fprintf(stderr, "qlumen: cannot write %s\n", run.screenshotPath.c_str());
+    std::fprintf(stderr, Say("qlumen: %s に書けません\n", "qlumen: cannot write %s\n"), run.screenshotPath.c_str());
   running = nullptr;
   machine.reset();
   platform.reset();

@@ -5,6 +5,7 @@
 
 #include "analysis/command_data.hpp"
 #include "core/failure.hpp"
+#include "core/locale.hpp"
 #include "core/value.hpp"
 
 namespace qlumen {
@@ -39,7 +40,8 @@ RunWatch::RunWatch(Machine& m, const WatchOptions& options) : m_(m), options_(op
   if (options_.trace) {
     trace_ = options_.tracePath.empty() ? stderr : std::fopen(options_.tracePath.c_str(), "w");
     if (!trace_) {
-      std::fprintf(stderr, "qlumen: cannot write %s\n", options_.tracePath.c_str());
+      std::fprintf(stderr, MessagesInJapanese() ? "qlumen: %s に書けません\n" : "qlumen: cannot write %s\n",
+                   Printable(options_.tracePath).c_str());
       options_.trace = false;
     }
   }
@@ -60,28 +62,33 @@ std::string RunWatch::Where() {
   return Printable(ToUtf8(m_.in.scriptPath, &m_.in.names)) + ":" + std::to_string(m_.in.ErrorLine());
 }
 
-void RunWatch::Stop(int status, const std::string& why) {
+void RunWatch::Stop(int status, const std::string& why, const std::string& whyJa) {
+  const bool ja = MessagesInJapanese();
+  const std::string& said = ja ? whyJa : why;
   if (m_.in.scriptPath.empty())
-    std::fprintf(stderr, "qlumen: %s before a script ran\n", why.c_str());
+    std::fprintf(stderr, ja ? "qlumen: %s（スクリプトの実行前）\n" : "qlumen: %s before a script ran\n", said.c_str());
   else if (m_.in.ended)
-    std::fprintf(stderr, "qlumen: %s after the end of %s\n", why.c_str(),
+    std::fprintf(stderr, ja ? "qlumen: %s（%s の終了後）\n" : "qlumen: %s after the end of %s\n", said.c_str(),
                  Printable(ToUtf8(m_.in.scriptPath, &m_.in.names)).c_str());
   else
-    std::fprintf(stderr, "qlumen: %s at %s: %s\n", why.c_str(), Where().c_str(),
+    std::fprintf(stderr, ja ? "qlumen: %s: %s: %s\n" : "qlumen: %s at %s: %s\n", said.c_str(), Where().c_str(),
                  Printable(ToUtf8(m_.in.CurrentStatement(), &m_.in.names)).c_str());
   Finish();
   throw ProgramEnd{status};
 }
 
 void RunWatch::OnWait() {
-  if (gStopSignal) Stop(kExitSignalBase + gStopSignal, gStopSignal == SIGINT ? "interrupted" : "terminated");
+  if (gStopSignal) Stop(kExitSignalBase + gStopSignal, gStopSignal == SIGINT ? "interrupted" : "terminated",
+                        gStopSignal == SIGINT ? "中断しました" : "終了させられました");
   if (options_.timeoutMs > 0 && std::chrono::steady_clock::now() >= deadline_)
-    Stop(kExitLimit, "stopped after --timeout " + std::to_string(options_.timeoutMs) + " ms");
+    Stop(kExitLimit, "stopped after --timeout " + std::to_string(options_.timeoutMs) + " ms",
+         "--timeout " + std::to_string(options_.timeoutMs) + " ミリ秒で止めました");
 }
 
 int64_t RunWatch::OnStatement(const Statement& st) {
   if (options_.maxStatements > 0 && started_ >= options_.maxStatements)
-    Stop(kExitLimit, "stopped after --max-statements " + std::to_string(options_.maxStatements));
+    Stop(kExitLimit, "stopped after --max-statements " + std::to_string(options_.maxStatements),
+         "--max-statements " + std::to_string(options_.maxStatements) + " で止めました");
   OnWait();
   int64_t next = kLookEvery;
   if (options_.maxStatements > 0) next = std::min(next, options_.maxStatements - started_);

@@ -33,7 +33,7 @@ class RunWatch : public StatementWatch {
   void Finish();
 
  private:
-  [[noreturn]] void Stop(int status, const std::string& why);
+  [[noreturn]] void Stop(int status, const std::string& why, const std::string& whyJa);
   void TraceStatement(const Statement& st);
   int ArgumentCount(const StatementCache& c);
   std::string Where();

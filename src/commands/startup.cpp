@@ -11,6 +11,7 @@
 #include "commands/commands.hpp"
 #include "commands/machine.hpp"
 #include "core/failure.hpp"
+#include "core/locale.hpp"
 #include "core/paths.hpp"
 
 namespace qlumen {
@@ -65,7 +66,8 @@ void Machine::EnterGameRoot(const Text& scriptPath) {
   std::string real = AbsolutePath(MapPath(scriptPath, &in.names));
   in.files.SetRoot(real.substr(0, real.rfind('/') + 1));
   if (!options.keepCwd && !in.files.Root().empty() && ::chdir(in.files.Root().c_str()) != 0)
-    std::fprintf(stderr, "qlumen: cannot enter %s\n", in.files.Root().c_str());
+    std::fprintf(stderr, MessagesInJapanese() ? "qlumen: %s に移れません\n" : "qlumen: cannot enter %s\n",
+                 Printable(in.files.Root()).c_str());
 }
 
 int Machine::EndWithBox(const std::string& text, const std::string& title, Icon icon, int status) {

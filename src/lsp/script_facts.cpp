@@ -66,7 +66,8 @@ ScriptFacts Analyse(const Document& doc) {
         char name[16];
         std::snprintf(name, sizeof name, "U+%04X", code);
         f.findings.push_back({{l, static_cast<int>(i), static_cast<int>(i + len)}, false, "not-shift-jis",
-                              std::string(name) + " cannot be saved in Shift-JIS: it becomes \"?\""});
+                              std::string(name) + " cannot be saved in Shift-JIS: it becomes \"?\"",
+                              std::string(name) + " は Shift-JIS で保存できません。「?」になります"});
       }
       for (size_t k = 0; k < c.size(); ++k) maps[l].byteOfChar.push_back(static_cast<int>(i));
       text += c;
@@ -77,7 +78,11 @@ ScriptFacts Analyse(const Document& doc) {
     if (l + 1 < doc.LineCount()) bytes += "\r\n";
   }
 
-  analysis::Analysis a = analysis::Analyse(bytes, "");
+  // The editor's text is made Shift-JIS with CR LF here: its own form is
+  // reported apart (FileFormFindings below), and every statement is checked.
+  analysis::CheckOptions options;
+  options.stopAtFileForm = false;
+  analysis::Analysis a = analysis::Analyse(bytes, "", options);
   auto span = [&](const analysis::Range& r) {
     int line = r.start.line - 1;
     if (line < 0 || line >= doc.LineCount()) return Span{line < 0 ? 0 : doc.LineCount() - 1, 0, 0};
@@ -88,7 +93,7 @@ ScriptFacts Analyse(const Document& doc) {
   for (const auto& x : a.findings) {
     // Encoding and line ends are the editor's to keep: it saves what it was told.
     if (x.code == "not-shift-jis" || x.code == "lf-line-end") continue;
-    f.findings.push_back({span(x.range), x.severity == analysis::Severity::Error, x.code, x.text});
+    f.findings.push_back({span(x.range), x.severity == analysis::Severity::Error, x.code, x.text, x.textJa});
   }
   for (const auto& l : a.labels) f.labels.push_back({l.name, span(l.range)});
   for (const auto& v : a.variables) f.variables.push_back({v.name, span(v.range), v.assigns});
@@ -184,7 +189,7 @@ std::vector<Finding> FileFormFindings(std::string_view bytes, const Document& do
     } else {
       at = lineEnd(doc.LineCount() - 1);
     }
-    out.push_back({at, x.severity == analysis::Severity::Error, x.code, x.text});
+    out.push_back({at, x.severity == analysis::Severity::Error, x.code, x.text, x.textJa});
   }
   return out;
 }

@@ -43,6 +43,7 @@ struct Finding {
   bool error = true;
   std::string code;  // the checker's short name ("unknown-command")
   std::string text;
+  std::string textJa;  // the same in Japanese
 };
 
 struct ScriptFacts {

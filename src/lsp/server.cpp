@@ -10,6 +10,7 @@
 
 #include "core/game_files.hpp"
 #include "core/interpreter.hpp"
+#include "core/locale.hpp"
 
 namespace qlumen::lsp {
 
@@ -29,19 +30,13 @@ constexpr int kCompletionFunction = 3, kCompletionVariable = 6, kCompletionRefer
 constexpr int kSymbolFunction = 12;
 constexpr int kInsertSnippet = 2;
 
-bool StartsWithJa(const std::string& s) { return s.size() >= 2 && s[0] == 'j' && s[1] == 'a'; }
-
-// Japanese when the client says so; without a locale from the client, the
-// environment decides as it does for `qlumen --help-command`.
+// Japanese when the client says so; without a locale from the client (some
+// editors send none), the environment decides as it does for every message
+// of ours.
 Language LanguageOf(const json& params) {
-  if (params.contains("locale") && params.at("locale").is_string()) {
-    return StartsWithJa(params.at("locale").get<std::string>()) ? Language::kJapanese : Language::kEnglish;
-  }
-  for (const char* var : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
-    const char* v = std::getenv(var);
-    if (v && *v) return StartsWithJa(v) ? Language::kJapanese : Language::kEnglish;
-  }
-  return Language::kEnglish;
+  if (params.contains("locale") && params.at("locale").is_string() && !params.at("locale").get<std::string>().empty())
+    return LocaleIsJapanese(params.at("locale").get<std::string>().c_str()) ? Language::kJapanese : Language::kEnglish;
+  return MessagesInJapanese() ? Language::kJapanese : Language::kEnglish;
 }
 
 json Markdown(const std::string& text) { return {{"kind", "markdown"}, {"value", text}}; }
@@ -186,7 +181,7 @@ void Server::Publish(const std::string& uri) {
                      {"severity", f.error ? kSeverityError : kSeverityWarning},
                      {"source", "qlumen"},
                      {"code", f.code},
-                     {"message", f.text}});
+                     {"message", lang_ == Language::kJapanese && !f.textJa.empty() ? f.textJa : f.text}});
   }
   send_({{"jsonrpc", "2.0"}, {"method", "textDocument/publishDiagnostics"},
          {"params", {{"uri", uri}, {"diagnostics", diags}}}});

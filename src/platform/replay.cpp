@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "core/failure.hpp"
+#include "core/locale.hpp"
 #include "core/text.hpp"
 
 namespace qlumen {
@@ -123,12 +124,13 @@ ReplayPlatform::ReplayPlatform(std::unique_ptr<Platform> inner, const std::strin
     : inner_(std::move(inner)), line_(std::move(line)) {
   std::ifstream in(path);
   if (!in) {
-    error_ = "cannot read " + path;
+    error_ = MessagesInJapanese() ? path + " を読めません" : "cannot read " + path;
     return;
   }
   std::string text;
   if (!std::getline(in, text) || text != "qlumen-replay 1") {
-    error_ = path + " is not a recording of qlumen --record";
+    error_ = MessagesInJapanese() ? path + " は qlumen --record の記録ではありません"
+                                  : path + " is not a recording of qlumen --record";
     return;
   }
   int number = 1;
@@ -161,7 +163,7 @@ ReplayPlatform::ReplayPlatform(std::unique_ptr<Platform> inner, const std::strin
       ok = r.kind.empty();
     }
     if (!ok) {
-      error_ = path + ":" + std::to_string(number) + ": not a record";
+      error_ = path + ":" + std::to_string(number) + (MessagesInJapanese() ? ": 記録として読めません" : ": not a record");
       return;
     }
   }
@@ -174,17 +176,24 @@ void ReplayPlatform::SetEventSink(EventSink* sink) {
   inner_->SetEventSink(sink);
 }
 
-void ReplayPlatform::Diverge(const std::string& why) {
-  std::fprintf(stderr, "qlumen: the replay diverges at line %d: %s\n", line_(), Printable(why).c_str());
+void ReplayPlatform::Diverge(const std::string& why, const std::string& whyJa) {
+  if (MessagesInJapanese())
+    std::fprintf(stderr, "qlumen: 再生が %d 行目で記録と違う道筋になりました: %s\n", line_(), Printable(whyJa).c_str());
+  else
+    std::fprintf(stderr, "qlumen: the replay diverges at line %d: %s\n", line_(), Printable(why).c_str());
   throw ProgramEnd{kExitReplayDiverged};
 }
 
 ReplayPlatform::Record ReplayPlatform::Take(const char* kind) {
-  if (answers_.empty()) Diverge(std::string("the script asks for a ") + kind + " after the recording's end");
+  if (answers_.empty())
+    Diverge(std::string("the script asks for a ") + kind + " after the recording's end",
+            std::string("記録の終わりの後で、スクリプトが ") + kind + " を求めています");
   Record r = answers_.front();
   if (r.kind != kind || r.a != line_())
     Diverge(std::string("the script asks for a ") + kind + "; the recording holds a " + r.kind + " of line " +
-            std::to_string(r.a));
+                std::to_string(r.a),
+            std::string("スクリプトは ") + kind + " を求めていますが、記録にあるのは " + std::to_string(r.a) +
+                " 行目の " + r.kind + " です");
   answers_.pop_front();
   return r;
 }
@@ -219,7 +228,9 @@ bool ReplayPlatform::IsKeyPressed(int vk) {
   keys_.pop_front();
   if (r.rest != std::to_string(vk) || r.b != line_())
     Diverge("key query " + std::to_string(query_) + " asks for key " + std::to_string(vk) +
-            "; the recording found key " + r.rest + " pressed at line " + std::to_string(r.b));
+                "; the recording found key " + r.rest + " pressed at line " + std::to_string(r.b),
+            std::to_string(query_) + " 回目のキーの問い合わせはキー " + std::to_string(vk) + " ですが、記録では " +
+                std::to_string(r.b) + " 行目でキー " + r.rest + " が押されていました");
   return true;
 }
 

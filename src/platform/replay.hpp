@@ -116,7 +116,7 @@ class ReplayPlatform : public Platform {
   // The next record of `kind` asked for at the present line; the run stops
   // when the recording holds another next.
   Record Take(const char* kind);
-  [[noreturn]] void Diverge(const std::string& why);
+  [[noreturn]] void Diverge(const std::string& why, const std::string& whyJa);
   void Deliver();
   std::unique_ptr<Platform> inner_;
   EventSink* sink_ = nullptr;

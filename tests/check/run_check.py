@@ -8,6 +8,7 @@ a script file saved in the form the .expect names on its first line:
 
   form cp932-crlf     Shift-JIS with CR LF and a final line break (the right form)
   form utf8-crlf      UTF-8 with CR LF
+  form utf8-lf        UTF-8 with LF alone (as most editors save)
   form cp932-lf       Shift-JIS with LF alone
   form cp932-nofinal  Shift-JIS with CR LF but no line break after the last line
 
@@ -32,13 +33,16 @@ def main():
         text = text[:-1]
     body = text.split("\n")
     encoding = "utf-8" if form.startswith("utf8") else "cp932"
-    end = "\n" if form == "cp932-lf" else "\r\n"
+    end = "\n" if form.endswith("-lf") else "\r\n"
     data = end.join(body) + ("" if form == "cp932-nofinal" else end)
     with tempfile.TemporaryDirectory() as d:
         name = os.path.basename(source)
         with open(os.path.join(d, name), "wb") as f:
             f.write(data.encode(encoding))
-        run = subprocess.run([qlumen, "--check", name], cwd=d, capture_output=True, timeout=60)
+        # The findings are compared in English, whatever the caller's locale.
+        env = {k: v for k, v in os.environ.items() if k not in ("LANGUAGE", "LC_ALL", "LC_MESSAGES", "LANG")}
+        env["LANG"] = "C.UTF-8"
+        run = subprocess.run([qlumen, "--check", name], cwd=d, env=env, capture_output=True, timeout=60)
     got = run.stdout.decode("utf-8").splitlines()
     want = [l.replace("FILE", name) for l in expected]
     ok = got == want and run.returncode == status

@@ -36,7 +36,7 @@ for lang in en ja; do
   done
 done
 
-help=$("$build/qlumen" --help | sed -n 's/^  \(--[a-z-]*\).*/\1/p' | sort)
+help=$(LC_ALL=C LANGUAGE= "$build/qlumen" --help | sed -n 's/^  \(--[a-z-]*\).*/\1/p' | sort)
 readme=$(sed -n 's/^| `\(--[a-z-]*\).*/\1/p' "$src/README.md" | sort)
 [ -n "$help" ] || fail "no options in --help"
 [ "$help" = "$readme" ] || fail "--help and the README's options differ: $(diff <(echo "$help") <(echo "$readme") | grep '^[<>]' | tr '\n' ' ')"

@@ -95,3 +95,30 @@ TEST(Check, CommandDataFollowsTheCommandTable) {
   for (int i = 0; i < kCommandDataCount; ++i)
     EXPECT_EQ(kCommandData[i].word, qlumen::ToUtf8(qlumen::CommandWord(i))) << "row " << i;
 }
+
+// Suggestions: the nearest name within a distance that grows with the name's
+// length, never one that differs in every character.
+TEST(Check, NearestNames) {
+  const std::vector<std::u16string> names = {u"/print", u"/pset", u"$score", u"$total", u"*draw", u"$ab",
+                                             u"$playerposition"};
+  struct Case {
+    const char16_t* word;
+    const char16_t* nearest;
+  } cases[] = {
+      {u"/prnt", u"/print"},               // a letter left out
+      {u"/pirnt", u"/print"},              // two letters swapped count one
+      {u"$scroe", u"$score"},
+      {u"$scr", u""},                      // three characters allow one slip, this has three
+      {u"$a", u""},                        // one character: nothing is near enough
+      {u"$ax", u"$ab"},
+      {u"*drow", u"*draw"},
+      {u"$plyerpostion", u"$playerposition"},  // two slips in a long name
+      {u"$score", u""},                    // itself is no suggestion
+      {u"/xyzzy", u""},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(qlumen::ToUtf8(Nearest(c.word, names)), qlumen::ToUtf8(c.nearest)) << qlumen::ToUtf8(c.word);
+  EXPECT_EQ(EditDistance(u"abcd", u"bacd"), 1);
+  EXPECT_EQ(EditDistance(u"", u"abc"), 3);
+  EXPECT_EQ(EditDistance(u"kitten", u"sitting"), 3);
+}

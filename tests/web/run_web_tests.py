@@ -17,6 +17,9 @@ import sys
 import tempfile
 import zipfile
 
+# The tools' messages are read in English, whatever the caller's locale.
+os.environ['LC_ALL'] = 'C.UTF-8'
+
 SKIP = 77
 PICTURE_FIXTURES = ('icon.ico', 'icon_png.ico', 'icon_alpha.ico', 'icon_mask32.ico', 'cursor.cur', 'rgba32.bmp',
                     'rgba32_v5.bmp', 'rgb16.bmp', 'rle8.bmp', 'four.bmp', 'mono.bmp', 'rgb24_topdown.bmp',

@@ -17,6 +17,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "core/locale.hpp"
 #include "graphics/picture_io.hpp"
 #include "platform/desktop/desktop.hpp"
 #include "platform/desktop/dialogs.hpp"
@@ -171,7 +172,8 @@ DesktopPlatform::DesktopPlatform(const DesktopOptions& options)
   if (!options_.recordPath.empty()) {
     record_ = std::fopen(options_.recordPath.c_str(), "w");
     if (!record_) {
-      std::fprintf(stderr, "cannot write %s\n", options_.recordPath.c_str());
+      std::fprintf(stderr, MessagesInJapanese() ? "qlumen: %s に書けません\n" : "qlumen: cannot write %s\n",
+                   Printable(options_.recordPath).c_str());
     } else {
       keys_.SetListener([this](int vk, bool down) { Record(keyTime_, down ? "keydown" : "keyup", vk); });
     }

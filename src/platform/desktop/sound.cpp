@@ -14,6 +14,7 @@
 #include <set>
 #include <utility>
 
+#include "core/locale.hpp"
 #include "platform/midi_length.hpp"
 #include "platform/sound_files.hpp"
 
@@ -142,12 +143,16 @@ bool Sound::OpenDevice() {
     }
   }
   if (!open) {
-    std::fprintf(stderr, "qlumen: no sound device; the game runs silently\n");
+    std::fprintf(stderr, MessagesInJapanese() ? "qlumen: 音を出す装置がありません。音なしで実行します\n"
+                                              : "qlumen: no sound device; the game runs silently\n");
     return false;
   }
   std::string font = soundfont_;
   if (!font.empty() && access(font.c_str(), R_OK) != 0) {
-    std::fprintf(stderr, "qlumen: cannot read the soundfont %s; using the installed one\n", font.c_str());
+    std::fprintf(stderr,
+                 MessagesInJapanese() ? "qlumen: SoundFont %s を読めません。インストールされているものを使います\n"
+                                      : "qlumen: cannot read the soundfont %s; using the installed one\n",
+                 Printable(font).c_str());
     font.clear();
   }
   if (font.empty()) {

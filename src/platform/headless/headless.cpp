@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "core/failure.hpp"
+#include "core/locale.hpp"
 #include "core/text.hpp"
 #include "platform/sound_files.hpp"
 
@@ -24,7 +25,11 @@ void WriteLine(const std::string& text) { std::fprintf(stderr, "%s\n", Printable
 // before the run (exit 66, as a missing script).
 std::vector<std::string> ReadLines(const std::string& path) {
   std::ifstream f(path, std::ios::binary);
-  if (!f) throw HeadlessInputError{66, "qlumen: " + path + ": " + std::strerror(errno)};
+  if (!f) {
+    const std::string why = std::strerror(errno);
+    throw HeadlessInputError{66, MessagesInJapanese() ? "qlumen: " + path + " を読めません（" + why + "）"
+                                                      : "qlumen: " + path + ": " + why};
+  }
   std::vector<std::string> lines;
   std::string line;
   while (std::getline(f, line)) {
@@ -34,9 +39,12 @@ std::vector<std::string> ReadLines(const std::string& path) {
   return lines;
 }
 
-[[noreturn]] void BadLine(const std::string& path, size_t index, const std::string& line, const char* expected) {
-  throw HeadlessInputError{64, path + ":" + std::to_string(index + 1) + ": cannot read \"" + line +
-                                   "\": expected " + expected};
+[[noreturn]] void BadLine(const std::string& path, size_t index, const std::string& line, const char* expected,
+                          const char* expectedJa) {
+  const std::string at = Printable(path) + ":" + std::to_string(index + 1) + ": ";
+  throw HeadlessInputError{64, MessagesInJapanese()
+                                   ? at + "「" + Printable(line) + "」を読めません。次の形で書いてください: " + expectedJa
+                                   : at + "cannot read \"" + Printable(line) + "\": expected " + expected};
 }
 
 // A whole number in decimal digits with an optional minus sign, within
@@ -60,6 +68,8 @@ std::vector<std::string> Words(const std::string& line) {
 
 const char* const kEventForms = "\"T keydown VK\", \"T keyup VK\" or \"T mouse X Y\" (T in milliseconds, VK 0-255)";
 const char* const kAnswerForms = "\"ok\", \"yes\", \"no\", \"text T\", \"cancel\" or \"path P\"";
+const char* const kEventFormsJa = "\"T keydown VK\"、\"T keyup VK\"、\"T mouse X Y\"（T はミリ秒、VK は 0～255）";
+const char* const kAnswerFormsJa = "\"ok\"、\"yes\"、\"no\"、\"text T\"、\"cancel\"、\"path P\" のどれか";
 
 }  // namespace
 
@@ -81,7 +91,7 @@ HeadlessPlatform::HeadlessPlatform(const HeadlessOptions& o) : musicLength_(o.mu
       } else {
         ok = false;
       }
-      if (!ok) BadLine(o.eventsPath, i, lines[i], kEventForms);
+      if (!ok) BadLine(o.eventsPath, i, lines[i], kEventForms, kEventFormsJa);
       e.time = uint32_t(t);
       e.a = int(a);
       e.b = int(b);
@@ -98,7 +108,7 @@ HeadlessPlatform::HeadlessPlatform(const HeadlessOptions& o) : musicLength_(o.mu
       std::string word = l.substr(0, l.find(' '));
       bool bare = word == "ok" || word == "yes" || word == "no" || word == "cancel";
       bool withText = word == "text" || (word == "path" && l.size() > 5);
-      if (!((bare && l == word) || withText)) BadLine(o.answersPath, i, l, kAnswerForms);
+      if (!((bare && l == word) || withText)) BadLine(o.answersPath, i, l, kAnswerForms, kAnswerFormsJa);
       answers_.push_back(Answer{l, int(i + 1)});
     }
   }
@@ -106,16 +116,24 @@ HeadlessPlatform::HeadlessPlatform(const HeadlessOptions& o) : musicLength_(o.mu
     soundLog_ = stdout;
   } else if (!o.soundLogPath.empty()) {
     soundLog_ = std::fopen(o.soundLogPath.c_str(), "w");
-    if (!soundLog_) throw HeadlessInputError{73, "qlumen: " + o.soundLogPath + ": " + std::strerror(errno)};
+    if (!soundLog_) {
+      const std::string why = std::strerror(errno);
+      throw HeadlessInputError{73, MessagesInJapanese() ? "qlumen: " + o.soundLogPath + " に書けません（" + why + "）"
+                                                        : "qlumen: " + o.soundLogPath + ": " + why};
+    }
   }
 }
 
 HeadlessPlatform::~HeadlessPlatform() {
   if (soundLog_ == stdout) std::fflush(stdout);
   else if (soundLog_) std::fclose(soundLog_);
-  if (!answers_.empty())
-    std::fprintf(stderr, "qlumen: warning: %s: %zu answer%s left unused, from line %d on\n", answersPath_.c_str(),
-                 answers_.size(), answers_.size() == 1 ? "" : "s", answers_.front().number);
+  if (!answers_.empty() && MessagesInJapanese())
+    std::fprintf(stderr, "qlumen: 警告: %s: %d 行目からの %zu 個の答えが使われませんでした\n",
+                 Printable(answersPath_).c_str(), answers_.front().number, answers_.size());
+  else if (!answers_.empty())
+    std::fprintf(stderr, "qlumen: warning: %s: %zu answer%s left unused, from line %d on\n",
+                 Printable(answersPath_).c_str(), answers_.size(), answers_.size() == 1 ? "" : "s",
+                 answers_.front().number);
 }
 
 void HeadlessPlatform::ProcessEvents() {
@@ -168,8 +186,8 @@ bool HeadlessPlatform::IsKeyPressed(int vk) {
 // The next answer, which must be one the box shown can take; one that is
 // not ends the run, as a replay that goes another way does. Without answers
 // left, the box takes its default.
-std::string HeadlessPlatform::NextAnswer(const char* const* kinds, const char* box, const std::string& title,
-                                         std::string& rest) {
+std::string HeadlessPlatform::NextAnswer(const char* const* kinds, const char* box, const char* boxJa,
+                                         const std::string& title, std::string& rest) {
   if (answers_.empty()) return "";
   Answer answer = answers_.front();
   std::string word = answer.line.substr(0, answer.line.find(' '));
@@ -182,9 +200,14 @@ std::string HeadlessPlatform::NextAnswer(const char* const* kinds, const char* b
   }
   std::string takes;
   for (const char* const* k = kinds; *k; ++k) takes += std::string(takes.empty() ? "" : ", ") + "\"" + *k + "\"";
-  std::fprintf(stderr, "qlumen: %s:%d: the answer \"%s\" does not fit the %s \"%s\", which takes %s\n",
-               Printable(answersPath_).c_str(), answer.number, Printable(answer.line).c_str(), box, Printable(title).c_str(),
-               takes.c_str());
+  if (MessagesInJapanese())
+    std::fprintf(stderr, "qlumen: %s:%d: 答え「%s」は%s「%s」に合いません。答えられるのは %s です\n",
+                 Printable(answersPath_).c_str(), answer.number, Printable(answer.line).c_str(), boxJa,
+                 Printable(title).c_str(), takes.c_str());
+  else
+    std::fprintf(stderr, "qlumen: %s:%d: the answer \"%s\" does not fit the %s \"%s\", which takes %s\n",
+                 Printable(answersPath_).c_str(), answer.number, Printable(answer.line).c_str(), box,
+                 Printable(title).c_str(), takes.c_str());
   answers_.clear();
   throw ProgramEnd{kExitAnswerMismatch};
 }
@@ -193,8 +216,8 @@ int HeadlessPlatform::MessageBox(const std::string& text, const std::string& tit
   static const char* const okKinds[] = {"ok", nullptr};
   static const char* const yesNoKinds[] = {"yes", "no", nullptr};
   std::string rest;
-  std::string a = buttons == Buttons::Ok ? NextAnswer(okKinds, "message box (OK)", title, rest)
-                                         : NextAnswer(yesNoKinds, "message box (Yes/No)", title, rest);
+  std::string a = buttons == Buttons::Ok ? NextAnswer(okKinds, "message box (OK)", "メッセージボックス（OK）", title, rest)
+                                         : NextAnswer(yesNoKinds, "message box (Yes/No)", "メッセージボックス（はい/いいえ）", title, rest);
   int code;
   if (buttons == Buttons::Ok) code = kAnswerOk;
   else code = a == "no" ? kAnswerNo : kAnswerYes;
@@ -208,7 +231,7 @@ std::string HeadlessPlatform::InputBox(const std::string& prompt, const std::str
                                        const std::string& defaultText) {
   static const char* const kinds[] = {"text", "cancel", nullptr};
   std::string rest;
-  std::string a = NextAnswer(kinds, "input box", title, rest);
+  std::string a = NextAnswer(kinds, "input box", "入力ボックス", title, rest);
   std::string result = a == "text" ? rest : "";
   WriteLine(title);
   WriteText(prompt);
@@ -221,7 +244,7 @@ std::string HeadlessPlatform::FileDialog(const std::string& filter,
                                          const std::string& folder, const std::string& title) {
   static const char* const kinds[] = {"path", "cancel", nullptr};
   std::string rest;
-  std::string a = NextAnswer(kinds, "file dialog", title, rest);
+  std::string a = NextAnswer(kinds, "file dialog", "ファイルダイアログ", title, rest);
   WriteLine(title);
   std::fprintf(stderr, "%s\n%s\n-> %s\n", Printable(filter).c_str(), Printable(folder).c_str(),
                a == "path" ? Printable(rest).c_str() : "Cancel");

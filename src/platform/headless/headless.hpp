@@ -74,7 +74,7 @@ class HeadlessPlatform : public Platform {
     std::string line;
     int number;  // its line in the answers file
   };
-  std::string NextAnswer(const char* const* kinds, const char* box, const std::string& title, std::string& rest);
+  std::string NextAnswer(const char* const* kinds, const char* box, const char* boxJa, const std::string& title, std::string& rest);
   std::string FileDialog(const std::string& filter, const std::string& folder,
                          const std::string& title);
   void Log(const std::string& line);
