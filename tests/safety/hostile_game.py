@@ -356,6 +356,13 @@ def pictures():
 MEMORY_BOX = "エラー 7\nメモリが不足しています。"
 
 
+def sanitized():
+    """Whether the program under test was built with AddressSanitizer."""
+    headless = os.path.join(os.path.dirname(os.path.realpath(QLUMEN)), "qlumen-headless")
+    with open(headless if os.path.exists(headless) else QLUMEN, "rb") as f:
+        return b"__asan_init" in f.read()
+
+
 def run_measured(h, args):
     """A headless run whose peak memory is measured: (exit status, stderr, peak RSS in MiB)."""
     env = dict(os.environ, HOME=h.home)
@@ -369,6 +376,10 @@ def run_measured(h, args):
 
 
 def memory():
+    global SANITIZED
+    SANITIZED = sanitized()
+    if SANITIZED:
+        print("note: built with AddressSanitizer: the peak memory is not compared with the limit")
     h = Home()
     try:
         # 9000 texts of 8 Mi characters would need 144 GiB: the budget ends
@@ -395,7 +406,10 @@ def memory():
             check("\n$x=1\n" in head, "%s: the variable dump begins %r" % (what, head[:300]))
             # The texts under way (a copy and a doubled one of 16 MiB) and
             # the program itself come on top of the budget.
-            check(peak < limit + 160, "%s: %d MiB at the peak under a limit of %d MiB" % (what, peak, limit))
+            # Under AddressSanitizer the peak holds its shadow memory and the
+            # quarantine of freed blocks, which say nothing of the budget.
+            if not SANITIZED:
+                check(peak < limit + 160, "%s: %d MiB at the peak under a limit of %d MiB" % (what, peak, limit))
             os.remove(dump)
             print("%s: %.2f s, %d MiB at the peak" % (what, time.monotonic() - start, peak))
 
