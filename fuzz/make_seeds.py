@@ -173,15 +173,17 @@ def write_bombs():
     # 20,000 nested SaveDC records: refused past 1,024 levels; without the
     # bound, seconds in libwmf's allocation list.
     out('savedc_deep.wmf', picture_bombs.wmf_savedc(20000, padding=0))
-    # 1,000 SaveDC records after 200 KB of settings: refused once what they
-    # add spends the metafile's 256 MiB; without the budget, 400 MiB.
-    out('savedc_long.wmf', picture_bombs.wmf_savedc(1000, padding=100000))
-    # 8,000 filled and outlined rectangles: as many colour marks in the SVG
+    # 1,000 SaveDC records after 20 KB of settings: each save copies them
+    # all. (The full-size file, which spends the metafile's 256 MiB, is in
+    # the safety tests: under the sanitizers it takes seconds a run.)
+    out('savedc_long.wmf', picture_bombs.wmf_savedc(1000, padding=10000))
+    # 300 filled and outlined rectangles: as many colour marks in the SVG
     # document, put right in one pass; a pass per mark grows with the square
-    # of the shapes (a minute for 70,000).
+    # of the shapes (a minute for 70,000). Kept small: under the sanitizers
+    # libwmf's growing of its output stream copies it at every step.
     w = picture_bombs.wmf_record
     shapes = w(0x02FC, 0, 0x00FF, 0, 0) + w(0x012D, 0) + w(0x02FA, 0, 1, 0, 0x80, 0) + w(0x012D, 1)
-    out('many_shapes.wmf', picture_bombs.wmf_placeable(shapes + w(0x041B, 700, 1400, 400, 700) * 8000))
+    out('many_shapes.wmf', picture_bombs.wmf_placeable(shapes + w(0x041B, 700, 1400, 400, 700) * 300))
 
 
 if __name__ == '__main__':
