@@ -37,21 +37,23 @@ run: setup
 	./$(BUILD)/qlumen examples/demo.qsf
 
 # WEB=0 leaves out the browser build and its tests (they then skip, saying
-# so). With WEB=1 a browser build that fails fails `make test`.
+# so). With WEB=1 a browser build that fails fails `make test`, and so does a
+# browser test that finds part of it missing (QLUMEN_WEB=1). The sanitizer
+# run leaves the browser part out.
 WEB ?= 1
 web-for-tests:
 	@$(MAKE) --no-print-directory web || { echo "make test: the browser build failed (make web shows why; WEB=0 leaves it out)" >&2; exit 1; }
 
 test: setup-test $(if $(filter 1,$(WEB)),web-for-tests)
 	@$(call COMPILE,-DQLUMEN_TESTS=ON)
-	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) -LE desktop
+	cd $(BUILD) && QLUMEN_WEB=$(WEB) ctest --output-on-failure -j $(JOBS) -LE desktop
 	cd $(BUILD) && ctest --output-on-failure -L desktop
 
 # The same suite under AddressSanitizer and UndefinedBehaviorSanitizer.
 test-asan: setup-test
 	@$(call CONFIGURE,build-asan,-DCMAKE_BUILD_TYPE=Debug -DQLUMEN_SANITIZE=ON -DQLUMEN_TESTS=ON)
 	@cmake --build build-asan -j $(JOBS)
-	cd build-asan && ASAN_OPTIONS=detect_leaks=1 LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp \
+	cd build-asan && ASAN_OPTIONS=detect_leaks=1 LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp QLUMEN_WEB=0 \
 	  ctest --output-on-failure -j $(JOBS) -LE 'nosanitize|desktop'
 	cd build-asan && ASAN_OPTIONS=detect_leaks=1 LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp \
 	  ctest --output-on-failure -L desktop -LE nosanitize

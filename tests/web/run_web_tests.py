@@ -51,6 +51,11 @@ def ink(png):
 
 
 def skip(why):
+    """Skips, saying why; fails instead under `make test` with WEB=1
+    (QLUMEN_WEB=1), which builds the browser part and so must test it."""
+    if os.environ.get('QLUMEN_WEB') == '1':
+        print('FAIL: make test WEB=1 cannot run the browser tests: ' + why)
+        sys.exit(1)
     print('skipped: ' + why)
     sys.exit(SKIP)
 
