@@ -219,7 +219,7 @@ def main():
     if music['looped'] != looped:
         failures.append('the looped piece played %s times, native %d' % (music['looped'], looped))
     if music['behindBox'] < 2 or music['afterEnd'] < 2:
-        failures.append('the music stopped looping: %s plays behind the box, %s after the end' %
+        failures.append('the music stopped looping: %s plays behind the box, %s after the end (two waited for, 30 s each)' %
                         (music['behindBox'], music['afterEnd']))
 
     for f in failures:
