@@ -36,30 +36,27 @@ run: setup
 	@$(call COMPILE,$(PLAY),qlumen)
 	./$(BUILD)/qlumen examples/demo.qsf
 
-# The desktop smoke tests drive a real X server and its timing: each gets up
-# to three tries. Every other test runs once.
-DESKTOP_TRIES = --repeat until-pass:3
-
-# WEB=0 leaves out the browser build and its tests (they then skip). A
-# browser build that fails (its libraries come from Debian's source packages)
-# is reported and its tests skip; every other test still runs.
+# WEB=0 leaves out the browser build and its tests (they then skip, saying
+# so). With WEB=1 a browser build that fails fails `make test`, and so does a
+# browser test that finds part of it missing (QLUMEN_WEB=1). The sanitizer
+# run leaves the browser part out.
 WEB ?= 1
 web-for-tests:
-	@$(MAKE) --no-print-directory web || echo "make test: the browser build failed; the browser tests skip (make web shows why)" >&2
+	@$(MAKE) --no-print-directory web || { echo "make test: the browser build failed (make web shows why; WEB=0 leaves it out)" >&2; exit 1; }
 
 test: setup-test $(if $(filter 1,$(WEB)),web-for-tests)
 	@$(call COMPILE,-DQLUMEN_TESTS=ON)
-	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) -LE desktop
-	cd $(BUILD) && ctest --output-on-failure -L desktop $(DESKTOP_TRIES)
+	cd $(BUILD) && QLUMEN_WEB=$(WEB) ctest --output-on-failure -j $(JOBS) -LE desktop
+	cd $(BUILD) && ctest --output-on-failure -L desktop
 
 # The same suite under AddressSanitizer and UndefinedBehaviorSanitizer.
 test-asan: setup-test
 	@$(call CONFIGURE,build-asan,-DCMAKE_BUILD_TYPE=Debug -DQLUMEN_SANITIZE=ON -DQLUMEN_TESTS=ON)
 	@cmake --build build-asan -j $(JOBS)
-	cd build-asan && ASAN_OPTIONS=detect_leaks=1 LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp \
+	cd build-asan && ASAN_OPTIONS=detect_leaks=1 LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp QLUMEN_WEB=0 \
 	  ctest --output-on-failure -j $(JOBS) -LE 'nosanitize|desktop'
 	cd build-asan && ASAN_OPTIONS=detect_leaks=1 LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp \
-	  ctest --output-on-failure -L desktop -LE nosanitize $(DESKTOP_TRIES)
+	  ctest --output-on-failure -L desktop -LE nosanitize
 
 # Builds as the calling user; copies with sudo only when the target folder
 # cannot be written otherwise.

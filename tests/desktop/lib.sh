@@ -1,6 +1,9 @@
 # Shared helpers of the desktop smoke tests: a private X server, scripts in
 # their real form (CP932, CR LF), the program started in the background, and
-# waiting for windows, focus and the program's end with timeouts.
+# waiting for windows, focus, pixels and the program's end with timeouts.
+# Nothing here waits for a fixed time: a test waits for what it needs (a
+# caption the script shows at each step, a window's focus or pixels), polled
+# until a deadline, and fails when the deadline passes.
 # Sourced by each test_*.sh with the path of qlumen as "$1".
 set -u
 
@@ -148,4 +151,50 @@ pixel_diff() {
 # grab ID FILE: the window's content as a PNG.
 grab() {
   timeout 20 import -window "$1" "png:$2" 2>/dev/null || fail "could not read window $1"
+}
+
+# until_ok SECONDS COMMAND...: runs COMMAND until it succeeds; fails (status 1)
+# when SECONDS pass first.
+until_ok() {
+  local end=$((SECONDS + $1))
+  shift
+  until "$@"; do
+    [ "$SECONDS" -lt "$end" ] || return 1
+    sleep 0.05
+  done
+}
+
+# pixels FILE X,Y...: the colours of those pixels, as ImageMagick names them
+# (srgb(R,G,B)), separated by blanks.
+pixels() {
+  local file=$1 format="" p
+  shift
+  for p in "$@"; do format+="%[pixel:p{$p}] "; done
+  convert "$file" -format "${format% }" info:
+}
+
+# wait_pixels ID FILE X,Y=COLOUR...: grabs the window into FILE until every
+# listed pixel has its colour: the server shows a frame a moment after the
+# program draws it, and a window mapped again or resized repaints later still.
+wait_pixels() {
+  local id=$1 file=$2 where=() want="" p got="" end=$((SECONDS + 20))
+  shift 2
+  for p in "$@"; do
+    where+=("${p%%=*}")
+    want+="${p#*=} "
+  done
+  want=${want% }
+  while :; do
+    grab "$id" "$file"
+    got=$(pixels "$file" "${where[@]}")
+    [ "$got" = "$want" ] && return
+    [ "$SECONDS" -lt "$end" ] || fail "window $id shows $got at ${where[*]}, expected $want"
+    sleep 0.05
+  done
+}
+
+# wait_geometry ID WIDTHxHEIGHT: waits until the window has that size.
+wait_geometry() {
+  until_ok 20 sh -c "xdotool getwindowgeometry '$1' | grep -q 'Geometry: $2\$'" ||
+    fail "window $1 did not become $2: $(xdotool getwindowgeometry "$1")"
 }

@@ -1,7 +1,8 @@
 # Keys and mouse from the X server reach /inkey, /keyst and /mouse: a held
-# arrow key, a press and release inside one /delay (the latch), mouse moves
+# arrow key, a press and release between two queries (the latch), mouse moves
 # mapped back to page pixels at scale 1 and 2. The run is recorded with
 # --record and the record, replayed headless with --replay, gives the same results.
+# The script names each step in its caption; the test waits for it.
 source "$(dirname "$0")/lib.sh"
 start_x
 
@@ -11,12 +12,15 @@ script input.qsf <<'EOF'
 /inkey $first
 /if $first=0{ /delay 5: /go *a}
 /keyst $held,37
+/title "held"
 *b
 /keyst $t,37
 /if $t=1{ /delay 5: /go *b}
 /keyst $afterup,37
 /title "latch"
-/delay 2000
+*w
+/keyst $t,32
+/if $t=0{ /delay 5: /go *w}
 /keyst $latched,39
 /keyst $again,39
 /title "mouse"
@@ -37,19 +41,19 @@ wait_window keys
 give_focus "$WID"
 
 xdotool keydown Left
-sleep 0.5
+wait_window held
 xdotool keyup Left
 wait_window latch
+# Right goes down and up while the script looks only at Space, which comes
+# after it and ends the wait: the press is kept for the next query of Right.
 xdotool key Right
+xdotool key space
 wait_window mouse
 xdotool mousemove --window "$WID" 123 45
 wait_window scaled
 # At twice the size, window pixel (155, 67) lies on page pixel (77, 33).
 xdotool key alt+2
-for _ in $(seq 50); do
-  xdotool getwindowgeometry "$WID" | grep -q 'Geometry: 800x600' && break
-  sleep 0.1
-done
+wait_geometry "$WID" 800x600
 xdotool mousemove --window "$WID" 155 67
 wait_exit
 [ "$STATUS" = 0 ] || fail "/exit ended with status $STATUS"

@@ -8,7 +8,7 @@ start_x
 script game.qsf <<'EOF2'
 /title "game"
 /getms $start
-$px=100:$frames=0
+$px=100:$frames=0:$stage=0
 *frame
 $frames=$frames+1
 /cls
@@ -19,6 +19,8 @@ $frames=$frames+1
 /keyst $right,39
 /if $left=1{ $px=$px-2}
 /if $right=1{ $px=$px+2}
+/if $px>=120 && $stage=0{ $stage=1: /title "right"}
+/if $px<=110 && $stage=1{ $stage=2: /title "left"}
 /inkey $k
 /getms $now
 /if $k<>27{ /delay 16: /go *frame}
@@ -32,12 +34,12 @@ EOF2
 run_qlumen --record "$WORK/record.txt" --screenshot "$WORK/desktop.png" game.qsf
 wait_window game
 give_focus "$WID"
+# Each key is held until the caption shows the box got where it was sent.
 xdotool keydown Right
-sleep 0.6
+wait_window right
 xdotool keyup Right
-sleep 0.2
 xdotool keydown Left
-sleep 0.3
+wait_window left
 xdotool keyup Left
 xdotool key Escape
 wait_focus_other "$WID"
@@ -45,7 +47,7 @@ xdotool key Tab Return
 wait_exit
 [ "$STATUS" = 0 ] || fail "the desktop run ended with status $STATUS"
 [ "$(var frames)" -gt 10 ] || fail "only $(var frames) frames ran"
-[ "$(var px)" != 100 ] || fail "the arrow keys did not move the box"
+[ "$(var stage)" = 2 ] || fail "the arrow keys did not move the box both ways"
 
 mv "$WORK/vars.txt" "$WORK/desktop-vars.txt"
 (cd "$WORK" && timeout 60 "$QLUMEN" --replay record.txt --dump-vars vars.txt --screenshot replay.png game.qsf \

@@ -50,10 +50,11 @@ case "$geometry" in
   *Position:824,618*Geometry:400x300*) ;;
   *) fail "window at the start: $geometry" ;;
 esac
-sleep 0.3
-grab "$id" "$WORK/start.png"
-pixel="$(convert "$WORK/start.png" -format '%[pixel:p{20,20}] %[pixel:p{399,299}]' info:)"
-[ "$pixel" = "srgb(255,0,0) srgb(255,255,0)" ] || fail "window pixels at the start: $pixel"
+# Every grab waits until a few pixels the script drew show (the red box, the
+# yellow corner, the cyan box of the larger page); the whole grab is compared
+# with page 0 at the end.
+RED=srgb\(255,0,0\) YELLOW=srgb\(255,255,0\) CYAN=srgb\(0,255,255\)
+wait_pixels "$id" "$WORK/start.png" "20,20=$RED" "399,299=$YELLOW"
 
 xdotool key space
 wait_window resized; id=$WID
@@ -62,42 +63,33 @@ case "$geometry" in
   *Position:824,618*Geometry:500x350*) ;;
   *) fail "after /screen 0,500,350 (top-left kept): $geometry" ;;
 esac
-sleep 0.3
-grab "$id" "$WORK/resized.png"
+wait_pixels "$id" "$WORK/resized.png" "20,20=$RED" "399,299=$YELLOW" "450,320=$CYAN"
 
 # Alt+2 doubles the picture, nearest neighbour; the window grows from its corner.
 xdotool key alt+2
-for _ in $(seq 50); do
-  xdotool getwindowgeometry "$id" | grep -q 'Geometry: 1000x700' && break
-  sleep 0.1
-done
+wait_geometry "$id" 1000x700
 geometry=$(xdotool getwindowgeometry "$id" | tr -d ' ' | tr '\n' ' ')
 case "$geometry" in
   *Position:824,618*Geometry:1000x700*) ;;
   *) fail "after Alt+2: $geometry" ;;
 esac
-sleep 0.3
-grab "$id" "$WORK/double.png"
+wait_pixels "$id" "$WORK/double.png" "40,40=$RED" "799,599=$YELLOW" "900,640=$CYAN"
 
 # Unmapped and mapped again, the window repaints what it showed.
 xdotool key alt+1
-sleep 0.3
+wait_geometry "$id" 500x350
 xdotool windowunmap --sync "$id"
 xdotool windowmap --sync "$id"
 give_focus "$id"
-sleep 0.5
-grab "$id" "$WORK/remapped.png"
+wait_pixels "$id" "$WORK/remapped.png" "20,20=$RED" "399,299=$YELLOW" "450,320=$CYAN"
 
 # F12: a screenshot beside the script, named in the caption for a moment.
+# The caption names the file for a few seconds, just after it is written.
 xdotool key F12
-shot=""
-for _ in $(seq 50); do
-  shot=$(ls "$WORK"/qlumen-*.png 2>/dev/null | head -n1)
-  [ -n "$shot" ] && break
-  sleep 0.1
-done
+until_ok 20 sh -c "xdotool getwindowname '$id' | grep -q 'qlumen-.*\.png'" ||
+  fail "the caption does not name a screenshot: $(xdotool getwindowname "$id")"
+shot=$(ls "$WORK"/qlumen-*.png 2>/dev/null | head -n1)
 [ -n "$shot" ] || fail "F12 saved no screenshot in the script's folder"
-xdotool getwindowname "$id" | grep -q "qlumen-.*\.png" || fail "the caption does not name the screenshot"
 
 xdotool key space
 wait_window done
@@ -129,7 +121,8 @@ $after=1
 EOF2
 run_qlumen wait.qsf
 wait_window waiting
-sleep 0.3
+# The caption is set by the statement before /delay, and the program reads
+# no window events in between: the close request is handled inside the wait.
 close_window "$WID"
 wait_exit 10
 [ "$STATUS" = 0 ] || fail "closing the window during /delay ended with status $STATUS"

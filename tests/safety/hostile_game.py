@@ -23,6 +23,15 @@ def check(cond, what):
         print("FAIL:", what)
 
 
+def cannot_run(what, why, allowed):
+    """A check that cannot run here: a SKIP line with the reason when the
+    reason is one this machine cannot change (allowed), otherwise a failure."""
+    if allowed:
+        print("SKIP: %s (%s)" % (what, why))
+    else:
+        check(False, "%s cannot run: %s" % (what, why))
+
+
 def script_bytes(text):
     return text.replace("\r\n", "\n").replace("\n", "\r\n").encode("cp932")
 
@@ -215,8 +224,9 @@ def allowed():
 
         # A read-only game root saves under the data home, and reads it back.
         ro = read_only(h.game)
-        if ro is None:
-            print("SKIP: the game folder cannot be made read-only here")
+        if isinstance(ro, str):
+            # Root here and in CI can bind-mount: a refusal is a fault of the setup.
+            cannot_run("a read-only game root", ro, allowed=False)
         else:
             try:
                 xdg = os.path.join(h.tmp, "xdg")
@@ -239,18 +249,22 @@ def allowed():
 
 
 def read_only(folder):
-    """Makes folder read-only; returns the function that undoes it, or None."""
+    """Makes folder read-only; returns the function that undoes it, or why it
+    could not."""
     with open(os.path.join(folder, "ro.qsf"), "wb") as f:
         f.write(script_bytes('$old=0\n$v=7\n/open "save.dat",0\n/read $old\n/close\n'
                              '/open "save.dat",1\n/write $v\n/close\n'))
     if os.geteuid() != 0:
         os.chmod(folder, 0o555)
         return lambda: os.chmod(folder, 0o755)
-    if subprocess.run(["mount", "--bind", folder, folder], capture_output=True).returncode != 0:
-        return None
-    if subprocess.run(["mount", "-o", "remount,bind,ro", folder], capture_output=True).returncode != 0:
+    # Root ignores the mode bits: a read-only bind mount of the folder on itself.
+    p = subprocess.run(["mount", "--bind", folder, folder], capture_output=True)
+    if p.returncode != 0:
+        return "mount --bind: " + p.stderr.decode("utf-8", "replace").strip()
+    p = subprocess.run(["mount", "-o", "remount,bind,ro", folder], capture_output=True)
+    if p.returncode != 0:
         subprocess.run(["umount", folder])
-        return None
+        return "mount -o remount,bind,ro: " + p.stderr.decode("utf-8", "replace").strip()
     return lambda: subprocess.run(["umount", folder])
 
 
@@ -509,8 +523,11 @@ def saves():
     old = b'"old"\r\n"save"\r\n'
     tmpfs = os.path.join(h.tmp, "small")
     os.makedirs(tmpfs)
-    mounted = subprocess.run(["mount", "-t", "tmpfs", "-o", "size=512k", "tmpfs", tmpfs],
-                             capture_output=True).returncode == 0 if os.geteuid() == 0 else False
+    # Only root can mount a small file system to fill; root here and in CI can.
+    mounted, why = False, "only root can mount a tmpfs to fill, and this test runs as uid %d" % os.geteuid()
+    if os.geteuid() == 0:
+        p = subprocess.run(["mount", "-t", "tmpfs", "-o", "size=512k", "tmpfs", tmpfs], capture_output=True)
+        mounted, why = p.returncode == 0, "mount -t tmpfs: " + p.stderr.decode("utf-8", "replace").strip()
     try:
         game = os.path.join(tmpfs, "game") if mounted else h.game
         os.makedirs(game, exist_ok=True)
@@ -527,7 +544,7 @@ def saves():
             check(open(save, "rb").read() == old, "full disk: the old save changed")
             check(sorted(os.listdir(game)) == ["full.qsf", "save.dat"], "full disk: %r" % os.listdir(game))
         else:
-            print("SKIP: full disk (no small tmpfs can be mounted here)")
+            cannot_run("saving to a full disk", why, allowed=os.geteuid() != 0)
 
         # kill -9 in the middle of rewriting: the old save stays byte for byte.
         h.put(save, old)
@@ -648,9 +665,12 @@ def export():
             check(os.listdir(site) == ["game.json"], what + ": OUT_DIR holds %r" % os.listdir(site))
 
         # Links to the game's own files are exported as copies of those files.
+        # A whole export ships the synthesiser that `make web` installs; only
+        # `make test WEB=0`, which leaves the browser out, may go without it.
         synth = os.path.join(SRC, "src", "platform", "web", "node_modules", "js-synthesizer")
         if not os.path.isdir(synth):
-            print("SKIP: a whole export (no js-synthesizer: make web runs npm ci in src/platform/web)")
+            cannot_run("a whole export", "no js-synthesizer: make web runs npm ci in src/platform/web",
+                       allowed=os.environ.get("QLUMEN_WEB") == "0")
             return
         fresh_game()
         os.symlink("data/real.txt", os.path.join(h.game, "title.txt"))

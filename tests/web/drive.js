@@ -38,8 +38,6 @@ function heard(page, ms) {
   }, ms);
 }
 
-const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
-
 (async () => {
   const server = await serve(site);
   const base = server.base;
@@ -166,6 +164,13 @@ const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
     await open(page, base + '/input/?script=music.qsf');
     const state = () => page.evaluate(() => window.QLumen.engine._qlumen_web_music_state());
     const plays = () => page.evaluate(() => window.QLumen.music.plays);
+    // How often the piece started since `before`, waited for until it started
+    // twice more (at most 30 s): the loop goes on behind a box and after the end.
+    const twoMore = async (before) => {
+      await page.waitForFunction((n) => window.QLumen.music.plays >= n, { timeout: 30000 }, before + 2)
+        .catch(() => {});
+      return await plays() - before;
+    };
     const music = {};
     await titled(page, 'loading');
     await page.waitForFunction(() => window.QLumen.music.synth || window.QLumen.music.failed, { timeout: 30000 });
@@ -180,14 +185,10 @@ const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
     music.ended = await state();
     await page.waitForFunction(() => [...document.querySelectorAll('dialog .title')].some((e) => e.textContent === 'box'),
                                { timeout: 30000 });
-    let before = await plays();
-    await sleep(2500);
-    music.behindBox = await plays() - before;
+    music.behindBox = await twoMore(await plays());
     await page.click('dialog button[name="answer-1"]');
     await page.waitForSelector('body[data-status]', { timeout: 30000 });
-    before = await plays();
-    await sleep(2500);
-    music.afterEnd = await plays() - before;
+    music.afterEnd = await twoMore(await plays());
     music.failed = await page.evaluate(() => window.QLumen.music.failed);
     fs.writeFileSync(path.join(out, 'music.json'), JSON.stringify(music));
   } finally {

@@ -54,6 +54,11 @@ def ink(png):
 
 
 def skip(why):
+    """Skips, saying why; fails instead under `make test` with WEB=1
+    (QLUMEN_WEB=1), which builds the browser part and so must test it."""
+    if os.environ.get('QLUMEN_WEB') == '1':
+        print('FAIL: make test WEB=1 cannot run the browser tests: ' + why)
+        sys.exit(1)
     print('skipped: ' + why)
     sys.exit(SKIP)
 
@@ -227,7 +232,7 @@ def main():
     if music['looped'] != looped:
         failures.append('the looped piece played %s times, native %d' % (music['looped'], looped))
     if music['behindBox'] < 2 or music['afterEnd'] < 2:
-        failures.append('the music stopped looping: %s plays behind the box, %s after the end' %
+        failures.append('the music stopped looping: %s plays behind the box, %s after the end (two waited for, 30 s each)' %
                         (music['behindBox'], music['afterEnd']))
 
     for f in failures:
