@@ -78,15 +78,19 @@ web: setup-web
 	@bash scripts/drop-moved-cache build-web
 	@$(WEB_ENV) emcmake cmake -S . -B build-web -DCMAKE_BUILD_TYPE=Release >/dev/null
 	@$(WEB_ENV) cmake --build build-web -j $(JOBS)
-	@cd src/platform/web && npm ci --no-audit --no-fund --loglevel=error
-	@cd tests/web && npm ci --no-audit --no-fund --loglevel=error
+	@$(MAKE) --no-print-directory src/platform/web/node_modules/.installed tests/web/node_modules/.installed
+
+# npm ci runs again only when its lockfile changed since it last ran.
+%/node_modules/.installed: %/package-lock.json
+	@cd $* && npm ci --no-audit --no-fund --loglevel=error
+	@touch $@
 
 # `make export GAME=examples/puzzle OUT=site` writes a game as a static web
 # site (START=SCRIPT picks the start script, SOUNDFONT=FILE the music's
 # soundfont; ZIP=FILE also packs the site as one zip).
 export: web
 	@test -n "$(GAME)" && test -n "$(OUT)" || { echo "usage: make export GAME=DIR OUT=DIR [START=SCRIPT] [SOUNDFONT=FILE] [ZIP=FILE]"; exit 64; }
-	@python3 tools/qlumen-export "$(GAME)" "$(OUT)" $(if $(START),--start "$(START)") \
+	@tools/qlumen-export "$(GAME)" "$(OUT)" $(if $(START),--start "$(START)") \
 	  $(if $(SOUNDFONT),--soundfont "$(SOUNDFONT)") $(if $(ZIP),--zip "$(ZIP)")
 
 # The Debian package, qlumen_VERSION_ARCH.deb in the build folder.

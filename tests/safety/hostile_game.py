@@ -605,8 +605,8 @@ def export():
     key = os.path.join(h.home, ".ssh", "id_ed25519")
 
     def run():
-        env = dict(os.environ, HOME=h.home)
-        return subprocess.run([sys.executable, exporter, h.game, site, "--engine", engine, "--soundfont", soundfont],
+        env = dict(os.environ, HOME=h.home, LC_ALL="C.UTF-8")
+        return subprocess.run([exporter, h.game, site, "--engine", engine, "--soundfont", soundfont],
                               cwd=h.elsewhere, env=env, capture_output=True, timeout=60)
 
     def fresh_game():
@@ -684,6 +684,25 @@ def export():
                   "links inside: %s is not a copy of data/real.txt" % name)
         listed = sorted(n for n, _ in json.load(open(os.path.join(site, "game.json")))["files"])
         check(listed == ["data/again.txt", "data/real.txt", "main.qsf", "title.txt"], "links inside: listed %r" % listed)
+
+        # What no game loads stays home, and the export names it: editor
+        # backups, build scripts, dot folders, a name that is not UTF-8, and
+        # what .qlumenignore names ("!" brings a file back).
+        fresh_game()
+        for name in ("main.qsf~", "main.qsf.bak", "make_assets.py", "tools.py", "notes/todo.txt",
+                     ".git/config", "data/.hidden", "data/keep.sh", "data/scene.bmp"):
+            h.put(os.path.join(h.game, name), b"x")
+        h.put(os.fsdecode(os.path.join(h.game, "data").encode() + b"/\x83e\x83X\x83g.txt"), b"x")
+        h.put(os.path.join(h.game, ".qlumenignore"), b"# not for players\nnotes/\n!tools.py\n")
+        p = run()
+        out = p.stdout.decode("utf-8", "replace")
+        check(p.returncode == 0, "left out: exit %d\n%s" % (p.returncode, p.stderr.decode("utf-8", "replace")))
+        listed = sorted(n for n, _ in json.load(open(os.path.join(site, "game.json")))["files"])
+        check(listed == ["data/real.txt", "data/scene.bmp", "main.qsf", "tools.py"], "left out: listed %r" % listed)
+        for name in ("main.qsf~", "main.qsf.bak", "make_assets.py", "notes/", ".git", "data/.hidden",
+                     "data/keep.sh", "data/テスト.txt (its name is not UTF-8: rename it)"):
+            check(name in out, "left out: %s is not named in %r" % (name, out))
+        check(".qlumenignore" not in out, "left out: .qlumenignore itself is named")
     finally:
         h.close()
 

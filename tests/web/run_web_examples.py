@@ -60,7 +60,7 @@ def play(name, build_web, source, work):
     game = os.path.join(work, name, 'game')
     site = os.path.join(work, name, 'site')
     copy_game(os.path.join(source, 'examples'), folder, game)
-    subprocess.run([sys.executable, os.path.join(source, 'tools', 'qlumen-export'), game, site, '--start', script,
+    subprocess.run([os.path.join(source, 'tools', 'qlumen-export'), game, site, '--start', script,
                     '--id', 'example-' + name, '--engine', build_web], check=True, stdout=subprocess.DEVNULL)
     cmd = ['node', os.path.join(here, 'play.js'), site, '--timeout', '300']
     for option, suffix in (('--events', '.events'), ('--answers', '.answers')):

@@ -57,7 +57,7 @@ def main():
     make_game(two, 'two', 'v1')
 
     def export_command(game, tag):
-        return [sys.executable, export, game, os.path.join(site, tag), '--engine', build_web]
+        return [export, game, os.path.join(site, tag), '--engine', build_web]
 
     for game, tag in ((one, 'one'), (two, 'two')):
         subprocess.run(export_command(game, tag), check=True, stdout=subprocess.DEVNULL)

@@ -101,7 +101,7 @@ def main():
     os.makedirs(out)
     export = os.path.join(source, 'tools', 'qlumen-export')
     for start in ('draw', 'input'):
-        subprocess.run([sys.executable, export, game, os.path.join(site, start), '--start', start + '.qsf',
+        subprocess.run([export, game, os.path.join(site, start), '--start', start + '.qsf',
                         '--id', 'webtest', '--engine', build_web, '--zip', os.path.join(work, start + '.zip')],
                        check=True, stdout=subprocess.DEVNULL)
     # The zip for game sites holds the same site with index.html at its top.
@@ -114,7 +114,7 @@ def main():
     failures = []
     # A soundfont that cannot be read stops the export with a message that names it.
     missing = os.path.join(work, 'missing.sf2')
-    bad = subprocess.run([sys.executable, export, game, os.path.join(work, 'bad'), '--start', 'draw.qsf',
+    bad = subprocess.run([export, game, os.path.join(work, 'bad'), '--start', 'draw.qsf',
                           '--engine', build_web, '--soundfont', missing], capture_output=True, text=True)
     if bad.returncode == 0 or 'cannot read the soundfont ' + missing not in bad.stderr:
         failures.append('export with an unreadable soundfont: status %d, %r' % (bad.returncode, bad.stderr))
@@ -123,7 +123,7 @@ def main():
     os.makedirs(wmf_game)
     shutil.copy(os.path.join(game, 'draw.qsf'), wmf_game)
     shutil.copy(os.path.join(source, 'tests', 'fixtures', 'pictures', 'rect.wmf'), os.path.join(wmf_game, 'pic.dat'))
-    warned = subprocess.run([sys.executable, export, wmf_game, os.path.join(work, 'wmf-site'), '--engine', build_web],
+    warned = subprocess.run([export, wmf_game, os.path.join(work, 'wmf-site'), '--engine', build_web],
                             capture_output=True, text=True)
     if warned.returncode != 0 or 'cannot read Windows metafiles; convert them to PNG or .emf: pic.dat' not in warned.stderr:
         failures.append('export of a Windows metafile: status %d, %r' % (warned.returncode, warned.stderr))
