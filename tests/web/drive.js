@@ -191,6 +191,58 @@ function heard(page, ms) {
     music.afterEnd = await twoMore(await plays());
     music.failed = await page.evaluate(() => window.QLumen.music.failed);
     fs.writeFileSync(path.join(out, 'music.json'), JSON.stringify(music));
+
+    // The page around the game. A click on the start button before the
+    // game's files are in (the fonts held back until then) starts the game
+    // once they are.
+    const shell = {};
+    const held = [];
+    let holding = true;
+    await page.setRequestInterception(true);
+    const onRequest = (r) => {
+      if (holding && r.url().includes('/engine/fonts/')) held.push(r);
+      else r.continue();
+    };
+    page.on('request', onRequest);
+    await page.goto(base + '/input/?script=overwrite.qsf');
+    await page.waitForFunction(() => window.QLumen && document.querySelector('#start'), { timeout: 30000 });
+    for (const end = Date.now() + 30000; !held.length && Date.now() < end;) await new Promise((r) => setTimeout(r, 10));
+    if (!held.length) throw new Error('the page fetched no font to hold back');
+    shell.busyBeforeReady = await page.$eval('#start', (b) => b.getAttribute('aria-busy'));
+    await page.click('#start');
+    shell.readyAtClick = await page.evaluate(() => document.body.dataset.ready || '');
+    holding = false;
+    for (const r of held.splice(0)) r.continue();
+    await titled(page, 'overwrite');
+    page.off('request', onRequest);
+    await page.setRequestInterception(false);
+    // Saving under the name of a file that is there asks first; No goes back
+    // to the name, Yes keeps it.
+    await page.waitForSelector('dialog input');
+    await page.type('dialog input', 'tune.mid');
+    await page.click('dialog button[name="answer-ok"]');
+    await page.waitForSelector('dialog button[name="answer-7"]');
+    shell.question = await page.$$eval('dialog .text', (t) => t.map((e) => e.textContent).pop());
+    await page.click('dialog button[name="answer-7"]');
+    await page.waitForFunction(() => document.querySelectorAll('dialog').length === 1 && document.querySelector('dialog input'));
+    await page.click('dialog button[name="answer-ok"]');
+    await page.waitForSelector('dialog button[name="answer-6"]');
+    await page.click('dialog button[name="answer-6"]');
+    shell.chosen = await boxText(page, 'result');
+    // After /exit the page says the game is over and offers to play again.
+    await page.waitForSelector('body[data-status]', { timeout: 30000 });
+    shell.ended = await page.evaluate(() => ({
+      overlay: !document.getElementById('overlay').hidden,
+      message: document.getElementById('message').textContent,
+      again: !document.getElementById('again').hidden,
+    }));
+    // A phone's screen: the whole page shows, scaled down.
+    await page.setViewport({ width: 360, height: 640 });
+    await open(page, base + '/draw/?seed=1');
+    await page.waitForSelector('body[data-status]', { timeout: 60000 });
+    shell.phone = await page.$eval('#screen', (c) => { const b = c.getBoundingClientRect();
+      return { left: b.left, top: b.top, right: b.right, bottom: b.bottom, width: b.width }; });
+    fs.writeFileSync(path.join(out, 'shell.json'), JSON.stringify(shell));
   } finally {
     await browser.close();
     server.close();

@@ -235,6 +235,23 @@ def main():
         failures.append('the music stopped looping: %s plays behind the box, %s after the end (two waited for, 30 s each)' %
                         (music['behindBox'], music['afterEnd']))
 
+    # The page: a click before the files are in starts the game once they
+    # are; the question before saving over a file; the end after /exit; the
+    # whole page on a 360 x 640 screen.
+    shell = json.load(open(os.path.join(out, 'shell.json'), encoding='utf-8'))
+    if shell['busyBeforeReady'] != 'true' or shell['readyAtClick'] != '':
+        failures.append('start before ready: the button showed busy=%r, the page ready=%r at the click' %
+                        (shell['busyBeforeReady'], shell['readyAtClick']))
+    if '「tune.mid」は既にあります' not in shell['question'] or '"tune.mid" already exists' not in shell['question']:
+        failures.append('saving over a file: the question was %r' % shell['question'])
+    if not shell['chosen'].startswith('chosen=') or not shell['chosen'].endswith('/tune.mid'):
+        failures.append('saving over a file: the game got %r' % shell['chosen'])
+    if shell['ended'] != {'overlay': True, 'message': 'ゲームは終了しました / The game has ended', 'again': True}:
+        failures.append('after /exit the page showed %r' % shell['ended'])
+    phone = shell['phone']
+    if phone['left'] < 0 or phone['top'] < 0 or phone['right'] > 360 or phone['bottom'] > 640 or phone['width'] < 300:
+        failures.append('on a 360 x 640 screen the page lies at %r' % phone)
+
     for f in failures:
         print('FAIL: ' + f)
     if not failures:
