@@ -6,7 +6,7 @@
 'use strict';
 const fs = require('fs');
 const path = require('path');
-const { serve, launch, start: open, at } = require('./site');
+const { serve, launch, start: open, at, BROWSER } = require('./site');
 
 const [site, out] = process.argv.slice(2);
 
@@ -19,6 +19,22 @@ async function boxText(page, title) {
   const text = await page.$eval('dialog .text', (e) => e.textContent);
   await page.click('dialog button[name="answer-1"]');
   return text;
+}
+
+// A key of a pair that gives one number (the two Shifts, the two Enters),
+// pressed or released. Firefox's WebDriver BiDi drops the release of the
+// second key of such a pair and swaps the two Enters, so there the page gets
+// the events the keyboard would send, made in the page.
+async function pairKey(page, code, down) {
+  if (BROWSER !== 'firefox') {
+    await (down ? page.keyboard.down(code) : page.keyboard.up(code));
+    return;
+  }
+  await page.evaluate((code, type) => {
+    const key = code.startsWith('Shift') ? 'Shift' : 'Enter';
+    const location = code === 'ShiftLeft' ? 1 : code === 'ShiftRight' ? 2 : code === 'NumpadEnter' ? 3 : 0;
+    window.dispatchEvent(new KeyboardEvent(type, { code, key, location, bubbles: true, cancelable: true }));
+  }, code, down ? 'keydown' : 'keyup');
 }
 
 // The loudest sample the analyser shows within about `ms` (it stops at the
@@ -86,21 +102,21 @@ function heard(page, ms) {
     // Keys that share a number: each step waits for the script to see the last.
     await open(page, base + '/input/?script=keys.qsf');
     await titled(page, 'shift');
-    await page.keyboard.down('ShiftLeft');
-    await page.keyboard.down('ShiftRight');
+    await pairKey(page, 'ShiftLeft', true);
+    await pairKey(page, 'ShiftRight', true);
     await titled(page, 'both');
-    await page.keyboard.up('ShiftLeft');
+    await pairKey(page, 'ShiftLeft', false);
     await titled(page, 'one');
-    await page.keyboard.up('ShiftRight');
+    await pairKey(page, 'ShiftRight', false);
     await titled(page, 'enter');
-    await page.keyboard.down('Enter');
-    await page.keyboard.down('NumpadEnter');
+    await pairKey(page, 'Enter', true);
+    await pairKey(page, 'NumpadEnter', true);
     await page.keyboard.press('KeyA');
     await titled(page, 'a');
-    await page.keyboard.up('Enter');
+    await pairKey(page, 'Enter', false);
     await page.keyboard.press('KeyB');
     await titled(page, 'b');
-    await page.keyboard.up('NumpadEnter');
+    await pairKey(page, 'NumpadEnter', false);
     await page.keyboard.press('KeyC');
     fs.writeFileSync(path.join(out, 'keys.txt'), await boxText(page, 'result'));
 

@@ -21,7 +21,7 @@ import subprocess
 import sys
 import tempfile
 
-from run_web_tests import require_browser  # beside this file
+from run_web_tests import browser_env, require_browser  # beside this file
 
 
 def read_expect(path):

@@ -16,7 +16,7 @@ import sys
 import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from run_web_tests import require_browser  # noqa: E402
+from run_web_tests import browser_env, require_browser  # noqa: E402
 
 # Reads what the game shipped and what it saved, shows both, then saves.
 PLAY = '''/open $@form+"version.dat",0
@@ -80,7 +80,7 @@ def main():
     ]
     out = os.path.join(work, 'noted.json')
     r = subprocess.run(['node', os.path.join(here, 'saves.js'), site, out, json.dumps(steps)], cwd=here,
-                       env=dict(os.environ, CHROMIUM=chromium), timeout=600)
+                       env=browser_env(chromium), timeout=600)
     if r.returncode != 0:
         sys.exit('the browser run failed')
 

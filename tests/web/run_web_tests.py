@@ -64,20 +64,30 @@ def skip(why):
 
 
 def require_browser(build_web, source):
-    """Skips the test unless the browser build, chromium and the npm
-    packages that exports and the page's driver need are there; returns
-    chromium's path."""
-    chromium = os.environ.get('CHROMIUM', '/usr/bin/chromium')
+    """Skips the test unless the browser build, the browser (chromium, or
+    Firefox ESR when QLUMEN_BROWSER=firefox) and the npm packages that
+    exports and the page's driver need are there; returns the browser's
+    path, which the drivers take from CHROMIUM or FIREFOX."""
+    if os.environ.get('QLUMEN_BROWSER') == 'firefox':
+        browser, variable, package = '/usr/bin/firefox-esr', 'FIREFOX', 'firefox-esr'
+    else:
+        browser, variable, package = '/usr/bin/chromium', 'CHROMIUM', 'chromium'
+    chromium = os.environ.get(variable, browser)
     if not os.path.isfile(os.path.join(build_web, 'qlumen-web.wasm')):
         skip('no browser build in %s (make web)' % build_web)
     if not os.access(chromium, os.X_OK):
-        skip('no chromium (scripts/setup --web)')
+        skip('no %s (scripts/setup --web)' % package)
     if (not os.path.isdir(os.path.join(source, 'tests', 'web', 'node_modules', 'puppeteer-core'))
             or not shutil.which('node')):
         skip('no puppeteer-core (make web runs npm ci in tests/web)')
     if not os.path.isdir(os.path.join(source, 'src', 'platform', 'web', 'node_modules', 'js-synthesizer')):
         skip('no js-synthesizer (make web runs npm ci in src/platform/web)')
     return chromium
+
+
+def browser_env(path):
+    """The drivers' environment: the browser require_browser found."""
+    return dict(os.environ, **{'FIREFOX' if os.environ.get('QLUMEN_BROWSER') == 'firefox' else 'CHROMIUM': path})
 
 
 def main():
@@ -127,7 +137,7 @@ def main():
                             capture_output=True, text=True)
     if warned.returncode != 0 or 'cannot read Windows metafiles; convert them to PNG or .emf: pic.dat' not in warned.stderr:
         failures.append('export of a Windows metafile: status %d, %r' % (warned.returncode, warned.stderr))
-    r = subprocess.run(['node', os.path.join(here, 'drive.js'), site, out], cwd=here, env=dict(os.environ, CHROMIUM=chromium),
+    r = subprocess.run(['node', os.path.join(here, 'drive.js'), site, out], cwd=here, env=browser_env(chromium),
                        timeout=600)
     if r.returncode != 0:
         sys.exit('the browser run failed')

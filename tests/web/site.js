@@ -28,7 +28,22 @@ function serve(root) {
   }));
 }
 
+// QLUMEN_BROWSER=firefox drives Debian's Firefox ESR over WebDriver BiDi
+// instead of chromium; the tests are the same.
+const BROWSER = process.env.QLUMEN_BROWSER || 'chromium';
+
 function launch() {
+  if (BROWSER === 'firefox') {
+    return puppeteer.launch({
+      product: 'firefox',
+      protocol: 'webDriverBiDi',
+      executablePath: process.env.FIREFOX || '/usr/bin/firefox-esr',
+      headless: true,
+      protocolTimeout: 900000,
+      // Sound may start without a click, as chromium's flag below allows.
+      extraPrefsFirefox: { 'media.autoplay.default': 0, 'media.autoplay.block-webaudio': false },
+    });
+  }
   return puppeteer.launch({
     executablePath: process.env.CHROMIUM || '/usr/bin/chromium',
     headless: 'new',
@@ -51,4 +66,4 @@ async function at(page, x, y) {
   return [r.left + (x + 0.5) * r.k, r.top + (y + 0.5) * r.k];
 }
 
-module.exports = { serve, launch, start, at };
+module.exports = { serve, launch, start, at, BROWSER };
