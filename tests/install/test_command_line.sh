@@ -32,12 +32,14 @@ for size in 1 512M 2g 65536K 1024GiB; do
   "$qlumen" --headless --memory-limit "$size" one.qsf 2>err.txt || fail "--memory-limit $size: $(cat err.txt)"
 done
 
-printf '$a=1\r\n*wait\r\n/delay 10\r\n/go *wait\r\n' > wait.qsf
+printf '$a=1\r\n/open "started.txt",1\r\n/write $a\r\n/close\r\n*wait\r\n/delay 10\r\n/go *wait\r\n' > wait.qsf
 # A real-time wait: the virtual clock of a headless run moves only with /delay,
-# so the loop runs until the signal.
+# so the loop runs until the signal, which is sent once the script has
+# written started.txt (and so runs its loop).
 "$qlumen" --headless --dump-vars vars.txt wait.qsf 2>err.txt &
 pid=$!
-sleep 1
+for _ in $(seq 600); do [ -s started.txt ] && break; sleep 0.05; done
+[ -s started.txt ] || fail "the script never started"
 kill -TERM $pid
 wait $pid
 status=$?
