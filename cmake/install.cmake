@@ -77,14 +77,19 @@ else()
   message(WARNING "help2man not found (Debian: help2man): the man pages are not made")
 endif()
 
-# The doc folder: README, the guides and the command references side by side
-# (their links rewritten for that layout), every example game, and the
-# copyright file. The editor files go to the data folder.
+# The doc folder: README, the pages of docs/ (guides, command references,
+# usage, the browser, hacking, the screenshot), the speed and editor pages
+# side by side (their links rewritten for that layout by install_docs.py,
+# which names what it installs), every example game, and the copyright file.
+# The editor files go to the data folder.
 set(QLUMEN_DOC_PAGES README.md docs/guide.ja.md docs/guide.en.md docs/reference.ja.md
-  docs/reference.en.md examples/README.md)
+  docs/reference.en.md docs/usage.md docs/browser.md docs/hacking.md docs/screenshot.png
+  bench/README.md editors/README.md examples/README.md)
 set(doc_pages "")
+set(doc_sources "")
 foreach(page ${QLUMEN_DOC_PAGES})
   string(REGEX REPLACE "^docs/" "" installed ${page})
+  string(REGEX REPLACE "^(bench|editors)/README\\.md$" "\\1.md" installed ${installed})
   list(APPEND doc_pages ${CMAKE_BINARY_DIR}/doc/${installed})
   list(APPEND doc_sources ${CMAKE_SOURCE_DIR}/${page})
 endforeach()
@@ -93,14 +98,16 @@ add_custom_command(OUTPUT ${doc_pages}
   DEPENDS ${doc_sources} ${CMAKE_SOURCE_DIR}/tools/install_docs.py
   COMMENT "Rewriting the documents' links for the doc folder")
 add_custom_target(qlumen-doc ALL DEPENDS ${doc_pages})
-install(FILES ${CMAKE_BINARY_DIR}/doc/README.md ${CMAKE_BINARY_DIR}/doc/guide.ja.md
-  ${CMAKE_BINARY_DIR}/doc/guide.en.md ${CMAKE_BINARY_DIR}/doc/reference.ja.md
-  ${CMAKE_BINARY_DIR}/doc/reference.en.md debian/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR})
+set(doc_top ${doc_pages})
+list(FILTER doc_top EXCLUDE REGEX "/examples/")
+install(FILES ${doc_top} debian/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR})
 install(DIRECTORY examples/ DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples
   PATTERN README.md EXCLUDE PATTERN __pycache__ EXCLUDE PATTERN ".git*" EXCLUDE)
 install(FILES ${CMAKE_BINARY_DIR}/doc/examples/README.md DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
+# The folder's own README is the doc folder's editors.md, where its links
+# lead to the other pages.
 install(DIRECTORY editors/ DESTINATION ${QLUMEN_DATA_DIR}/editors
-  PATTERN tests EXCLUDE PATTERN node_modules EXCLUDE PATTERN *.vsix EXCLUDE)
+  REGEX "/editors/README\\.md$" EXCLUDE PATTERN tests EXCLUDE PATTERN node_modules EXCLUDE PATTERN *.vsix EXCLUDE)
 
 # The Debian changelog, which only the package carries (gzip -9n, as Debian
 # wants it): put into the package's staging tree while CPack builds it.

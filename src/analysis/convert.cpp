@@ -228,7 +228,7 @@ int ConvertCommand(const std::vector<std::string>& args) {
     std::error_code ec;
     if (!inPlace && fs::symlink_status(out, ec).type() != fs::file_type::not_found) {
       std::fprintf(stderr,
-                   "qlumen: %s はもうあります。書き出すファイル名を指定して下さい / %s exists already; name the file to "
+                   "qlumen: %s はもうあります。書き出すファイル名を指定してください / %s exists already; name the file to "
                    "write: qlumen --convert %s OUT\n",
                    out.c_str(), out.c_str(), in.c_str());
       return 73;

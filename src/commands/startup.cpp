@@ -34,7 +34,7 @@ bool IsScrambledName(const Text& path) {
 // itself is most likely a consequence.
 constexpr const char* kUtf8Hint =
     "このスクリプトは UTF-8 で保存されているようです。Shift-JIS (CR LF) で保存し直すか、"
-    "qlumen --convert で変換して下さい。";
+    "qlumen --convert で変換してください。";
 
 bool FileExists(const Text& path, const NameCodes& names) {
   struct stat st;

@@ -5,7 +5,8 @@
 #  - every option of an OPTIONS section is a tag line of its own (an option
 #    and its arguments, with the text below it), and SEE ALSO names the other
 #    two programs;
-#  - the README's table of options lists exactly the options of --help.
+#  - the options table of docs/usage.md (between its options:begin and
+#    options:end lines) lists exactly the options of --help.
 # Usage: bash test_docs.sh SOURCE_DIR BUILD_DIR
 set -euo pipefail
 src=$1 build=$2
@@ -37,7 +38,10 @@ for lang in en ja; do
 done
 
 help=$(LC_ALL=C LANGUAGE= "$build/qlumen" --help | sed -n 's/^  \(--[a-z-]*\).*/\1/p' | sort)
-readme=$(sed -n 's/^| `\(--[a-z-]*\).*/\1/p' "$src/README.md" | sort)
+usage="$src/docs/usage.md"
+table=$(sed -n '/^<!-- options:begin -->$/,/^<!-- options:end -->$/p' "$usage")
+[ -n "$table" ] || fail "$usage has no options:begin ... options:end table"
+listed=$(sed -n 's/^| `\(--[a-z-]*\).*/\1/p' <<<"$table" | sort)
 [ -n "$help" ] || fail "no options in --help"
-[ "$help" = "$readme" ] || fail "--help and the README's options differ: $(diff <(echo "$help") <(echo "$readme") | grep '^[<>]' | tr '\n' ' ')"
-echo "man pages and README options: ok"
+[ "$help" = "$listed" ] || fail "--help and the options of docs/usage.md differ: $(diff <(echo "$help") <(echo "$listed") | grep '^[<>]' | tr '\n' ' ')"
+echo "man pages and the options of docs/usage.md: ok"

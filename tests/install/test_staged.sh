@@ -34,6 +34,8 @@ for f in bin/qlumen bin/qlumen-scramble bin/qlumen-lsp \
          share/doc/qlumen/README.md share/doc/qlumen/copyright \
          share/doc/qlumen/guide.ja.md share/doc/qlumen/guide.en.md \
          share/doc/qlumen/reference.ja.md share/doc/qlumen/reference.en.md \
+         share/doc/qlumen/usage.md share/doc/qlumen/browser.md share/doc/qlumen/hacking.md \
+         share/doc/qlumen/bench.md share/doc/qlumen/editors.md share/doc/qlumen/screenshot.png \
          share/qlumen/editors/vim/syntax/qlumen.vim share/qlumen/editors/vim/ftdetect/qlumen.vim \
          share/qlumen/editors/textmate/qlumen.tmLanguage.json share/qlumen/editors/vscode/package.json; do
   [ -e "$root/$f" ] || fail "missing $f"

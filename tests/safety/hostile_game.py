@@ -154,7 +154,7 @@ def refusals():
             check(p.returncode == 1, "%s: exit %d, expected 1\n%s" % (what, p.returncode, err))
             check('"%s"%s' % (named, refusal) in err, "%s: the box lacks the refusal:\n%s" % (what, err))
             check("$before=1" in out and "$after=" not in out, what + ": the variable dump")
-            hint = "--allow-dir" if refusal == OUTSIDE else "no option allows it"
+            hint = "--allow-dir" if refusal == OUTSIDE else "--unconfined allows a link, never a FIFO or device"
             check(hint in err, "%s: standard error lacks the option line" % what)
             check(h.snapshot() == before, what + ": something outside the game's folder changed")
             check(time.monotonic() - start < 10, what + ": took too long")
