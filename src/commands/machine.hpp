@@ -194,7 +194,8 @@ void DispatchKept(void* machine, StatementCache& statement) {
 
 // A handler as the main loop calls it: the context is the Machine. With a
 // kept handler K, the statement's code becomes K once the handler has run
-// (a handler that fails ends the run, and with it the statement).
+// to its end (a failure ends the script, and its statements with it), so a
+// handler with kept code must never replace the statements, as /link does.
 template <Handler H, KeptHandler K = nullptr>
 void Dispatch(void* machine, StatementCache& statement) {
   Call call(*static_cast<Machine*>(machine), statement);
