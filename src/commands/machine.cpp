@@ -3,6 +3,7 @@
 #include "commands/machine.hpp"
 
 #include <atomic>
+#include <cmath>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -151,15 +152,58 @@ Text StorableNumber(double value) {
   return Text(out.begin(), out.end());
 }
 
+// The target of the last result a statement stored and its name, so that
+// storing under the same name again needs no search. A compiled target
+// depends on nothing but its name (its entry is checked against the store).
+struct KeptResult final : KeptData {
+  Text name;
+  std::shared_ptr<const CompiledAssign> target;
+};
+
+// A text that reads back as itself between double quotes: no double quote
+// or "}" inside, and short enough to be scanned.
+bool StandsQuoted(TextView text) {
+  if (text.size() + 2 >= kScanLimit) return false;
+  for (Char ch : text) {
+    if (ch == u'"' || ch == u'}') return false;
+  }
+  return true;
+}
+
 }  // namespace
 
+const CompiledAssign* Call::ResultTarget(const Text& name) {
+  KeptResult& kept = Keep<KeptResult>();
+  if (kept.target && kept.name == name) return kept.target.get();
+  std::shared_ptr<const CompiledAssign> target = in.TargetOf(name);
+  if (!target) return nullptr;
+  kept.name = name;
+  kept.target = std::move(target);
+  return kept.target.get();
+}
+
 void Call::StoreNumber(const Text& name, double value, bool allowReserved) {
-  if (in.StoreResult(&statement, name, value, allowReserved)) return;  // the usual case, with no text built
+  // The usual case, with no text built: a whole number below 10^15, whose
+  // digits read back as the same number (a negative zero is written "0").
+  if (std::fabs(value) < 1e15 && value == std::trunc(value)) {
+    if (const CompiledAssign* a = ResultTarget(name)) {
+      const double number = value + 0.0;
+      if (!in.StoreKept(*a, number, allowReserved)) in.Store(*a, Value::Num(number), allowReserved);
+      return;
+    }
+  }
   in.AssignVariable(name + u"=" + StorableNumber(value), allowReserved);
 }
 
 void Call::StoreText(const Text& name, TextView value, bool allowReserved) {
-  if (in.StoreResult(&statement, name, value, allowReserved)) return;  // the usual case, with no text built
+  // The usual case, with no text built: a text that can stand between double
+  // quotes as it is.
+  if (StandsQuoted(value)) {
+    if (const CompiledAssign* a = ResultTarget(name)) {
+      if (!in.StoreKept(*a, value, allowReserved)) in.Store(*a, Value::Str(Text(value)), allowReserved);
+      return;
+    }
+  }
   in.AssignVariable(name + u"=\"" + Text(value) + u"\"", allowReserved);
 }
 

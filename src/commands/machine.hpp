@@ -148,25 +148,59 @@ class Call {
   Value FirstAgain();
 
   // Result-variable convention: stores as AssignVariable(name + "=" + the
-  // result written as a number or a quoted text) would.
+  // result written as a number or a quoted text) would. The target's
+  // analysis is kept with the statement (as the data of a command that
+  // keeps nothing else).
   void StoreNumber(const Text& name, double value, bool allowReserved = false);
   void StoreText(const Text& name, TextView value, bool allowReserved = false);
 
+  // What the command keeps about its statement: its own type T (derived
+  // from KeptData), made the first time. A command keeps one type.
+  template <typename T>
+  T& Keep() {
+    if (!statement.kept) statement.kept = std::make_unique<T>();
+    return static_cast<T&>(*statement.kept);
+  }
+
  private:
   const CompiledExpr& FirstExpr();
+  // The analysed target of a result stored under `name`; null when the
+  // name needs the text path.
+  const CompiledAssign* ResultTarget(const Text& name);
   bool usedFirst_ = false;
 };
+
+// What a command's kept code finds in its statement: what its first run kept.
+template <typename T>
+T& KeptOf(StatementCache& statement) {
+  return static_cast<T&>(*statement.kept);
+}
 
 // ScriptError "変数を指定して下さい。" unless the raw name begins with "$".
 void CheckName(const Text& name);
 
+// A command's handler, run through a Call.
 using Handler = void (*)(Call& call);
+// A command's kept code: what runs the same statement from its second run
+// on, with what the handler kept in the statement and without a Call (it
+// takes no argument helpers).
+using KeptHandler = void (*)(Machine& machine, StatementCache& statement);
 
-// A handler as the main loop calls it: the context is the Machine.
-template <Handler H>
+// A kept handler as the main loop calls it: the context is the Machine.
+template <KeptHandler K>
+void DispatchKept(void* machine, StatementCache& statement) {
+  K(*static_cast<Machine*>(machine), statement);
+}
+
+// A handler as the main loop calls it: the context is the Machine. With a
+// kept handler K, the statement's code becomes K once the handler has run
+// to its end (a failure ends the script, and its statements with it), so a
+// handler with kept code must never replace the statements, as /link does.
+template <Handler H, KeptHandler K = nullptr>
 void Dispatch(void* machine, StatementCache& statement) {
   Call call(*static_cast<Machine*>(machine), statement);
   H(call);
+  if constexpr (K != nullptr) statement.code = DispatchKept<K>;
 }
 
 }  // namespace qlumen

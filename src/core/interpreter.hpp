@@ -6,7 +6,6 @@
 #include <array>
 #include <cstdint>
 #include <memory>
-#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -21,14 +20,13 @@ namespace qlumen {
 struct CompiledExpr;
 struct CompiledAssign;
 struct VariableRef;
-struct Condition;
 
 struct StatementCache;
 
 // A command's code as the main loop calls it: the command layer's own state
 // (CommandSet::context) and the statement's cache, whose argument is the text
-// after the command word. A command may put other code in the cache for the
-// next runs of the same statement.
+// after the command word. A command's first run may put its kept code in the
+// cache for the next runs of the same statement.
 using CommandCode = void (*)(void* context, StatementCache& statement);
 
 constexpr int kMaxStatements = 10000;
@@ -46,9 +44,11 @@ struct BlockSkip {
   int32_t from = 0, end = 0, lines = 0;
 };
 
-// Where a label is: its statement and line. Statement 0: not found yet.
-struct LabelPlace {
-  int32_t statement = 0, line = 0;
+// What a command keeps about its statement for the statement's next runs:
+// a type the command declares in its own file, made by its first run. Core
+// only holds it and drops it with the statement.
+struct KeptData {
+  virtual ~KeptData() = default;
 };
 
 // What a statement was found to be the first time it ran.
@@ -58,33 +58,23 @@ struct StatementCache {
   enum Kind : uint8_t { Nothing, Command, Assign, Else, EndMark, TooLong };
   Kind kind = Nothing;
   int command = -1;            // index into the command table
-  CommandCode code = nullptr;  // the command's code (it may put other code here); null for an unknown word
+  CommandCode code = nullptr;  // the command's code (its kept code after its first run); null for an unknown word
   Text word;                   // the command word in lower case
   Text wordAsWritten;
   Text argument;               // the text after the command word
   uint32_t skip = 0;           // leading blanks
   std::unique_ptr<CompiledExpr> argumentExpr;
   std::unique_ptr<CompiledAssign> assign;
-  // Where skipping a block from this statement ends: a false /if's block, or
-  // the block after "}else{". The first skip scans the statements and keeps
-  // the counter it started from, the counter it stopped at and the lines it
-  // passed; they stay right because statements never change until the next
-  // LoadScript, which drops this cache with them. A scan that fails keeps
-  // nothing.
-  BlockSkip falseBlock, elseBlock;
-  // The target of the last result this command stored and its name, so that
-  // storing under the same name again needs no search. A compiled target
-  // depends on nothing but its name (its entry is checked against the store).
-  Text resultName;
-  std::shared_ptr<const CompiledAssign> resultTarget;
-  // What commands keep about their statement, found by its first run. It
-  // depends on nothing but the statement's text and the labels, which change
-  // only with the next LoadScript, which drops this cache with them.
-  LabelPlace jump;                       // /go and /gosub: where their label is
-  std::unique_ptr<Condition> condition;  // /if: its analysed condition
-  // /repeat: its loop variable's assignment, analysed once (null when the
-  // name needs the general path, such as a name holding "=").
-  std::optional<std::shared_ptr<const CompiledAssign>> loopTarget;
+  // A "}else{" statement: where skipping its block ends. The first skip
+  // scans the statements and keeps the counter it started from, the counter
+  // it stopped at and the lines it passed; they stay right because
+  // statements never change until the next LoadScript, which drops this
+  // cache with them. A scan that fails keeps nothing.
+  BlockSkip elseBlock;
+  // The command's own: it depends on nothing but the statement's text and
+  // the labels, which change only with the next LoadScript, which drops
+  // this cache with them.
+  std::unique_ptr<KeptData> kept;
   StatementCache();
   ~StatementCache();
 };
@@ -193,10 +183,10 @@ class Interpreter {
   StatementWatch* watch = nullptr;
   int64_t watchCountdown = INT64_MAX;
   // Told of every store, when one is given (a trace). Null otherwise: the
-  // general door tests it, and the fast doors stay shut while it is set.
+  // general door tests it, and the fast door stays shut while it is set.
   StatementWatch* storeWatch = nullptr;
   // Every store from now on is told to `w` (null: none is). While one is,
-  // no reference keeps a plain variable's slot, so KeptSlot finds nothing
+  // no reference keeps a plain variable's slot, so StoreKept takes nothing
   // and every store takes the general door, which tells the watch.
   void WatchStores(StatementWatch* w);
 
@@ -245,6 +235,8 @@ class Interpreter {
   double ExpressionNumber(const CompiledExpr& e);
   // A statement's whole text as an expression, analysed once.
   const CompiledExpr& StatementExpr(const Statement& st);
+  // Runs an assignment text "target=value" (the text level of storing, as
+  // commands such as /strade build it): through the general door.
   void AssignVariable(TextView text, bool allowReserved);
   Value ReadVariable(TextView reference);
 
@@ -256,10 +248,10 @@ class Interpreter {
 
   // Label lookup and jump (ScriptError when missing).
   void JumpToLabel(TextView label);
-  // Skip the block of a false /if, or the block after "}else{". The skip is
-  // kept in `statement` (when given) for its next runs.
-  void SkipFalseBlock(StatementCache* statement);
-  void SkipElseBlock(StatementCache* statement);
+  // Skip the block of a false condition, or the block after "}else{". The
+  // skip is kept in `keep` (when given) for the next skip from the same place.
+  void SkipFalseBlock(BlockSkip* keep);
+  void SkipElseBlock(BlockSkip* keep);
 
   // Clears stacks and variables (the six special ones keep their values).
   void ResetForNewScript();
@@ -272,34 +264,38 @@ class Interpreter {
   // LoadScript that replaces the statements they come from.
   TextView CurrentStatement() const;
   TextView CurrentCommand() const;
-  // ---- Storing. Every store goes through one of two doors: KeptSlot
-  // (expression.hpp), a plain variable found before, or the general door
-  // below, which repeats every check in order. Both give the same result.
-  // Only the general door tells storeWatch; while one is set, KeptSlot finds nothing.
-  // Runs a compiled assignment: the subscript, then the value, then the store.
-  void RunAssign(const CompiledAssign& a, bool allowReserved);
-  // Analyses "target=..." once, for a command that stores into the same target
-  // many times; null when the text holds no "=" or its target is too long.
-  static std::shared_ptr<const CompiledAssign> CompileTarget(TextView target);
-  // Stores `value` as AssignVariable(target + "=" + a text that evaluates to
-  // `value`) would: the target's subscript is evaluated, then every check runs.
-  void AssignValue(const CompiledAssign& a, Value value, bool allowReserved);
-  // AssignValue of a number.
-  void AssignNumber(const CompiledAssign& a, double number, bool allowReserved);
-  // AssignValue without trying the kept slot first: the general door itself.
-  void StoreValue(const CompiledAssign& a, Value value, bool allowReserved);
-  // A command's result stored as AssignVariable(target + "=" + value text)
-  // would store it, where the value text is a whole number's digits (the
-  // number below 10^15 in size) or a text between double quotes that holds
-  // no double quote or "}". False, with nothing done, for a target holding
-  // "=" or too long, or a value outside those forms: the caller then builds
-  // the assignment text. The target's analysis is kept in `statement` (when
-  // given) for its next runs.
-  bool StoreResult(StatementCache* statement, const Text& target, double number, bool allowReserved);
-  bool StoreResult(StatementCache* statement, const Text& target, TextView text, bool allowReserved);
+  // ---- Storing. Every store goes through one of two doors, which give the
+  // same result: the fast door StoreKept, which takes only the usual store
+  // into a plain variable found before, and the general door Store, which
+  // repeats every check in order and tells storeWatch. Use them as
+  //   if (!in.StoreKept(a, x, false)) in.Store(a, Value::Num(x), false);
+  //
+  // The fast door (core/expression.hpp): `number` into the variable `a`
+  // stores into when it is a plain variable found before under the store's
+  // present generation, holding a number, and may be written now (a "$@"
+  // name only when allowReserved); `text` into such a variable holding
+  // either kind when the text fits the room the variable's text has
+  // already. False, with nothing done, when it cannot take the store; never
+  // taken while a store watch is set.
+  bool StoreKept(const CompiledAssign& a, double number, bool allowReserved);
+  bool StoreKept(const CompiledAssign& a, TextView text, bool allowReserved);
+  // The general door: stores `value` as AssignVariable(target + "=" + a text
+  // that evaluates to `value`) would: the target's subscript is evaluated,
+  // then every check runs. Without a value, the assignment's own value text
+  // is evaluated after the subscript, as an assignment statement runs.
+  void Store(const CompiledAssign& a, Value value, bool allowReserved);
+  void Store(const CompiledAssign& a, bool allowReserved);
+  // The analysed target of a "target=" text, kept for the run (a command
+  // storing into the same name many times analyses it once); null when the
+  // target holds "=" or is too long, which only the text path reports.
+  std::shared_ptr<const CompiledAssign> TargetOf(TextView target);
   // Reads the target of a compiled assignment as ReadVariable(target) would;
   // the reference stays valid until the next assignment.
   const Value& ReadTarget(const CompiledAssign& a);
+  // The same read where StoreKept would store (core/expression.hpp): the
+  // variable when it is a plain variable found before under the store's
+  // present generation; null otherwise, when ReadTarget reads it.
+  const Value* ReadKept(const CompiledAssign& a) const;
 
  private:
   std::array<ReturnEntry, kReturnStackSize> returnStack_{};
@@ -327,9 +323,6 @@ class Interpreter {
   void StoreAt(const CompiledAssign& a, const Value& subscript, Value v, bool allowReserved);
   // Tells storeWatch of a store StoreAt made.
   [[gnu::noinline]] void TellStore(const VariableRef& t, int32_t sub, const Value& stored);
-  // The analysed target of a "target=" text, kept in assignTargets_.
-  const CompiledAssign& TargetOf(TextView target);
-  const CompiledAssign* ResultTarget(StatementCache* statement, const Text& target);
 };
 
 }  // namespace qlumen
