@@ -22,6 +22,7 @@
 #include "core/failure.hpp"
 #include "core/locale.hpp"
 #include "core/paths.hpp"
+#include "dap/adapter.hpp"
 #include "graphics/picture_io.hpp"
 #include "platform/headless/headless.hpp"
 #include "platform/replay.hpp"
@@ -75,10 +76,15 @@ const char kUsage[] =
     "                      standard error\n"
     "  --timeout MS        end the run after MS milliseconds of real time\n"
     "  --max-statements N  end the run before its statement N+1\n"
+    "  --until N           stop the run before its statement N (as --trace counts\n"
+    "                      them, from 1) with exit status 0; --dump-vars and\n"
+    "                      --screenshot show that moment. Most useful with --replay\n"
     "  --memory-limit SIZE\n"
     "                      end the run with failure 7 when the script's texts,\n"
     "                      arrays and pages need more than SIZE: 512M, 2G or a\n"
     "                      number of MiB (default 1G)\n"
+    "  --dap               speak the Debug Adapter Protocol on standard input and\n"
+    "                      output, for an editor's debugger (the editor starts it)\n"
     "  --help-command WORD\n"
     "                      one command's entry of the reference, such as /print;\n"
     "                      alone, every command. In Japanese when LANGUAGE, or\n"
@@ -145,10 +151,15 @@ const char kUsageJa[] =
     "                      標準エラーに書きます\n"
     "  --timeout MS        実時間で MS ミリ秒たったら実行を終えます\n"
     "  --max-statements N  N+1 番目の文の前で実行を終えます\n"
+    "  --until N           N 番目の文（--trace の数え方で 1 から）の前で実行を止め、\n"
+    "                      終了コード 0 で終えます。--dump-vars と --screenshot は\n"
+    "                      その時点を書きます。--replay と組み合わせると便利です\n"
     "  --memory-limit SIZE\n"
     "                      スクリプトの文字列・配列・ページが SIZE を超えたら\n"
     "                      実行時エラー 7 で終えます: 512M、2G、または MiB の数\n"
     "                      （既定 1G）\n"
+    "  --dap               エディタのデバッガのために、標準入出力で Debug Adapter\n"
+    "                      Protocol を話します（エディタが起動します）\n"
     "  --help-command WORD\n"
     "                      命令 1 つの説明（/print など）を表示します。WORD が\n"
     "                      なければすべての命令。LANGUAGE、なければ LC_ALL、\n"
@@ -300,9 +311,10 @@ std::string ChooserFolder(const std::string& programFolder) {
 }
 #endif
 
-}  // namespace
-
-int main(int argc, char** argv) {
+// The whole program but --dap: the command line `argv` run as qlumen runs it.
+// `attach` (when given) is called once the run's machine exists, before
+// its start-up routine, with the platform it uses.
+int RunCommandLine(int argc, char** argv, const dap::Attach& attach) {
   // Started by the launcher, the program's folder is the launcher's. Read
   // before any library starts a thread; not passed on to anything we start.
   std::string programFolder = ExecutableFolder();
@@ -375,6 +387,12 @@ int main(int argc, char** argv) {
       watch.timeoutMs = int64_t(number("--timeout", INT32_MAX));
     } else if (a == "--max-statements") {
       watch.maxStatements = int64_t(number("--max-statements", INT64_MAX));
+    } else if (a == "--until") {
+      watch.untilStatement = int64_t(number("--until", INT64_MAX));
+      if (watch.untilStatement == 0) {
+        std::fprintf(stderr, Say("qlumen: --until には 1 以上の数が必要です\n", "qlumen: --until needs a number of 1 or more\n"));
+        return 64;
+      }
     } else if (a == "--memory-limit") {
       std::string v = value("--memory-limit");
       if (!MemorySize(v, run.memoryLimit)) {
@@ -524,6 +542,7 @@ int main(int argc, char** argv) {
   {
     CatchStopSignals();
     RunWatch watching(*machine, watch);
+    if (attach) attach(*machine, *platform);
     if (scriptMissing) {
       // Started from a file manager or a menu, standard error is seen by no
       // one: the box says it too.
@@ -532,6 +551,7 @@ int main(int argc, char** argv) {
     } else {
       status = machine->Run(scriptPath);
       watching.Finish();
+      status = watching.EndStatus(status);
     }
   }
   // A run that never began (its script missing) has nothing to show.
@@ -543,4 +563,11 @@ int main(int argc, char** argv) {
   platform.reset();
   inner.reset();
   return status;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc >= 2 && std::strcmp(argv[1], "--dap") == 0) return dap::RunDebugAdapter(argc, argv, RunCommandLine);
+  return RunCommandLine(argc, argv, nullptr);
 }

@@ -89,9 +89,15 @@ int64_t RunWatch::OnStatement(const Statement& st) {
   if (options_.maxStatements > 0 && started_ >= options_.maxStatements)
     Stop(kExitLimit, "stopped after --max-statements " + std::to_string(options_.maxStatements),
          "--max-statements " + std::to_string(options_.maxStatements) + " で止めました");
+  if (options_.untilStatement > 0 && started_ >= options_.untilStatement - 1) {
+    untilReached_ = true;
+    const std::string n = std::to_string(options_.untilStatement);
+    Stop(0, "stopped before statement " + n, n + " 番目の文の前で止めました");
+  }
   OnWait();
   int64_t next = kLookEvery;
   if (options_.maxStatements > 0) next = std::min(next, options_.maxStatements - started_);
+  if (options_.untilStatement > 0) next = std::min(next, options_.untilStatement - 1 - started_);
   if (trace_) {
     TraceStatement(st);
     next = 1;
@@ -147,6 +153,15 @@ void RunWatch::OnStore(TextView name, int32_t element, const Value& value) {
   std::string shown = Printable(ToUtf8(name, &m_.in.names));
   if (element >= 0) shown += "[" + std::to_string(element) + "]";
   std::fprintf(trace_, "  %s=%s\n", shown.c_str(), ValueText(value, m_.in.names).c_str());
+}
+
+int RunWatch::EndStatus(int status) {
+  if (options_.untilStatement <= 0 || untilReached_) return status;
+  const std::string n = std::to_string(options_.untilStatement);
+  std::fprintf(stderr, MessagesInJapanese() ? "qlumen: 実行は --until %s の文より前に終わりました\n"
+                                            : "qlumen: the run ended before statement %s of --until\n",
+               n.c_str());
+  return status != 0 ? status : kExitUsage;
 }
 
 void RunWatch::Finish() {

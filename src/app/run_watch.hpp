@@ -15,12 +15,14 @@ struct WatchOptions {
   bool trace = false;
   std::string tracePath;      // "" standard error
   int64_t maxStatements = 0;  // 0: no limit
+  int64_t untilStatement = 0; // stop before this statement, counted from 1; 0: never
   int64_t timeoutMs = 0;      // 0: no limit
 };
 
 // Exit statuses of a run ended from outside the script.
 constexpr int kExitLimit = 124;           // --timeout or --max-statements
 constexpr int kExitSignalBase = 128;      // plus the signal's number
+constexpr int kExitUsage = 64;            // a wrong command line, or --until past the run's end
 
 class RunWatch : public StatementWatch {
  public:
@@ -31,6 +33,9 @@ class RunWatch : public StatementWatch {
   void OnStore(TextView name, int32_t element, const Value& value) override;
   // Writes out what the trace holds.
   void Finish();
+  // The exit status of a run that ended with `status`: a run asked to stop
+  // before a statement it never reached says so, and is not a success.
+  int EndStatus(int status);
 
  private:
   [[noreturn]] void Stop(int status, const std::string& why, const std::string& whyJa);
@@ -43,6 +48,7 @@ class RunWatch : public StatementWatch {
   int64_t started_ = 0;
   std::chrono::steady_clock::time_point deadline_;
   bool traced_ = false;            // a statement's line has been written
+  bool untilReached_ = false;
   std::vector<int> argumentCounts_;  // by command index; -1 not looked up yet
 };
 

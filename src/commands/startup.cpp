@@ -41,13 +41,18 @@ bool FileExists(const Text& path, const NameCodes& names) {
   return ::stat(MapPath(path, &names).c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
-}  // namespace
-
-void Machine::FailureBox(int number, const std::string& description) {
+// The text of a run-time failure's box at the running statement.
+std::string FailureText(const Interpreter& in, const std::string& description) {
   std::string text = description + "\r\nファイル: " + ToUtf8(in.scriptPath, &in.names) + "\r\n発生場所: " +
                      std::to_string(in.lineNumber) + "行目\r\n発生文: " + ToUtf8(in.CurrentStatement(), &in.names);
   if (in.scriptLooksUtf8) text += std::string("\r\n") + kUtf8Hint;
-  platform.MessageBox(text, "エラー " + std::to_string(number), Buttons::Ok, Icon::Warning);
+  return text;
+}
+
+}  // namespace
+
+void Machine::FailureBox(int number, const std::string& description) {
+  platform.MessageBox(FailureText(in, description), "エラー " + std::to_string(number), Buttons::Ok, Icon::Warning);
 }
 
 // After an error box: the data file saved, the music stopped, the run over.
@@ -96,11 +101,22 @@ int Machine::Run(const Text& scriptPath) {
   }
   MachineCommands commands(*this);
 
+  // A debugger is shown a failure before its box, and may end the run
+  // without it (the run then ends as after the box).
+  auto boxWanted = [&](const std::string& text) { return !in.watch || in.watch->OnFailure(text); };
   auto endBox = [&](const std::string& text, const std::string& title, Icon icon, int status) {
+    if (!boxWanted(text)) {
+      EndAfterBox();
+      return status;
+    }
     return EndWithBox(text, title, icon, status);
   };
   auto failureBox = [&](int number, const std::string& description) {
     int status = 2;
+    if (!boxWanted(FailureText(in, description))) {
+      EndAfterBox();
+      return status;
+    }
     try {
       FailureBox(number, description);
     } catch (const ProgramEnd& e) {

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -128,6 +129,13 @@ class StatementWatch {
   virtual void OnStore(TextView name, int32_t element, const Value& value) {
     (void)name, (void)element, (void)value;
   }
+  // The run is about to end with an error box showing `boxText`, with the
+  // interpreter's state as the failure left it. False: the run ends without
+  // the box (a debugger that was told to end it). Must not throw.
+  virtual bool OnFailure(const std::string& boxText) {
+    (void)boxText;
+    return true;
+  }
 };
 
 // Finds a command word (lower case) and gives its code; provided by the command layer.
@@ -205,6 +213,10 @@ class Interpreter {
   // The innermost loop ends.
   void PopLoop();
   int LoopDepth() const { return loopDepth_; }
+  // The entries in use of each stack, oldest first (for a debugger's view).
+  std::span<const ReturnEntry> ReturnEntries() const { return {returnStack_.data(), size_t(subroutineDepth_)}; }
+  std::span<const LoopEntry> LoopEntries() const { return {loopStack_.data(), size_t(loopDepth_)}; }
+  std::span<const LinkEntry> LinkEntries() const { return {linkStack_.data(), size_t(linkDepth_)}; }
   // /link: keeps where to come back to (ScriptError when 20 are kept).
   void PushLink();
   // /retlnk: the script that linked the running one loaded again and

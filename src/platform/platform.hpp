@@ -99,6 +99,13 @@ class Platform {
   // After the script's end: keeps the window alive until the user closes it.
   // A platform without a window returns at once.
   virtual void Idle() = 0;
+
+  // While a debugger holds the script between two statements: repaints the
+  // window from the picture last shown and runs nothing else, so no input
+  // reaches the script and no timer fires. Returns true when the user asked
+  // to close the window (the caller then ends the run). Called again and
+  // again while the script is held; a platform without a window returns false.
+  virtual bool RepaintWhilePaused() { return false; }
 };
 
 }  // namespace qlumen

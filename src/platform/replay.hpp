@@ -57,6 +57,7 @@ class RecordingPlatform : public Platform, public EventSink {
   void PlayWave(const std::string& name, OpenedFile file) override { inner_.PlayWave(name, std::move(file)); }
   int64_t WallClock() override;
   void Idle() override { inner_.Idle(); }
+  bool RepaintWhilePaused() override { return inner_.RepaintWhilePaused(); }
 
   void OnMouseMove(double x, double y) override;
   void OnMusicTimer() override;
@@ -105,6 +106,7 @@ class ReplayPlatform : public Platform {
   void PlayWave(const std::string& name, OpenedFile file) override { inner_->PlayWave(name, std::move(file)); }
   int64_t WallClock() override;
   void Idle() override {}
+  bool RepaintWhilePaused() override { return inner_->RepaintWhilePaused(); }
 
  private:
   struct Record {

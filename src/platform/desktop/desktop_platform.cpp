@@ -64,6 +64,7 @@ class DesktopPlatform final : public Platform {
   void SetMusicTimer(bool enabled) override;
   void PlayWave(const std::string& name, OpenedFile file) override { sound_->PlayWave(name, std::move(file)); }
   void Idle() override;
+  bool RepaintWhilePaused() override;
 
  private:
   // deliver: keys, buttons, mouse moves and the close request reach the
@@ -402,6 +403,18 @@ void DesktopPlatform::Idle() {
     if (captionNote_) wait = std::min(wait, Due(now, captionRestoreAt_) ? 0u : captionRestoreAt_ - now);
     SDL_WaitEventTimeout(nullptr, int(wait) + 1);
   }
+}
+
+bool DesktopPlatform::RepaintWhilePaused() {
+  // As while a dialog is open, but the music timer waits too: the script's
+  // time stands still. Keys pressed meanwhile never reach it.
+  SDL_Event e;
+  bool close = false;
+  while (SDL_PollEvent(&e)) {
+    if (e.type == SDL_QUIT || (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_CLOSE)) close = true;
+    else HandleEvent(e, false);
+  }
+  return close;
 }
 
 // ---- Picture ----

@@ -1,0 +1,487 @@
+// The debugging session: the editor's requests, the launch and end of the
+// run, and holding the run between statements.
+#include "dap/session.hpp"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+
+#include "core/expression.hpp"
+#include "core/failure.hpp"
+#include "core/game_files.hpp"
+#include "core/loader.hpp"
+#include "core/paths.hpp"
+
+namespace qlumen::dap {
+
+namespace {
+
+Session* gSession = nullptr;
+
+// Exit status of a run the debugger ended, as after SIGTERM.
+constexpr int kEndedFromOutside = 128 + SIGTERM;
+// How often the window is repainted while the run is held, in milliseconds.
+constexpr int kRepaintEveryMs = 25;
+
+// A message in both of the user's languages.
+std::string Both(const std::string& ja, const std::string& en) { return ja + " / " + en; }
+
+bool Has(const std::vector<std::string>& args, const char* option) {
+  for (const std::string& a : args)
+    if (a == option) return true;
+  return false;
+}
+
+// The real path of the script `name` names in the run (relative names are
+// the run's current folder's).
+std::string RealPathOf(const Text& name, const NameCodes& names) {
+  std::error_code ec;
+  std::filesystem::path p = std::filesystem::weakly_canonical(AbsolutePath(MapPath(name, &names)), ec);
+  return ec ? AbsolutePath(MapPath(name, &names)) : p.string();
+}
+
+}  // namespace
+
+int RunDebugAdapter(int argc, char** argv, CommandLine run) {
+  for (int i = 2; i < argc; ++i) {
+    std::fprintf(stderr, "qlumen: --dap のあとにオプションは使えません（%s） / --dap takes no further options (%s)\n",
+                 Printable(argv[i]).c_str(), Printable(argv[i]).c_str());
+    return 64;
+  }
+  // The protocol keeps the descriptors it came on; the game reads nothing
+  // from the editor, and what it writes becomes output events.
+  int in = ::fcntl(0, F_DUPFD_CLOEXEC, 3);
+  int out = ::fcntl(1, F_DUPFD_CLOEXEC, 3);
+  if (in < 0 || out < 0) {
+    std::fprintf(stderr, "qlumen --dap: %s\n", std::strerror(errno));
+    return 71;
+  }
+  int none = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+  if (none >= 0) {
+    ::dup2(none, 0);
+    ::close(none);
+  }
+  // Both live to the end of the process: the channel's reader may still be
+  // reading, and std::exit in the run ends the session from AtExit.
+  auto* channel = new Channel(in, out);
+  channel->CaptureOutput();
+  auto* session = new Session(*channel, run);
+  gSession = session;
+  std::atexit([] {
+    if (gSession) gSession->AtExit();
+  });
+  int status = session->Serve();
+  gSession = nullptr;
+  channel->EndCapture();
+  return status;
+}
+
+Session::Session(Channel& channel, CommandLine run) : channel_(channel), run_(run) {}
+
+int Session::Serve() {
+  while (!(launched_ && configured_) && !disconnected_) {
+    std::optional<json> m = channel_.Next(-1);
+    if (!m) return 0;  // the editor went away before the launch
+    Handle(*m);
+  }
+  if (disconnected_) return 0;
+  StartRun();
+  int status = lastStatus_;
+  while (!disconnected_) {
+    std::optional<json> m = channel_.Next(-1);
+    if (!m) break;
+    Handle(*m);
+  }
+  return status;
+}
+
+void Session::Handle(const json& request) {
+  if (request.value("type", "") != "request") return;
+  const std::string command = request.value("command", "");
+  try {
+    if (command == "initialize") Initialize(request);
+    else if (command == "launch") Launch(request);
+    else if (command == "configurationDone") {
+      configured_ = true;
+      channel_.Respond(request);
+    } else if (command == "setBreakpoints") SetBreakpoints(request);
+    else if (command == "setFunctionBreakpoints") SetLabelBreakpoints(request);
+    else if (command == "setExceptionBreakpoints") SetExceptionBreakpoints(request);
+    else if (command == "threads") Threads(request);
+    else if (command == "stackTrace") StackTrace(request);
+    else if (command == "scopes") Scopes(request);
+    else if (command == "variables") Variables(request);
+    else if (command == "setVariable") SetVariable(request);
+    else if (command == "evaluate") Evaluate(request);
+    else if (command == "exceptionInfo") ExceptionInfo(request);
+    else if (command == "continue") Resume(request, Step::None);
+    else if (command == "next") Resume(request, Step::Over);
+    else if (command == "stepIn") Resume(request, Step::In);
+    else if (command == "stepOut") Resume(request, Step::Out);
+    else if (command == "pause") {
+      if (!running_ || !m_ || m_->in.ended) {
+        channel_.Fail(request, Both("スクリプトは実行中ではありません", "the script is not running"));
+      } else {
+        if (!held_) pauseAsked_ = true;
+        channel_.Respond(request);
+      }
+    } else if (command == "disconnect" || command == "terminate") EndRequest(request);
+    else channel_.Fail(request, Both("この要求には対応していません: " + command, "unsupported request: " + command));
+  } catch (const json::exception& e) {
+    channel_.Fail(request, Both("要求の引数が正しくありません", std::string("bad arguments: ") + e.what()));
+  }
+}
+
+void Session::Initialize(const json& request) {
+  const json& args = request.value("arguments", json::object());
+  linesStartAt1_ = args.value("linesStartAt1", true);
+  channel_.Respond(request, {
+      {"supportsConfigurationDoneRequest", true},
+      {"supportsConditionalBreakpoints", true},
+      {"supportsHitConditionalBreakpoints", true},
+      {"supportsLogPoints", true},
+      {"supportsEvaluateForHovers", true},
+      {"supportsFunctionBreakpoints", true},
+      {"supportsSetVariable", true},
+      {"supportsTerminateRequest", true},
+      {"supportsExceptionInfoRequest", true},
+      {"supportsSteppingGranularity", true},
+      {"exceptionBreakpointFilters",
+       json::array({{{"filter", "errors"},
+                     {"label", "スクリプトのエラー / Script errors"},
+                     {"description", "エラーの箱が出る前に止まります / stop before the error box ends the run"},
+                     {"default", true}}})},
+  });
+  channel_.Event("initialized");
+}
+
+void Session::Launch(const json& request) {
+  if (launched_) {
+    channel_.Fail(request, Both("すでに起動しています", "already launched"));
+    return;
+  }
+  const json& args = request.value("arguments", json::object());
+  std::string program = args.value("program", "");
+  if (program.empty()) {
+    channel_.Fail(request, Both("launch には program（スクリプトのパス）が必要です", "launch needs program, the script's path"));
+    return;
+  }
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(program, ec)) {
+    channel_.Fail(request, Both("\"" + program + "\"というファイルは存在しません。", "no such script: " + program));
+    return;
+  }
+  std::vector<std::string> extra;
+  if (args.contains("args")) {
+    for (const json& a : args.at("args")) extra.push_back(a.get<std::string>());
+  }
+  if (Has(extra, "--dap")) {
+    channel_.Fail(request, Both("args に --dap は使えません", "args cannot hold --dap"));
+    return;
+  }
+  headless_ = args.value("headless", false) || Has(extra, "--headless") || Has(extra, "--replay");
+  windowed_ = !headless_;
+  stopOnEntry_ = args.value("stopOnEntry", false);
+  noDebug_ = args.value("noDebug", false);
+  program_ = std::filesystem::absolute(program, ec).lexically_normal().string();
+  extra_ = std::move(extra);
+  launchRequest_ = request;
+  launched_ = true;
+}
+
+void Session::StartRun() {
+  std::vector<std::string> a = {"qlumen"};
+  a.insert(a.end(), extra_.begin(), extra_.end());
+  if (headless_ && !Has(a, "--headless")) a.push_back("--headless");
+  // The run's inputs are recorded as --record writes them, for going back
+  // in it; a recording or replay the editor asked for is that record.
+  std::string inputs;
+  for (size_t i = 0; i + 1 < a.size(); ++i)
+    if (a[i] == "--record" || a[i] == "--replay") inputs = a[i + 1];
+  if (inputs.empty()) {
+    const char* tmp = std::getenv("TMPDIR");
+    std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/qlumen-inputs-XXXXXX";
+    int fd = ::mkstemp(pattern.data());
+    if (fd >= 0) {
+      ::close(fd);
+      recording_ = inputs = pattern;
+      a.push_back("--record");
+      a.push_back(recording_);
+    }
+  }
+  history_ = std::make_unique<InputsOnly>(inputs);
+  a.push_back(program_);
+  std::vector<char*> argv;
+  for (std::string& s : a) argv.push_back(s.data());
+  argv.push_back(nullptr);
+
+  running_ = true;
+  int status;
+  if (noDebug_) {
+    channel_.Respond(launchRequest_);
+    launchAnswered_ = true;
+    status = run_(int(argv.size() - 1), argv.data(), nullptr);
+  } else {
+    status = run_(int(argv.size() - 1), argv.data(), [this](Machine& m, Platform& p) { AttachTo(m, p); });
+  }
+  Finished(status);
+}
+
+void Session::AttachTo(Machine& m, Platform& p) {
+  m_ = &m;
+  platform_ = &p;
+  inner_ = m.in.watch;
+  innerCountdown_ = m.in.watchCountdown;
+  m.in.watch = this;
+  m.in.watchCountdown = 1;
+  if (stopOnEntry_) {
+    pauseAsked_ = true;
+    pauseReason_ = "entry";
+  }
+  channel_.Respond(launchRequest_);
+  launchAnswered_ = true;
+  channel_.Event("process", {{"name", program_}, {"isLocalProcess", true}, {"startMethod", "launch"},
+                             {"systemProcessId", int(::getpid())}});
+}
+
+void Session::Finished(int status) {
+  m_ = nullptr;
+  platform_ = nullptr;
+  inner_ = nullptr;
+  running_ = false;
+  held_ = false;
+  lastStatus_ = status;
+  // What the run wrote is told before its end.
+  channel_.EndCapture();
+  if (!recording_.empty()) {
+    std::remove(recording_.c_str());
+    recording_.clear();
+  }
+  if (!launchAnswered_) {
+    launchAnswered_ = true;
+    channel_.Fail(launchRequest_,
+                  Both("qlumen は実行を始められませんでした（終了コード " + std::to_string(status) +
+                           "）。理由は出力にあります",
+                       "qlumen could not start the run (exit status " + std::to_string(status) +
+                           "); the output says why"));
+  } else {
+    channel_.Event("exited", {{"exitCode", status}});
+  }
+  channel_.Event("terminated");
+  if (!endRequest_.is_null()) {
+    channel_.Respond(endRequest_);
+    if (endRequest_.value("command", "") == "disconnect") disconnected_ = true;
+    endRequest_ = json();
+  }
+  if (channel_.Ended()) disconnected_ = true;
+}
+
+void Session::AtExit() {
+  if (!running_) return;
+  gSession = nullptr;
+  Finished(lastStatus_ = 64);
+}
+
+void Session::EndRequest(const json& request) {
+  if (!running_) {
+    channel_.Respond(request);
+    if (request.value("command", "") == "disconnect") disconnected_ = true;
+    return;
+  }
+  // Answered once the run has ended and written what it writes at its end.
+  if (!endRequest_.is_null()) channel_.Respond(endRequest_);
+  endRequest_ = request;
+  endAsked_ = true;
+}
+
+void Session::InputEnded() { endAsked_ = true; }
+
+void Session::TakeWaiting() {
+  while (std::optional<json> m = channel_.Next(0)) Handle(*m);
+  if (channel_.Ended()) InputEnded();
+}
+
+void Session::EndRun() {
+  endAsked_ = false;
+  if (closeAsked_) {
+    closeAsked_ = false;
+    m_->OnClose();  // stops the music and ends the run as closing the window does
+  }
+  throw ProgramEnd{kEndedFromOutside};
+}
+
+// ------------------------------------------------------------------ holding
+
+int Session::Depth() const {
+  return int(m_->in.ReturnEntries().size() + m_->in.LinkEntries().size());
+}
+
+void Session::ScriptChanged() {
+  Interpreter& in = m_->in;
+  places_.path = RealPathOf(in.scriptPath, in.names);
+  places_.lines.assign(in.statements.size() + 1, 0);
+  int32_t line = 1;
+  for (size_t i = 0; i < in.statements.size(); ++i) {
+    places_.lines[i + 1] = line;
+    if (in.statements[i].endsLine) ++line;
+  }
+  linkDepth_ = in.LinkEntries().size();
+  bool linked = false;
+  for (const Call& c : calls_) linked = linked || c.link;
+  if (!linked) firstScript_ = places_.path;
+  PlaceBreakpoints();
+  at_ = line_ = 0;
+}
+
+void Session::FollowCalls(const Statement* caller, const std::string& file, int32_t line) {
+  const size_t returns = m_->in.ReturnEntries().size(), links = m_->in.LinkEntries().size();
+  size_t haveReturns = 0, haveLinks = 0;
+  for (const Call& c : calls_) (c.link ? haveLinks : haveReturns)++;
+  // A /ret or /retlnk takes off the latest call of its kind.
+  auto dropLast = [this](bool link) {
+    for (size_t i = calls_.size(); i-- > 0;) {
+      if (calls_[i].link == link) {
+        calls_.erase(calls_.begin() + long(i));
+        return;
+      }
+    }
+  };
+  for (; haveReturns > returns; --haveReturns) dropLast(false);
+  for (; haveLinks > links; --haveLinks) dropLast(true);
+  // A statement adds at most one call; more at once come from no statement
+  // seen here and are shown without a name.
+  const StatementCache* c = caller && caller->cache ? caller->cache.get() : nullptr;
+  for (; haveReturns < returns; ++haveReturns) {
+    Call call{false, "?", file, line};
+    if (c && c->kind == StatementCache::Command && c->word == u"/gosub") call.name = ToUtf8(LabelNameOf(c->argument));
+    calls_.push_back(call);
+  }
+  for (; haveLinks < links; ++haveLinks) {
+    calls_.push_back({true, ScriptName(RealPathOf(m_->in.scriptPath, m_->in.names)), file, line});
+  }
+}
+
+int64_t Session::OnStatement(const Statement& st) {
+  if (inner_ && --innerCountdown_ <= 0) innerCountdown_ = inner_->OnStatement(st);
+  Interpreter& in = m_->in;
+  ++count_;
+  history_->Take(count_);
+  const int32_t at = in.statementCounter;
+  if (Depth() != int(calls_.size())) FollowCalls(atStatement_, places_.path, line_);
+  if (at == 1 || in.LinkEntries().size() != linkDepth_ || places_.lines.empty()) ScriptChanged();
+  const bool inScript = size_t(at) < places_.lines.size();
+  const int32_t line = inScript ? places_.lines[size_t(at)] : in.ErrorLine();
+  // The run comes to a line: from another line, or back to this one by a jump.
+  const bool entered = line != line_ || at <= at_;
+  at_ = at;
+  line_ = line;
+  atStatement_ = &st;
+  if (channel_.Waiting()) TakeWaiting();
+  if (endAsked_) EndRun();
+
+  std::vector<int> hits;
+  bool label = false;
+  if (inScript && places_.stops[size_t(at)]) {
+    const uint8_t stops = places_.stops[size_t(at)];
+    if ((stops & kLineStop) && entered && lineHere_) {
+      for (Breakpoint& b : *lineHere_)
+        if (b.line == line && b.verified && Decide(b)) hits.push_back(b.id);
+    }
+    if (stops & kLabelStop) {
+      for (Breakpoint& b : labelBreakpoints_) {
+        auto it = in.labelIndex.find(b.label);
+        if (it != in.labelIndex.end() && in.labels[size_t(it->second)].statement + 1 == at && Decide(b)) {
+          hits.push_back(b.id);
+          label = true;
+        }
+      }
+    }
+  }
+  std::string reason;
+  if (!hits.empty()) reason = label ? "function breakpoint" : "breakpoint";
+  else if (pauseAsked_) reason = pauseReason_;
+  else if (step_ != Step::None) {
+    const int depth = Depth();
+    const bool next = entered || stepStatements_;
+    if ((step_ == Step::Over && next && depth <= stepDepth_) || (step_ == Step::In && next) ||
+        (step_ == Step::Out && depth < stepDepth_))
+      reason = "step";
+  }
+  if (!reason.empty()) {
+    Hold(reason, "", hits);
+    if (endAsked_) EndRun();
+  }
+  return 1;
+}
+
+void Session::OnWait() {
+  if (inner_) inner_->OnWait();
+  if (!m_) return;
+  if (channel_.Waiting()) TakeWaiting();
+  if (endAsked_) EndRun();
+  // A pause during a long wait holds the run inside its statement.
+  if (pauseAsked_ && !m_->in.ended) {
+    if (Depth() != int(calls_.size())) FollowCalls(atStatement_, places_.path, line_);
+    Hold(pauseReason_);
+    if (endAsked_) EndRun();
+  }
+}
+
+bool Session::OnFailure(const std::string& boxText) {
+  if (!m_ || !stopOnErrors_) return true;
+  // The failing statement may have changed the stacks before it failed.
+  if (Depth() != int(calls_.size())) FollowCalls(atStatement_, places_.path, line_);
+  failure_ = boxText;
+  std::string shown = boxText;
+  for (char& c : shown)
+    if (c == '\r') c = '\n';
+  Hold("exception", shown);
+  failure_.clear();
+  // Ended from the editor (or the window closed): no box.
+  bool box = !endAsked_;
+  endAsked_ = closeAsked_ = false;
+  return box;
+}
+
+void Session::Hold(const std::string& reason, const std::string& text, const std::vector<int>& hits) {
+  held_ = true;
+  pauseAsked_ = false;
+  pauseReason_ = "pause";
+  step_ = Step::None;
+  json body = {{"reason", reason}, {"threadId", 1}, {"allThreadsStopped", true}};
+  if (!text.empty()) body["text"] = text, body["description"] = text;
+  if (!hits.empty()) body["hitBreakpointIds"] = hits;
+  channel_.Event("stopped", body);
+  while (held_ && !endAsked_) {
+    std::optional<json> m = channel_.Next(windowed_ ? kRepaintEveryMs : -1);
+    if (m) Handle(*m);
+    else if (channel_.Ended()) InputEnded();
+    if (windowed_ && platform_->RepaintWhilePaused()) {
+      closeAsked_ = true;
+      endAsked_ = true;
+    }
+  }
+  held_ = false;
+}
+
+void Session::Resume(const json& request, Step step) {
+  if (!held_) {
+    channel_.Fail(request, Both("実行は止まっていません", "the run is not paused"));
+    return;
+  }
+  const json& args = request.value("arguments", json::object());
+  const std::string granularity = args.value("granularity", "line");
+  step_ = step;
+  stepStatements_ = granularity == "statement" || granularity == "instruction";
+  stepDepth_ = Depth();
+  held_ = false;
+  if (step == Step::None) channel_.Respond(request, {{"allThreadsContinued", true}});
+  else channel_.Respond(request);
+}
+
+}  // namespace qlumen::dap
