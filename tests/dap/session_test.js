@@ -240,6 +240,42 @@ test('breakpoints with conditions, the /gosub frame, variables in Japanese, eval
   assert.equal(fs.readFileSync(path.join(dir, 'debugged.txt'), 'utf8'), fs.readFileSync(path.join(dir, 'plain.txt'), 'utf8'));
 });
 
+test('the /link chain: frames in each script, breakpoints in a script not yet loaded, next over /link', async () => {
+  const dir = copyGames();
+  const main = path.join(dir, 'linked.qsf');
+  const part = path.join(dir, 'part.qsf');
+  const link = lineOf(main, '/link "part.qsf"');
+  const gosub = lineOf(main, '/gosub *s');
+  const back = lineOf(main, '$back=$t');
+  await withSession(async (s) => {
+    await s.launch({ program: main, headless: true },
+                   { lines: { [main]: [{ line: link }], [part]: [{ line: lineOf(part, '$x=$x+1') }] } });
+    assert.equal(s.breakpoints[part][0].verified, true);
+    let stop = await s.stopped('breakpoint');
+    assert.deepEqual(stop.where, [`*s@${link}`, `linked.qsf@${gosub}`]);
+    await s.step('stepIn');
+    stop = await s.stopped('step');
+    assert.deepEqual(stop.where, ['part.qsf@1', `*s@${link}`, `linked.qsf@${gosub}`]);
+    assert.deepEqual(stop.frames.map((f) => path.basename(f.source.path)), ['part.qsf', 'linked.qsf', 'linked.qsf']);
+    await s.dc.continueRequest({ threadId: 1 });
+    stop = await s.stopped('breakpoint');
+    assert.deepEqual(stop.where, ['part.qsf@2', `*s@${link}`, `linked.qsf@${gosub}`]);
+    assert.equal(await s.value('Variables', '$inside'), '1');
+    await s.step('stepOut');
+    assert.deepEqual((await s.stopped('step')).where, [`*s@${back}`, `linked.qsf@${gosub}`]);
+    // The second pass: over the /link, with the linked script's breakpoint gone.
+    await s.dc.continueRequest({ threadId: 1 });
+    assert.deepEqual((await s.stopped('breakpoint')).where, [`*s@${link}`, `linked.qsf@${gosub}`]);
+    await s.dc.setBreakpointsRequest({ source: { path: part }, breakpoints: [] });
+    await s.step('next');
+    assert.deepEqual((await s.stopped('step')).where, [`*s@${back}`, `linked.qsf@${gosub}`]);
+    assert.equal(await s.value('Variables', '$inside'), '2');
+    await s.dc.continueRequest({ threadId: 1 });
+    assert.equal(await s.exitCode(), 0);
+    await s.end();
+  });
+});
+
 test('an error stops the run before its box, with the box\'s message and the /gosub frame', async () => {
   const dir = copyGames();
   const script = path.join(dir, 'error.qsf');
