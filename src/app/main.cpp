@@ -108,7 +108,8 @@ const char kUsage[] =
     "64 for a wrong command line; 65 when a replay goes another way than its\n"
     "recording; 66 when the script named (or the recording) does not exist;\n"
     "124 after --timeout or --max-statements; 130 after SIGINT, 143 after SIGTERM.\n"
-    "--dump-vars and --screenshot are written however the run ends.\n";
+    "A run that ends before the statement of --until exits with 64 unless it\n"
+    "failed. --dump-vars and --screenshot are written however the run ends.\n";
 
 // The same in Japanese, shown when the locale is Japanese (core/locale.hpp).
 const char kUsageJa[] =
@@ -181,7 +182,8 @@ const char kUsageJa[] =
     "エラーで 1、実行時エラーで 2、スクランブルのヘッダーの誤りで 3、コマンドライン\n"
     "の誤りで 64、再生が記録と違う道筋になったとき 65、指定したスクリプト（または\n"
     "記録）がないとき 66、--timeout と --max-statements で 124、SIGINT で 130、\n"
-    "SIGTERM で 143。--dump-vars と --screenshot は、実行がどう終わっても書きます。\n";
+    "SIGTERM で 143。--until の文の前に実行が終わったときは、エラーでなければ 64。\n"
+    "--dump-vars と --screenshot は、実行がどう終わっても書きます。\n";
 
 // Our messages follow the locale; they are chosen once, before the run.
 const bool kJa = MessagesInJapanese();
