@@ -12,8 +12,9 @@ class RunHistory {
  public:
   virtual ~RunHistory() = default;
   // Before statement `count` (counted from 1, as --trace counts) runs:
-  // may save the run's state there.
-  virtual void Take(int64_t count) = 0;
+  // may save the run's state there. Returns the statement before which it
+  // wants to be asked next.
+  virtual int64_t Take(int64_t count) = 0;
   // The statement whose saved state is the latest at or before `count`;
   // -1 when none is: the run cannot go back there.
   virtual int64_t Nearest(int64_t count) const = 0;
@@ -26,7 +27,7 @@ class RunHistory {
 class InputsOnly final : public RunHistory {
  public:
   explicit InputsOnly(std::string inputs) : inputs_(std::move(inputs)) {}
-  void Take(int64_t) override {}
+  int64_t Take(int64_t) override { return INT64_MAX; }
   int64_t Nearest(int64_t) const override { return -1; }
   const std::string& Inputs() const override { return inputs_; }
 

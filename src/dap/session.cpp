@@ -317,10 +317,6 @@ void Session::EndRun() {
 
 // ------------------------------------------------------------------ holding
 
-int Session::Depth() const {
-  return int(m_->in.ReturnEntries().size() + m_->in.LinkEntries().size());
-}
-
 void Session::ScriptChanged() {
   Interpreter& in = m_->in;
   places_.path = RealPathOf(in.scriptPath, in.names);
@@ -369,8 +365,7 @@ void Session::FollowCalls(const Statement* caller, const std::string& file, int3
 int64_t Session::OnStatement(const Statement& st) {
   if (inner_ && --innerCountdown_ <= 0) innerCountdown_ = inner_->OnStatement(st);
   Interpreter& in = m_->in;
-  ++count_;
-  history_->Take(count_);
+  if (++count_ >= nextTake_) nextTake_ = history_->Take(count_);
   const int32_t at = in.statementCounter;
   if (Depth() != int(calls_.size())) FollowCalls(atStatement_, places_.path, line_);
   if (at == 1 || in.LinkEntries().size() != linkDepth_ || places_.lines.empty()) ScriptChanged();
@@ -381,30 +376,37 @@ int64_t Session::OnStatement(const Statement& st) {
   at_ = at;
   line_ = line;
   atStatement_ = &st;
+  // The usual case, with nothing to decide: no message, no breakpoint here,
+  // no pause or step asked for.
+  if (channel_.Waiting() || (inScript && places_.stops[size_t(at)]) || pauseAsked_ || step_ != Step::None)
+    Consider(entered);
+  return 1;
+}
+
+void Session::Consider(bool entered) {
+  Interpreter& in = m_->in;
+  const int32_t at = at_, line = line_;
   if (channel_.Waiting()) TakeWaiting();
   if (endAsked_) EndRun();
-
   std::vector<int> hits;
   bool label = false;
-  if (inScript && places_.stops[size_t(at)]) {
-    const uint8_t stops = places_.stops[size_t(at)];
-    if ((stops & kLineStop) && entered && lineHere_) {
-      for (Breakpoint& b : *lineHere_)
-        if (b.line == line && b.verified && Decide(b)) hits.push_back(b.id);
-    }
-    if (stops & kLabelStop) {
-      for (Breakpoint& b : labelBreakpoints_) {
-        auto it = in.labelIndex.find(b.label);
-        if (it != in.labelIndex.end() && in.labels[size_t(it->second)].statement + 1 == at && Decide(b)) {
-          hits.push_back(b.id);
-          label = true;
-        }
+  const uint8_t stops = size_t(at) < places_.stops.size() ? places_.stops[size_t(at)] : 0;
+  if ((stops & kLineStop) && entered && lineHere_) {
+    for (Breakpoint& b : *lineHere_)
+      if (b.line == line && b.verified && Decide(b)) hits.push_back(b.id);
+  }
+  if (stops & kLabelStop) {
+    for (Breakpoint& b : labelBreakpoints_) {
+      auto it = in.labelIndex.find(b.label);
+      if (it != in.labelIndex.end() && in.labels[size_t(it->second)].statement + 1 == at && Decide(b)) {
+        hits.push_back(b.id);
+        label = true;
       }
     }
   }
-  std::string reason;
+  const char* reason = nullptr;
   if (!hits.empty()) reason = label ? "function breakpoint" : "breakpoint";
-  else if (pauseAsked_) reason = pauseReason_;
+  else if (pauseAsked_) reason = pauseReason_.c_str();
   else if (step_ != Step::None) {
     const int depth = Depth();
     const bool next = entered || stepStatements_;
@@ -412,11 +414,10 @@ int64_t Session::OnStatement(const Statement& st) {
         (step_ == Step::Out && depth < stepDepth_))
       reason = "step";
   }
-  if (!reason.empty()) {
+  if (reason) {
     Hold(reason, "", hits);
     if (endAsked_) EndRun();
   }
-  return 1;
 }
 
 void Session::OnWait() {

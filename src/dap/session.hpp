@@ -78,7 +78,11 @@ class Session final : public StatementWatch {
   void Resume(const json& request, Step step);
   // The run is to end now (terminate, disconnect, the window closed).
   [[noreturn]] void EndRun();
-  int Depth() const;
+  // The length of the /gosub and /link chain.
+  int Depth() const { return int(m_->in.ReturnEntries().size() + m_->in.LinkEntries().size()); }
+  // What a statement that may stop the run decides (OnStatement has taken
+  // it in): messages waiting, breakpoints, a pause or a step.
+  void Consider(bool entered);
   // Brings the view of the call chain up to date with the stacks; the
   // statement that changed them is `caller`.
   void FollowCalls(const Statement* caller, const std::string& file, int32_t line);
@@ -141,6 +145,7 @@ class Session final : public StatementWatch {
   StatementWatch* inner_ = nullptr;  // the command line's own watch, told as before
   int64_t innerCountdown_ = 1;
   int64_t count_ = 0;  // statements started, as --trace counts them
+  int64_t nextTake_ = 1;  // when the history is next asked
 
   // Where the run is: the statement started last, and the one before it.
   ScriptPlaces places_;
