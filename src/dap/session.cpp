@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 
 #include "core/expression.hpp"
 #include "core/failure.hpp"
@@ -312,7 +313,8 @@ void Session::EndRun() {
     closeAsked_ = false;
     m_->OnClose();  // stops the music and ends the run as closing the window does
   }
-  throw ProgramEnd{kEndedFromOutside};
+  // A script already at its end (its window waiting to be closed) ended well.
+  throw ProgramEnd{m_->in.ended ? 0 : kEndedFromOutside};
 }
 
 // ------------------------------------------------------------------ holding
@@ -350,7 +352,12 @@ void Session::FollowCalls(const Statement* caller, const std::string& file, int3
   for (; haveReturns > returns; --haveReturns) dropLast(false);
   for (; haveLinks > links; --haveLinks) dropLast(true);
   // A statement adds at most one call; more at once come from no statement
-  // seen here and are shown without a name.
+  // seen here and are shown without a name. The caller is looked at only
+  // while it is one of the statements loaded (a /link may have replaced
+  // them; it adds a call that needs no look at its statement).
+  const std::vector<Statement>& loaded = m_->in.statements;
+  const std::less<const Statement*> before;
+  if (caller && (before(caller, loaded.data()) || !before(caller, loaded.data() + loaded.size()))) caller = nullptr;
   const StatementCache* c = caller && caller->cache ? caller->cache.get() : nullptr;
   for (; haveReturns < returns; ++haveReturns) {
     Call call{false, "?", file, line};

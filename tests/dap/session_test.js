@@ -276,23 +276,35 @@ test('the /link chain: frames in each script, breakpoints in a script not yet lo
   });
 });
 
-test('an error stops the run before its box, with the box\'s message and the /gosub frame', async () => {
+test('an error stops the run before its box, with the box\'s message and the /gosub and /link chain', async () => {
   const dir = copyGames();
-  const script = path.join(dir, 'error.qsf');
-  await withSession(async (s) => {
-    await s.launch({ program: script, headless: true });
-    const stop = await s.stopped('exception');
-    assert.match(stop.event.body.text, /\/foo という命令は存在しません。/);
-    assert.deepEqual(stop.where, [`*s@${lineOf(script, '/foo 1')}`, `error.qsf@${lineOf(script, '/gosub *s')}`]);
-    assert.equal(await s.value('Variables', '$b'), '2');
-    const info = (await s.dc.exceptionInfoRequest({ threadId: 1 })).body;
-    assert.match(info.description, /実行中の命令：\/foo/);
-    // Going on shows the box (on standard error, headless) and ends the run as without a debugger.
-    await s.dc.continueRequest({ threadId: 1 });
-    assert.equal(await s.exitCode(), 1);
-    assert.match(s.stderr, /エラーの内容：\/foo という命令は存在しません。/);
-    await s.end();
-  });
+  // A script too long to load, linked from a subroutine.
+  fs.writeFileSync(path.join(dir, 'big.qsf'), '$x=1\r\n'.repeat(10001));
+  const error = path.join(dir, 'error.qsf');
+  const loadfail = path.join(dir, 'loadfail.qsf');
+  for (const [script, message, where, variable, status, box] of [
+    [error, /\/foo という命令は存在しません。/, [`*s@${lineOf(error, '/foo 1')}`, `error.qsf@${lineOf(error, '/gosub *s')}`],
+     ['$b', '2'], 1, /エラーの内容：\/foo という命令は存在しません。/],
+    [loadfail, /スクリプトの記述量が多すぎます。/,
+     [`big.qsf@${lineOf(loadfail, '/link "big.qsf"')}`, `*s@${lineOf(loadfail, '/link "big.qsf"')}`,
+      `loadfail.qsf@${lineOf(loadfail, '/gosub *s')}`],
+     ['$a', '1'], 1, /実行中の命令：\/link/],
+  ]) {
+    await withSession(async (s) => {
+      await s.launch({ program: script, headless: true });
+      const stop = await s.stopped('exception');
+      assert.match(stop.event.body.text, message);
+      assert.deepEqual(stop.where, where);
+      assert.equal(await s.value('Variables', variable[0]), variable[1]);
+      const info = (await s.dc.exceptionInfoRequest({ threadId: 1 })).body;
+      assert.match(info.description, box);
+      // Going on shows the box (on standard error, headless) and ends the run as without a debugger.
+      await s.dc.continueRequest({ threadId: 1 });
+      assert.equal(await s.exitCode(), status);
+      assert.match(s.stderr, box);
+      await s.end();
+    });
+  }
 });
 
 test('errors pass when the editor turns their stop off', async () => {

@@ -407,12 +407,13 @@ void DesktopPlatform::Idle() {
 
 bool DesktopPlatform::RepaintWhilePaused() {
   // As while a dialog is open, but the music timer waits too: the script's
-  // time stands still. Keys pressed meanwhile never reach it.
+  // time stands still. Keys pressed meanwhile never reach it; keys let go
+  // are let go, so that none stays down.
   SDL_Event e;
   bool close = false;
   while (SDL_PollEvent(&e)) {
     if (e.type == SDL_QUIT || (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_CLOSE)) close = true;
-    else HandleEvent(e, false);
+    else HandleEvent(e, e.type == SDL_KEYUP || e.type == SDL_MOUSEBUTTONUP);
   }
   return close;
 }
