@@ -442,6 +442,11 @@ void Session::OnWait() {
 
 bool Session::OnFailure(const std::string& boxText) {
   if (!m_ || !stopOnErrors_) return true;
+  // The first script failed to load: the run is on the line the loader reached.
+  if (places_.lines.empty()) {
+    ScriptChanged();
+    line_ = m_->in.ErrorLine();
+  }
   // The failing statement may have changed the stacks before it failed.
   if (Depth() != int(calls_.size())) FollowCalls(atStatement_, places_.path, line_);
   failure_ = boxText;

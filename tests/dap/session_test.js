@@ -280,6 +280,7 @@ test('an error stops the run before its box, with the box\'s message and the /go
   const dir = copyGames();
   // A script too long to load, linked from a subroutine.
   fs.writeFileSync(path.join(dir, 'big.qsf'), '$x=1\r\n'.repeat(10001));
+  fs.copyFileSync(path.join(dir, 'loop.qsf'), path.join(dir, 'plain.qsx'));
   const error = path.join(dir, 'error.qsf');
   const loadfail = path.join(dir, 'loadfail.qsf');
   for (const [script, message, where, variable, status, box] of [
@@ -289,13 +290,15 @@ test('an error stops the run before its box, with the box\'s message and the /go
      [`big.qsf@${lineOf(loadfail, '/link "big.qsf"')}`, `*s@${lineOf(loadfail, '/link "big.qsf"')}`,
       `loadfail.qsf@${lineOf(loadfail, '/gosub *s')}`],
      ['$a', '1'], 1, /実行中の命令：\/link/],
+    // A plain script named as a scrambled one: its header is not there.
+    [path.join(dir, 'plain.qsx'), /暗号化ファイルではありません/, ['plain.qsx@1'], null, 3, /暗号化ファイルではありません/],
   ]) {
     await withSession(async (s) => {
       await s.launch({ program: script, headless: true });
       const stop = await s.stopped('exception');
       assert.match(stop.event.body.text, message);
       assert.deepEqual(stop.where, where);
-      assert.equal(await s.value('Variables', variable[0]), variable[1]);
+      if (variable) assert.equal(await s.value('Variables', variable[0]), variable[1]);
       const info = (await s.dc.exceptionInfoRequest({ threadId: 1 })).body;
       assert.match(info.description, box);
       // Going on shows the box (on standard error, headless) and ends the run as without a debugger.
