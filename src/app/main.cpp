@@ -425,6 +425,9 @@ int RunCommandLine(int argc, char** argv, const dap::Attach& attach) {
       run.allowDirs.push_back(std::filesystem::absolute(dir, ec).string());
     } else if (a == "--unconfined") {
       run.unconfined = true;
+    } else if (a == "--dap") {
+      std::fprintf(stderr, Say("qlumen: --dap はほかのオプションなしで使います\n", "qlumen: --dap takes no other options\n"));
+      return 64;
     } else if (a.size() > 1 && a[0] == '-' && a != "-") {
       std::fprintf(stderr, Say("qlumen: %s というオプションはありません\n%s", "qlumen: unknown option %s\n%s"),
                    Printable(a).c_str(), Usage());

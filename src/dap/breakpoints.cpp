@@ -16,8 +16,6 @@ namespace qlumen::dap {
 
 namespace {
 
-std::string Both(const std::string& ja, const std::string& en) { return ja + " / " + en; }
-
 std::string Canonical(const std::string& path) {
   std::error_code ec;
   std::filesystem::path p = std::filesystem::weakly_canonical(std::filesystem::absolute(path, ec), ec);

@@ -15,8 +15,6 @@ namespace qlumen::dap {
 
 namespace {
 
-std::string Both(const std::string& ja, const std::string& en) { return ja + " / " + en; }
-
 // The references of the scopes; an array's elements are kArrayBase plus
 // its entry in the name table.
 enum Scope : int { kVariables = 1, kArrays, kSystem, kDataFile, kLoops, kArrayBase = 1000 };

@@ -29,8 +29,6 @@ constexpr int kEndedFromOutside = 128 + SIGTERM;
 // How often the window is repainted while the run is held, in milliseconds.
 constexpr int kRepaintEveryMs = 25;
 
-// A message in both of the user's languages.
-std::string Both(const std::string& ja, const std::string& en) { return ja + " / " + en; }
 
 bool Has(const std::vector<std::string>& args, const char* option) {
   for (const std::string& a : args)

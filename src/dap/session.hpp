@@ -30,6 +30,9 @@ struct Breakpoint {
   std::string message;  // why it is not verified
 };
 
+// A message for the user in both languages, Japanese first.
+inline std::string Both(const std::string& ja, const std::string& en) { return ja + " / " + en; }
+
 // What may stop the run at a statement.
 constexpr uint8_t kLineStop = 1;   // a line breakpoint on its line
 constexpr uint8_t kLabelStop = 2;  // a label breakpoint on the label just before it
