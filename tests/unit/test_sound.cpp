@@ -47,8 +47,8 @@ TEST(Music, ModeAndTimer) {
     options.headless = true;
     Machine m(platform, options);
     ASSERT_EQ(m.Run(ScriptName(path, m.in.names)), 0) << c.script;
-    EXPECT_EQ(m.bgmMode, c.mode) << c.script;
-    EXPECT_EQ(m.bgmTimerEnabled, c.timer) << c.script;
+    EXPECT_EQ(m.music.Mode(), c.mode) << c.script;
+    EXPECT_EQ(m.music.Timer().On(), c.timer) << c.script;
   }
 }
 
