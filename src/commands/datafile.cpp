@@ -207,18 +207,8 @@ DataFile::Saved DataFile::Save() const {
       delete p;
     });
   } else if (state_ == State::Writing) {
-    // Every line written has been flushed: the new file holds them all.
     s.writeFailed = writeFailed_;
-    const int fd = fileno(pending_.stream());
-    char buffer[65536];
-    for (off_t at = 0;;) {
-      const ssize_t n = ::pread(fd, buffer, sizeof buffer, at);
-      if (n < 0 && errno == EINTR) continue;
-      if (n < 0) RunTimeFailure(Failure::DeviceIo);
-      if (n == 0) break;
-      s.written.append(buffer, size_t(n));
-      at += n;
-    }
+    if (!pending_.WrittenSoFar(s.written)) RunTimeFailure(Failure::DeviceIo);
   }
   return s;
 }
