@@ -54,7 +54,7 @@ void Machine::FailureBox(int number, const std::string& description) {
 // A save lost at this point gets its own box: the player must not believe it
 // was kept.
 void Machine::EndAfterBox() {
-  if (int err = CloseDataFileAtEnd()) {
+  if (int err = dataFile.CloseAtEnd()) {
     Failure::Number n = WriteFailure(err);
     FailureBox(n, FailureDescription(n));
   }
@@ -94,6 +94,12 @@ int Machine::Run(const Text& scriptPath) {
     in.scriptPath = in.programFolder + u"autorun.qsx";
     autorun = true;
   }
+  return RunScripts(autorun, false);
+}
+
+int Machine::Resume() { return RunScripts(true, true); }
+
+int Machine::RunScripts(bool autorun, bool resume) {
   MachineCommands commands(*this);
 
   auto endBox = [&](const std::string& text, const std::string& title, Icon icon, int status) {
@@ -113,10 +119,25 @@ int Machine::Run(const Text& scriptPath) {
   // cannot be put in place is the failure /close reports (full disk, else
   // device I/O), never a quiet success.
   auto saveAtEnd = [&] {
-    if (int err = CloseDataFileAtEnd()) RunTimeFailure(WriteFailure(err));
+    if (int err = dataFile.CloseAtEnd()) RunTimeFailure(WriteFailure(err));
+  };
+  // The script runs to its end; the window then stays until it is closed.
+  auto runToEnd = [&] {
+    in.MainLoop(commands);
+    saveAtEnd();
+    if (!options.headless) {
+      RefreshPage(0);
+      in.ended = true;
+      platform.Idle();
+    }
+    return 0;
   };
   for (;;) {  // SelectScript
     try {
+      if (resume) {
+        resume = false;
+        return runToEnd();
+      }
       saveAtEnd();
       if (!autorun) {
         std::string folder = options.chooserFolder.empty() ? MapPath(in.programFolder, &in.names) : options.chooserFolder;
@@ -133,14 +154,7 @@ int Machine::Run(const Text& scriptPath) {
       RefreshPage(0);
       in.ResetForNewScript();
       in.LoadScript();
-      in.MainLoop(commands);
-      saveAtEnd();
-      if (!options.headless) {
-        RefreshPage(0);
-        in.ended = true;
-        platform.Idle();
-      }
-      return 0;
+      return runToEnd();
     } catch (const RunTimeFailureEx& f) {
       if (f.number == Failure::FileNotFound) {
         autorun = false;
@@ -164,7 +178,7 @@ int Machine::Run(const Text& scriptPath) {
     } catch (const ProgramEnd& e) {
       // /exit, the window closed, a stop: a save lost here gets the failure
       // box, and an end that would have been a success is not one.
-      if (int err = CloseDataFileAtEnd()) {
+      if (int err = dataFile.CloseAtEnd()) {
         Failure::Number n = WriteFailure(err);
         FailureBox(n, FailureDescription(n));
         return e.exitStatus == 0 ? 2 : e.exitStatus;

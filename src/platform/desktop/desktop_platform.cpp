@@ -30,7 +30,6 @@ namespace {
 constexpr const char* kStartCaption = "Q-Lumen Ver0.99-X";
 constexpr int kStartWidth = 400;
 constexpr int kStartHeight = 300;
-constexpr uint32_t kMusicTimerMs = 1000;
 constexpr uint32_t kCaptionNoteMs = 3000;
 
 bool Due(uint32_t now, uint32_t at) { return int32_t(now - at) >= 0; }
@@ -61,7 +60,6 @@ class DesktopPlatform final : public Platform {
   void MusicOpen(const std::string& name, OpenedFile file) override { sound_->MusicOpen(name, std::move(file)); }
   void MusicPlayFromStart() override { sound_->MusicPlayFromStart(); }
   MusicStatus MusicState() override { return sound_->MusicState(); }
-  void SetMusicTimer(bool enabled) override;
   void PlayWave(const std::string& name, OpenedFile file) override { sound_->PlayWave(name, std::move(file)); }
   void Idle() override;
 
@@ -113,8 +111,6 @@ class DesktopPlatform final : public Platform {
   bool japanese_ = false;
   uint32_t lastPump_ = 0;
 
-  bool timerEnabled_ = false;
-  uint32_t timerNext_ = 0;
   std::string caption_ = kStartCaption;
   bool captionNote_ = false;
   uint32_t captionRestoreAt_ = 0;
@@ -210,16 +206,7 @@ void DesktopPlatform::RunDueTimers() {
     captionNote_ = false;
     SDL_SetWindowTitle(window_, caption_.c_str());
   }
-  if (timerEnabled_ && Due(now, timerNext_)) {
-    // Like a window timer: a late tick does not make up for missed ones.
-    timerNext_ = now + kMusicTimerMs;
-    if (sink_) sink_->OnMusicTimer();
-  }
-}
-
-void DesktopPlatform::SetMusicTimer(bool enabled) {
-  if (enabled && !timerEnabled_) timerNext_ = SDL_GetTicks() + kMusicTimerMs;
-  timerEnabled_ = enabled;
+  if (sink_) sink_->OnClock(now);
 }
 
 void DesktopPlatform::RequestClose() {
@@ -398,7 +385,7 @@ void DesktopPlatform::Idle() {
     if (sink_) sink_->OnWaiting();
     uint32_t wait = 100;
     uint32_t now = SDL_GetTicks();
-    if (timerEnabled_) wait = std::min(wait, Due(now, timerNext_) ? 0u : timerNext_ - now);
+    if (auto timer = sink_ ? sink_->MsUntilTimer(now) : std::nullopt) wait = std::min(wait, *timer);
     if (captionNote_) wait = std::min(wait, Due(now, captionRestoreAt_) ? 0u : captionRestoreAt_ - now);
     SDL_WaitEventTimeout(nullptr, int(wait) + 1);
   }

@@ -148,11 +148,7 @@ void HeadlessPlatform::ProcessEvents() {
         break;
     }
   }
-  if (timerEnabled_ && int32_t(now_ - nextTimer_) >= 0) {
-    nextTimer_ += 1000;
-    if (int32_t(now_ - nextTimer_) >= 0) nextTimer_ = now_ + 1000;
-    if (sink_) sink_->OnMusicTimer();
-  }
+  if (sink_) sink_->OnClock(now_);
 }
 
 // The clock jumps to the next due input event or timer tick, so a long
@@ -160,7 +156,7 @@ void HeadlessPlatform::ProcessEvents() {
 void HeadlessPlatform::WaitStep(uint32_t atMostMs) {
   uint32_t step = std::max<uint32_t>(atMostMs, 1);
   if (!events_.empty()) step = std::min<uint32_t>(step, uint32_t(std::max<int32_t>(int32_t(events_.front().time - now_), 1)));
-  if (timerEnabled_) step = std::min<uint32_t>(step, uint32_t(std::max<int32_t>(int32_t(nextTimer_ - now_), 1)));
+  if (auto timer = sink_ ? sink_->MsUntilTimer(now_) : std::nullopt) step = std::min(step, std::max<uint32_t>(*timer, 1));
   now_ += step;
 }
 
@@ -309,9 +305,48 @@ MusicStatus HeadlessPlatform::MusicState() {
   return MusicStatus::Stopped;
 }
 
-void HeadlessPlatform::SetMusicTimer(bool enabled) {
-  if (enabled && !timerEnabled_) nextTimer_ = now_ + 1000;
-  timerEnabled_ = enabled;
+struct HeadlessPlatform::SavedState : PlatformState {
+  uint32_t now;
+  long presents;
+  int width, height;
+  std::string caption;
+  std::deque<Event> events;
+  std::deque<Answer> answers;
+  KeyState keys;
+  bool musicOpen, musicPlaying;
+  uint32_t musicStart;
+};
+
+std::shared_ptr<const PlatformState> HeadlessPlatform::SaveState() const {
+  auto s = std::make_shared<SavedState>();
+  s->now = now_;
+  s->presents = presents_;
+  s->width = width_;
+  s->height = height_;
+  s->caption = caption_;
+  s->events = events_;
+  s->answers = answers_;
+  s->keys = keys_;
+  s->musicOpen = musicOpen_;
+  s->musicPlaying = musicPlaying_;
+  s->musicStart = musicStart_;
+  return s;
+}
+
+void HeadlessPlatform::RestoreState(const PlatformState* state) {
+  const auto* s = dynamic_cast<const SavedState*>(state);
+  if (!s) return;
+  now_ = s->now;
+  presents_ = s->presents;
+  width_ = s->width;
+  height_ = s->height;
+  caption_ = s->caption;
+  events_ = s->events;
+  answers_ = s->answers;
+  keys_ = s->keys;
+  musicOpen_ = s->musicOpen;
+  musicPlaying_ = s->musicPlaying;
+  musicStart_ = s->musicStart;
 }
 
 // A file that is missing or not a wave file plays nothing; the log says which.
