@@ -410,6 +410,12 @@ def memory():
             ("9000 big texts, --memory-limit 64M", main, ["--memory-limit", "64M"], 64),
             ("seven big pages, --memory-limit 48", h.script("pages.qsf", pages), ["--memory-limit", "48"], 48),
         ]
+        if SANITIZED:
+            # The default limit takes the same path as 64M, after filling a
+            # whole GiB that AddressSanitizer poisons and checks byte by byte
+            # (minutes on a loaded machine): the smaller limits stand for it.
+            print("note: built with AddressSanitizer: the default limit's case is left to the plain build")
+            cases = cases[1:]
         for what, script, options, limit in cases:
             start = time.monotonic()
             status, err, peak = run_measured(h, options + ["--dump-vars", dump, script])
