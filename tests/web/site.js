@@ -40,8 +40,16 @@ function launch() {
       executablePath: process.env.FIREFOX || '/usr/bin/firefox-esr',
       headless: true,
       protocolTimeout: 900000,
-      // Sound may start without a click, as chromium's flag below allows.
-      extraPrefsFirefox: { 'media.autoplay.default': 0, 'media.autoplay.block-webaudio': false },
+      dumpio: !!process.env.QLUMEN_WEB_DEBUG,
+      extraPrefsFirefox: {
+        // Sound may start without a click, as chromium's flag below allows.
+        'media.autoplay.default': 0,
+        'media.autoplay.block-webaudio': false,
+        // Without a sound device an AudioContext never leaves "suspended";
+        // Firefox's stand-in device runs the audio graph as a real one would,
+        // so the analyser hears what the page plays, and nothing is heard.
+        'media.cubeb.force_mock_context': true,
+      },
     });
   }
   return puppeteer.launch({
