@@ -1,5 +1,5 @@
-// Plays exported games in Debian's chromium (headless) and reports what the
-// page showed. Usage: node drive.js SITE_DIR OUT_DIR
+// Plays exported games in Debian's chromium or Firefox ESR (headless; see
+// site.js) and reports what the page showed. Usage: node drive.js SITE_DIR OUT_DIR
 //   SITE_DIR holds the exports draw/ and input/ (see run_web_tests.py);
 //   OUT_DIR gets draw.png and metafiles.png (the canvas), input.txt, keys.txt,
 //   saved.txt and boxkeys.txt (the last box's text), and prints nothing on success.
