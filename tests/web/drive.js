@@ -177,6 +177,9 @@ function heard(page, ms) {
     await open(page, base + '/input/?script=wave.qsf');
     await titled(page, 'wave');
     const listening = heard(page, 4000);  // from before the key that starts it
+    // Should the key fail, its error is the one reported, not this one's
+    // when the browser closes.
+    listening.catch(() => {});
     await page.keyboard.press(' ');  // the Space key; WebDriver BiDi knows no 'Space'
     fs.writeFileSync(path.join(out, 'wave.txt'), String(await listening));
 
