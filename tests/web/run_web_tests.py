@@ -1,12 +1,12 @@
 #!/usr/bin/env python3
 """The browser build in a real browser: exports tests/web/game twice (two
-start scripts, one saved-games name), plays them in headless chromium through
-drive.js, and checks what the page showed against the native headless run of
+start scripts, one saved-games name), plays them in headless chromium (or
+Firefox ESR with QLUMEN_BROWSER=firefox) through drive.js, and checks what the page showed against the native headless run of
 the same scripts: the canvas pixel for pixel, the texts of the last box, and
 how often the music timer started the piece again.
 
 Usage: run_web_tests.py QLUMEN BUILD_WEB SOURCE_DIR
-Exits 77 (skipped) when the browser build, chromium or the npm packages
+Exits 77 (skipped) when the browser build, the browser or the npm packages
 (the tests' and the music synthesiser's) are missing.
 """
 import json
@@ -63,15 +63,27 @@ def skip(why):
     sys.exit(SKIP)
 
 
+# QLUMEN_BROWSER: its default path, the variable that may give another, and
+# the Debian package.
+BROWSERS = {'chromium': ('/usr/bin/chromium', 'CHROMIUM', 'chromium'),
+            'firefox': ('/usr/bin/firefox-esr', 'FIREFOX', 'firefox-esr')}
+
+
+def browser_name():
+    """The browser QLUMEN_BROWSER names (chromium when unset); any other
+    name stops the test."""
+    name = os.environ.get('QLUMEN_BROWSER') or 'chromium'
+    if name not in BROWSERS:
+        sys.exit('QLUMEN_BROWSER=%s: the browser tests drive chromium or firefox' % name)
+    return name
+
+
 def require_browser(build_web, source):
     """Skips the test unless the browser build, the browser (chromium, or
     Firefox ESR when QLUMEN_BROWSER=firefox) and the npm packages that
     exports and the page's driver need are there; returns the browser's
     path, which the drivers take from CHROMIUM or FIREFOX."""
-    if os.environ.get('QLUMEN_BROWSER') == 'firefox':
-        browser, variable, package = '/usr/bin/firefox-esr', 'FIREFOX', 'firefox-esr'
-    else:
-        browser, variable, package = '/usr/bin/chromium', 'CHROMIUM', 'chromium'
+    browser, variable, package = BROWSERS[browser_name()]
     chromium = os.environ.get(variable, browser)
     if not os.path.isfile(os.path.join(build_web, 'qlumen-web.wasm')):
         skip('no browser build in %s (make web)' % build_web)
@@ -87,7 +99,7 @@ def require_browser(build_web, source):
 
 def browser_env(path):
     """The drivers' environment: the browser require_browser found."""
-    return dict(os.environ, **{'FIREFOX' if os.environ.get('QLUMEN_BROWSER') == 'firefox' else 'CHROMIUM': path})
+    return dict(os.environ, **{BROWSERS[browser_name()][1]: path})
 
 
 def main():

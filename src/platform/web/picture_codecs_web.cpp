@@ -11,6 +11,7 @@
 #include <dlfcn.h>
 #include <emscripten.h>
 
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -157,9 +158,31 @@ std::vector<uint8_t> JpegWithoutExif(const uint8_t* d, size_t n) {
   return copy;
 }
 
+// `file` holds one bitmap entry (see picture_icons.hpp), at byte 22. An
+// entry of 8 bits or fewer may keep a shorter colour table than its bits
+// allow (its header's colour count says how long). Firefox's icon reader
+// takes the table to be full length whatever the count, and so reads pixels
+// and mask from the wrong place; the browser is given a copy whose table is
+// filled up to full length with unused colours.
+std::vector<uint8_t> IconEntryWithFullColourTable(const uint8_t* file, size_t size) {
+  std::vector<uint8_t> copy(file, file + size);
+  constexpr size_t kEntry = 22;
+  if (size < kEntry + 40) return copy;
+  const uint8_t* img = file + kEntry;
+  const uint32_t headerSize = Le32(img), bits = Le16(img + 14), used = Le32(img + 32);
+  if (bits == 0 || bits > 8 || used == 0 || used >= (1u << bits)) return copy;
+  const uint64_t tableEnd = uint64_t(kEntry) + headerSize + uint64_t(used) * 4;
+  if (headerSize < 40 || tableEnd > size) return copy;
+  copy.insert(copy.begin() + std::ptrdiff_t(tableEnd), size_t((1u << bits) - used) * 4, 0);
+  Put32(copy, kEntry + 32, 0);
+  Put32(copy, 6 + 8, uint32_t(copy.size() - kEntry));  // the entry's size in the directory
+  return copy;
+}
+
 // The browser's icon reader takes cursors too: it tells them by their header.
 Image ReadIconEntryWithBrowser(const uint8_t* file, size_t size, bool) {
-  return DecodeWithBrowser(file, size, "image/x-icon", true);
+  const std::vector<uint8_t> full = IconEntryWithFullColourTable(file, size);
+  return DecodeWithBrowser(full.data(), full.size(), "image/x-icon", true);
 }
 
 int Decode(int codec, const uint8_t* data, size_t size, Image* out) {
