@@ -13,6 +13,7 @@
 
 #include "core/failure.hpp"
 #include "graphics/picture_io.hpp"
+#include "platform/metafile_loader.hpp"
 
 namespace qlumen {
 namespace {
@@ -21,6 +22,9 @@ namespace fs = std::filesystem;
 using Bytes = std::vector<uint8_t>;
 
 const fs::path kFixtures = fs::path(__FILE__).parent_path().parent_path() / "fixtures" / "pictures";
+
+// Metafiles are read by the native program's module, as in the program itself.
+const bool kMetafilesRegistered = (RegisterMetafileModule(), true);
 
 std::vector<uint8_t> ReadBytes(const fs::path& p) {
   std::ifstream f(p, std::ios::binary);
