@@ -150,16 +150,15 @@ std::vector<uint8_t> ReadWholeFile(const std::string& path) {
 
 // ---------------------------------------------------------------- readers
 
-Image DecodeIcon(const uint8_t* d, size_t n) { return DecodeIconOrCursor(d, n); }
-
-// The reader of each Codec, by its number.
-std::array<PictureDecoder, 7>& Decoders() {
-  static std::array<PictureDecoder, 7> decoders = [] {
-    std::array<PictureDecoder, 7> d{};
+// The reader of each Codec, by its number; the engine's own from the start.
+using DecoderTable = std::array<PictureDecoder, size_t(Codec::Gif) + 1>;
+DecoderTable& Decoders() {
+  static DecoderTable decoders = [] {
+    DecoderTable d{};
     d[size_t(Codec::Bitmap)] = DecodeBmp;
     d[size_t(Codec::Gif)] = DecodeGif;
     d[size_t(Codec::Jpeg)] = DecodeJpeg;
-    d[size_t(Codec::IconOrCursor)] = DecodeIcon;
+    d[size_t(Codec::IconOrCursor)] = DecodeIconOrCursor;
     return d;
   }();
   return decoders;

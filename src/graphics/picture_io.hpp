@@ -53,7 +53,8 @@ constexpr size_t kMaxPictureFileBytes = size_t(512) << 20;
 std::optional<Image> LoadPngPicture(const std::string& path);
 std::optional<Image> DecodePng(const uint8_t* data, size_t size);
 
-// The kinds of picture that DecodePicture tells apart by their content.
+// The kinds of picture that DecodePicture tells apart by their content. The
+// numbers cross into the metafile module; Gif stays the last.
 enum class Codec : int { Bitmap = 1, Jpeg = 2, IconOrCursor = 3, Wmf = 4, Emf = 5, Gif = 6 };
 
 // A reader of one kind of picture: decodes the whole file, or throws
