@@ -1,10 +1,8 @@
 // Icons and cursors (see picture_icons.hpp).
 #include "graphics/picture_icons.hpp"
 
-#include <cstring>
 #include <optional>
 #include <utility>
-#include <vector>
 
 #include "graphics/bmp.hpp"
 #include "graphics/picture_bytes.hpp"

@@ -71,18 +71,36 @@ inline void ToRgba(const uint32_t* pixels, size_t count, uint8_t* out, ChannelOr
   }
 }
 
+namespace pixels_detail {
+
+// One channel order's loop, with its byte places known to the compiler.
+template <int Step, int R, int B, bool Alpha>
+inline void FromBytes(const uint8_t* in, size_t count, uint32_t* pixels) {
+  for (size_t i = 0; i < count; ++i, in += Step) {
+    if constexpr (Alpha) {
+      pixels[i] = OverBackground(in[R], in[1], in[B], in[3]);
+    } else {
+      pixels[i] = uint32_t(in[R]) << 16 | uint32_t(in[1]) << 8 | in[B];
+    }
+  }
+}
+
+}  // namespace pixels_detail
+
 // Reads `count` pixels of bytes in `order` from `in` into `pixels`; a
 // four-byte order's alpha is used as `alpha` says.
 inline void FromRgba(const uint8_t* in, size_t count, uint32_t* pixels, ChannelOrder order = ChannelOrder::Rgba,
                      AlphaUse alpha = AlphaUse::OverBackground) {
-  const int step = BytesPerPixel(order);
-  const bool bgr = order == ChannelOrder::Bgra || order == ChannelOrder::Bgr;
-  const int r = bgr ? 2 : 0, b = bgr ? 0 : 2;
-  if (step == 4 && alpha == AlphaUse::OverBackground) {
-    for (size_t i = 0; i < count; ++i, in += 4) pixels[i] = OverBackground(in[r], in[1], in[b], in[3]);
-    return;
+  using namespace pixels_detail;
+  const bool over = alpha == AlphaUse::OverBackground;
+  switch (order) {
+    case ChannelOrder::Rgba:
+      return over ? FromBytes<4, 0, 2, true>(in, count, pixels) : FromBytes<4, 0, 2, false>(in, count, pixels);
+    case ChannelOrder::Bgra:
+      return over ? FromBytes<4, 2, 0, true>(in, count, pixels) : FromBytes<4, 2, 0, false>(in, count, pixels);
+    case ChannelOrder::Rgb: return FromBytes<3, 0, 2, false>(in, count, pixels);
+    case ChannelOrder::Bgr: return FromBytes<3, 2, 0, false>(in, count, pixels);
   }
-  for (size_t i = 0; i < count; ++i, in += step) pixels[i] = uint32_t(in[r]) << 16 | uint32_t(in[1]) << 8 | in[b];
 }
 
 }  // namespace qlumen
