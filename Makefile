@@ -67,7 +67,7 @@ install: setup
 	  echo "install: $$target"; \
 	  $$run env DESTDIR="$(DESTDIR)" cmake --install $(BUILD)
 
-# The browser build in build-web: zlib, libspng, FreeType and the enhanced-
+# The browser build in build-web: zlib, libspng, libjpeg-turbo, FreeType and the enhanced-
 # metafile converter (libemf2svg, libuemf, libpng) from Debian's
 # sources (once), then the engine; and the npm packages: the music
 # synthesiser that exports ship (src/platform/web) and the browser tests'.

@@ -24,6 +24,7 @@
 #include "core/paths.hpp"
 #include "graphics/picture_io.hpp"
 #include "platform/headless/headless.hpp"
+#include "platform/metafile_loader.hpp"
 #include "platform/replay.hpp"
 #ifdef QLUMEN_HAVE_DESKTOP
 #include "platform/desktop/desktop.hpp"
@@ -431,6 +432,8 @@ int main(int argc, char** argv) {
   const bool scriptMissing = !script.empty() && !ScriptReady(script, scriptReal);
   if (scriptMissing && run.headless) return kExitNoInput;
 
+  // Metafiles are read by the native program's module, whichever platform runs.
+  RegisterMetafileModule();
   std::unique_ptr<Platform> platform;
   if (run.headless) {
     try {

@@ -336,6 +336,8 @@ def pictures():
             ("JPEG of 20,000 empty scans", "bomb.jpg", picture_bombs.jpeg_empty_scans(20000)),
             ("WMF of 120,000 SaveDC records", "saves.wmf", picture_bombs.wmf_savedc(120000, padding=0)),
             ("WMF of long settings saved 1,000 times", "long.wmf", picture_bombs.wmf_savedc(1000, padding=100000)),
+            ("bitmap of 16,385 x 16,385 in 70 bytes", "huge.bmp", picture_bombs.bmp_rle8(16385, 16385)),
+            ("bitmap of 16,384 x -16,384 in 70 bytes", "tall.bmp", picture_bombs.bmp_rle8(16384, -16384)),
         ]
         for what, name, data in bombs:
             h.put(os.path.join(h.game, name), data)

@@ -23,7 +23,12 @@ os.environ['LC_ALL'] = 'C.UTF-8'
 SKIP = 77
 PICTURE_FIXTURES = ('icon.ico', 'icon_png.ico', 'icon_alpha.ico', 'icon_mask32.ico', 'cursor.cur', 'rgba32.bmp',
                     'rgba32_v5.bmp', 'rgb16.bmp', 'rle8.bmp', 'four.bmp', 'mono.bmp', 'rgb24_topdown.bmp',
-                    'flat.jpg', 'rect.emf')
+                    'flat.jpg', 'cmyk.jpg', 'rect.emf')
+# The bitmap reader's own fixtures (tests/fixtures/pictures/bmp) that draw.qsf
+# shows: the odd ones, read by the same code in the browser as natively.
+BITMAP_FIXTURES = ('rgb555.bmp', 'bitfields565.bmp', 'bitfields444.bmp', 'bitfields101010.bmp', 'v4_565.bmp',
+                   'v5_bgr.bmp', 'alphabitfields.bmp', 'past_table4.bmp', 'past_table8.bmp', 'rle8.bmp', 'rle4.bmp',
+                   'core8.bmp', 'os2_64.bmp', 'os2_16.bmp', 'index2.bmp')
 METAFILE_FIXTURES = ('inkscape.emf', 'libreoffice.emf')
 # metafiles.qsf: the browser's SVG renderer smooths slanted edges, curves and
 # text otherwise than librsvg. In each picture (its place on the canvas) at
@@ -117,6 +122,8 @@ def main():
     fixtures = os.path.join(source, 'tests', 'fixtures', 'pictures')
     for name in PICTURE_FIXTURES:
         shutil.copy(os.path.join(fixtures, name), game)
+    for name in BITMAP_FIXTURES:
+        shutil.copy(os.path.join(fixtures, 'bmp', name), game)
     for name in METAFILE_FIXTURES:
         shutil.copy(os.path.join(fixtures, 'metafiles', name), game)
     site, out = os.path.join(work, 'site'), os.path.join(work, 'out')

@@ -19,6 +19,7 @@
 
 #include "core/locale.hpp"
 #include "graphics/picture_io.hpp"
+#include "graphics/pixels.hpp"
 #include "platform/desktop/desktop.hpp"
 #include "platform/desktop/dialogs.hpp"
 #include "platform/desktop/keymap.hpp"
@@ -432,14 +433,24 @@ void DesktopPlatform::Present(const uint32_t* pixels, int width, int height) {
   if (width <= 0 || height <= 0) return;
   if (!texture_ || width != frameWidth_ || height != frameHeight_) {
     if (texture_) SDL_DestroyTexture(texture_);
-    // 0x00RRGGBB words are SDL's RGB888.
-    texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING,
+    // Bytes blue, green, red, alpha: the renderers' own texture layout, so
+    // SDL uploads the rows as they are. Every pixel is opaque; nothing blends.
+    texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_BGRA32, SDL_TEXTUREACCESS_STREAMING,
                                  width, height);
+    if (texture_) SDL_SetTextureBlendMode(texture_, SDL_BLENDMODE_NONE);
   }
   if (pixels != frame_.data()) frame_.assign(pixels, pixels + size_t(width) * height);
   frameWidth_ = width;
   frameHeight_ = height;
-  if (texture_) SDL_UpdateTexture(texture_, nullptr, frame_.data(), width * 4);
+  void* rows = nullptr;
+  int pitch = 0;
+  if (texture_ && SDL_LockTexture(texture_, nullptr, &rows, &pitch) == 0) {
+    for (int y = 0; y < height; ++y) {
+      ToRgba(frame_.data() + size_t(y) * width, size_t(width), static_cast<uint8_t*>(rows) + size_t(y) * pitch,
+             ChannelOrder::Bgra);
+    }
+    SDL_UnlockTexture(texture_);
+  }
   Draw();
 }
 

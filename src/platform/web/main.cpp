@@ -7,6 +7,7 @@
 
 #include "commands/machine.hpp"
 #include "core/paths.hpp"
+#include "platform/web/picture_codecs_web.hpp"
 #include "platform/web/web_platform.hpp"
 
 using namespace qlumen;
@@ -22,6 +23,7 @@ int main(int argc, char** argv) {
       run.seed = uint32_t(std::strtoul(argv[i + 1], nullptr, 10));
     }
   }
+  RegisterBrowserPictureDecoders();
   WebPlatform platform;
   int status;
   {

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <iterator>
 
+#include "graphics/pixels.hpp"
 #include "platform/midi_length.hpp"
 #include "platform/sound_files.hpp"
 
@@ -163,14 +164,7 @@ void WebPlatform::ShowFrame() {
   shownWidth_ = pendingWidth_;
   shownHeight_ = pendingHeight_;
   rgba_.resize(n * 4);
-  uint8_t* out = rgba_.data();
-  for (uint32_t p : shown_) {
-    out[0] = uint8_t(p >> 16);
-    out[1] = uint8_t(p >> 8);
-    out[2] = uint8_t(p);
-    out[3] = 255;
-    out += 4;
-  }
+  ToRgba(shown_.data(), n, rgba_.data(), ChannelOrder::Rgba);
   JsPresent(rgba_.data(), shownWidth_, shownHeight_);
 }
 
