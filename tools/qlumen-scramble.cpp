@@ -5,11 +5,12 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <random>
 #include <string>
 
 #include "app/version.h"
-#include "core/interpreter.hpp"
+#include "core/scramble.hpp"
 #include "core/locale.hpp"
 
 namespace {
@@ -84,22 +85,19 @@ int main(int argc, char** argv) {
   }
   std::string result;
   if (unscramble) {
-    if (data.size() < 8 || data.compare(0, 6, qlumen::kScrambleHeader) != 0) {
+    std::optional<std::string> plain = qlumen::Unscramble(data);
+    if (!plain) {
       std::fprintf(stderr,
                    ja ? "qlumen-scramble: %s はスクランブルしたスクリプトではありません\n"
                       : "qlumen-scramble: %s is not a scrambled script\n",
                    in);
       return 1;
     }
-    uint8_t mask = uint8_t(data[6]) ^ qlumen::kScrambleConstant;
-    for (size_t i = 8; i < data.size(); ++i) result.push_back(char(uint8_t(data[i]) ^ mask));
+    result = std::move(*plain);
   } else {
     std::random_device rd;
-    uint8_t mask = uint8_t(rd() | 1);  // never 0: the text must not stay readable
-    result = qlumen::kScrambleHeader;
-    result.push_back(char(mask ^ qlumen::kScrambleConstant));
-    result.push_back(char(rd() & 0xFF));
-    for (char c : data) result.push_back(char(uint8_t(c) ^ mask));
+    // The mask is never 0: the text must not stay readable.
+    result = qlumen::Scramble(data, uint8_t(rd() | 1), uint8_t(rd() & 0xFF));
   }
   if (!WriteAll(out, result)) {
     std::fprintf(stderr, ja ? "qlumen-scramble: %s に書けません\n" : "qlumen-scramble: cannot write %s\n", out);

@@ -22,6 +22,7 @@
 #include "core/failure.hpp"
 #include "core/locale.hpp"
 #include "core/paths.hpp"
+#include "core/scramble.hpp"
 #include "graphics/picture_io.hpp"
 #include "platform/headless/headless.hpp"
 #include "platform/replay.hpp"
@@ -270,9 +271,7 @@ bool ScriptReady(const std::string& name, const std::string& scriptReal) {
   size_t n;
   while (bytes.size() < (size_t(64) << 20) && (n = std::fread(buf, 1, sizeof buf, f)) > 0) bytes.append(buf, n);
   std::fclose(f);
-  std::string ext = name.size() >= 4 ? name.substr(name.size() - 4) : "";
-  for (char& c : ext) c = char(std::tolower(static_cast<unsigned char>(c)));
-  if (ext == ".qsx") return true;
+  if (IsScrambledName(name)) return true;
   for (const analysis::Finding& w : analysis::FileFormFindings(bytes))
     std::fprintf(stderr, "%s:%d:%d: warning: %s\n", Printable(name).c_str(), w.range.start.line,
                  w.range.start.column, w.In(kJa).c_str());

@@ -13,6 +13,7 @@
 #include "core/failure.hpp"
 #include "core/locale.hpp"
 #include "core/paths.hpp"
+#include "core/scramble.hpp"
 
 namespace qlumen {
 
@@ -20,14 +21,6 @@ namespace {
 
 constexpr const char* kScriptFilter =
     "Q-Lumenスクリプトファイル(*.qsf,*.qsx)|*.qsf;*.qsx|テキストファイル(*.txt)|*.txt";
-
-bool IsScrambledName(const Text& path) {
-  size_t slash = path.find_last_of(u"\\/");
-  Text name = slash == Text::npos ? path : path.substr(slash + 1);
-  size_t dot = name.rfind(u'.');
-  if (dot == Text::npos) return false;
-  return LowerCase(name.substr(dot)) == u".qsx";
-}
 
 // Added to an error box when the script looks like it was saved as UTF-8:
 // its Japanese is garbled and its lines may run together, so the error
