@@ -28,14 +28,14 @@ void OpenDataFile(Machine& m, const Text& pathText, int mode) {
   if (pathText.empty()) RunTimeFailure(Failure::BadPathName);
   if (mode == 0) {
     OpenedFile file = m.OpenGameFile(pathText);
-    if (!file.ok()) RunTimeFailure(OpenFailure(file.error, MapPath(pathText, &m.in.names), FileUse::ReadData));
+    if (!file.ok()) RunTimeFailure(FileFailure(file.error, FileUse::ReadData, MapPath(pathText, &m.in.names)));
     std::FILE* f = ::fdopen(file.fd, "rb");
     if (!f) RunTimeFailure(Failure::OutOfMemory);
     file.fd = -1;  // the stream owns it now
     m.dataFile = f;
   } else {
     PendingFile file = m.CreateGameFile(pathText);
-    if (!file.ok()) RunTimeFailure(OpenFailure(file.error, MapPath(pathText, &m.in.names), FileUse::WriteData));
+    if (!file.ok()) RunTimeFailure(FileFailure(file.error, FileUse::WriteData, MapPath(pathText, &m.in.names)));
     m.dataPending = std::move(file);
     m.dataFile = m.dataPending.stream();
     m.WatchDataFile();
@@ -159,14 +159,14 @@ void CmdWrite(Call& call) {
   if (std::fwrite(line.data(), 1, line.size(), m.dataFile) != line.size() ||
       std::fflush(m.dataFile) != 0) {
     m.dataWriteFailed = true;  // the old file stays as it was
-    RunTimeFailure(WriteFailure(errno));
+    RunTimeFailure(FileFailure(errno, FileUse::Write));
   }
 }
 
 void CmdClose(Call& call) {
   Machine& m = call.machine;
   if (m.dataFileState == Machine::DataFile::Closed) ScriptError("外部ファイルは開いていません。");
-  if (!m.CloseDataFile()) RunTimeFailure(WriteFailure(errno));
+  if (!m.CloseDataFile()) RunTimeFailure(FileFailure(errno, FileUse::Write));
 }
 
 }  // namespace qlumen

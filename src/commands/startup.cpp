@@ -48,7 +48,7 @@ void Machine::FailureBox(int number, const std::string& description) {
 // was kept.
 void Machine::EndAfterBox() {
   if (int err = CloseDataFileAtEnd()) {
-    Failure::Number n = WriteFailure(err);
+    Failure::Number n = FileFailure(err, FileUse::Write);
     FailureBox(n, FailureDescription(n));
   }
   platform.MusicStop();
@@ -106,7 +106,7 @@ int Machine::Run(const Text& scriptPath) {
   // cannot be put in place is the failure /close reports (full disk, else
   // device I/O), never a quiet success.
   auto saveAtEnd = [&] {
-    if (int err = CloseDataFileAtEnd()) RunTimeFailure(WriteFailure(err));
+    if (int err = CloseDataFileAtEnd()) RunTimeFailure(FileFailure(err, FileUse::Write));
   };
   for (;;) {  // SelectScript
     try {
@@ -158,7 +158,7 @@ int Machine::Run(const Text& scriptPath) {
       // /exit, the window closed, a stop: a save lost here gets the failure
       // box, and an end that would have been a success is not one.
       if (int err = CloseDataFileAtEnd()) {
-        Failure::Number n = WriteFailure(err);
+        Failure::Number n = FileFailure(err, FileUse::Write);
         FailureBox(n, FailureDescription(n));
         return e.exitStatus == 0 ? 2 : e.exitStatus;
       }

@@ -34,7 +34,7 @@ void Interpreter::LoadScript() {
     OpenedFile file = files.OpenRead(scriptPath);
     if (file.result == DoorResult::Outside || file.result == DoorResult::NotRegular)
       RefusePath(scriptPath, file.result, &names);
-    if (!file.ok()) RunTimeFailure(OpenFailure(file.error, MapPath(scriptPath, &names), FileUse::Load));
+    if (!file.ok()) RunTimeFailure(FileFailure(file.error, FileUse::Load, MapPath(scriptPath, &names)));
     // No script can need more: it is refused before it is read whole.
     int err = ReadWhole(file.fd, kMaxScriptBytes, bytes);
     if (err == EFBIG) RunTimeFailure(Failure::OutOfMemory);
