@@ -184,7 +184,7 @@ void Machine::OnMusicTimer() {
 // is left as it is; the end of the program ends it).
 void Machine::OnClose() {
   PlayMidi(Text());
-  throw ProgramEnd{0};
+  throw ProgramEnd{};
 }
 
 // A box open or the script over: --timeout and a stop signal still end the run.

@@ -101,7 +101,7 @@ class Machine : public EventSink {
   void OnWaiting() override;
 
   // Start-up routine: chooses, loads and runs scripts; returns the exit status.
-  int Run(const Text& scriptPath);
+  ExitStatus Run(const Text& scriptPath);
   // The box of a run-time failure at the running statement.
   void FailureBox(int number, const std::string& description);
   // After an error box: the data file saved (a save that cannot be put in
@@ -109,7 +109,7 @@ class Machine : public EventSink {
   void EndAfterBox();
   // A box that ends the run, then `status`; a stop signal or the time limit
   // while it is open ends the run with theirs instead.
-  int EndWithBox(const std::string& text, const std::string& title, Icon icon, int status);
+  ExitStatus EndWithBox(const std::string& text, const std::string& title, Icon icon, ExitStatus status);
 };
 
 // SIGINT and SIGTERM end the program after the data file being written has

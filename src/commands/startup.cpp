@@ -63,17 +63,17 @@ void Machine::EnterGameRoot(const Text& scriptPath) {
                  Printable(in.files.Root()).c_str());
 }
 
-int Machine::EndWithBox(const std::string& text, const std::string& title, Icon icon, int status) {
+ExitStatus Machine::EndWithBox(const std::string& text, const std::string& title, Icon icon, ExitStatus status) {
   try {
     platform.MessageBox(text, title, Buttons::Ok, icon);
   } catch (const ProgramEnd& e) {
-    status = e.exitStatus;
+    status = e.status;
   }
   EndAfterBox();
   return status;
 }
 
-int Machine::Run(const Text& scriptPath) {
+ExitStatus Machine::Run(const Text& scriptPath) {
   in.files.SetProgramFolder(MapPath(in.programFolder, &in.names));
   for (const std::string& d : options.allowDirs) in.files.AllowFolder(d);
   in.files.SetUnconfined(options.unconfined);
@@ -89,15 +89,15 @@ int Machine::Run(const Text& scriptPath) {
   }
   MachineCommands commands(*this);
 
-  auto endBox = [&](const std::string& text, const std::string& title, Icon icon, int status) {
+  auto endBox = [&](const std::string& text, const std::string& title, Icon icon, ExitStatus status) {
     return EndWithBox(text, title, icon, status);
   };
   auto failureBox = [&](int number, const std::string& description) {
-    int status = 2;
+    ExitStatus status = ExitStatus::RunTimeFailure;
     try {
       FailureBox(number, description);
     } catch (const ProgramEnd& e) {
-      status = e.exitStatus;
+      status = e.status;
     }
     EndAfterBox();
     return status;
@@ -115,7 +115,7 @@ int Machine::Run(const Text& scriptPath) {
         std::string folder = options.chooserFolder.empty() ? MapPath(in.programFolder, &in.names) : options.chooserFolder;
         if (folder.size() > 1 && (folder.back() == '/' || folder.back() == '\\')) folder.pop_back();
         std::string chosen = platform.OpenFileDialog(kScriptFilter, folder, "ファイルを開く");
-        if (chosen.empty()) return 0;
+        if (chosen.empty()) return ExitStatus::Ok;
         in.scriptPath = ScriptName(chosen, in.names);
       }
       EnterGameRoot(in.scriptPath);
@@ -133,7 +133,7 @@ int Machine::Run(const Text& scriptPath) {
         in.ended = true;
         platform.Idle();
       }
-      return 0;
+      return ExitStatus::Ok;
     } catch (const RunTimeFailureEx& f) {
       if (f.number == Failure::FileNotFound) {
         autorun = false;
@@ -151,18 +151,19 @@ int Machine::Run(const Text& scriptPath) {
                          ToUtf8(in.CurrentCommand(), &in.names) + "\rエラーの内容：" + e.message +
                          "\r\rスクリプトファイルを調べて下さい。強制終了します。";
       if (in.scriptLooksUtf8) text += std::string("\r") + kUtf8Hint;
-      return endBox(text, "エラー", Icon::Warning, 1);
+      return endBox(text, "エラー", Icon::Warning, ExitStatus::Error);
     } catch (const ScrambledHeaderEx&) {
-      return endBox("このファイルはQ-Lumen用の暗号化ファイルではありません！", "エラー", Icon::Error, 3);
+      return endBox("このファイルはQ-Lumen用の暗号化ファイルではありません！", "エラー", Icon::Error,
+                    ExitStatus::BadScrambledHeader);
     } catch (const ProgramEnd& e) {
       // /exit, the window closed, a stop: a save lost here gets the failure
       // box, and an end that would have been a success is not one.
       if (int err = CloseDataFileAtEnd()) {
         Failure::Number n = FileFailure(err, FileUse::Write);
         FailureBox(n, FailureDescription(n));
-        return e.exitStatus == 0 ? 2 : e.exitStatus;
+        return e.status == ExitStatus::Ok ? ExitStatus::RunTimeFailure : e.status;
       }
-      return e.exitStatus;
+      return e.status;
     }
   }
 }

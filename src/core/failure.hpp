@@ -8,6 +8,8 @@
 #pragma once
 #include <string>
 
+#include "core/exit_status.h"
+
 namespace qlumen {
 
 // The run-time failure numbers the program reports. The names are written
@@ -45,9 +47,11 @@ struct RunTimeFailureEx {
 // The scrambled script's header is not ours.
 struct ScrambledHeaderEx {};
 
-// The program ends now (/exit, the window closed, a cancelled start-up dialog).
+// The program ends now (/exit, the window closed, a cancelled start-up
+// dialog; a stop from outside the script or an input that goes another way
+// with its own status).
 struct ProgramEnd {
-  int exitStatus = 0;
+  ExitStatus status = ExitStatus::Ok;
 };
 
 [[noreturn]] void ScriptError(const std::string& utf8Message);
