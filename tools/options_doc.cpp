@@ -65,7 +65,7 @@ std::string ManDate(bool ja) {
 
 int Usage() {
   std::fputs("usage: options_doc docs FILE | check-docs FILE | man PROGRAM en|ja EXTRA OUT | launcher OUT\n", stderr);
-  return 64;
+  return int(ExitStatus::Usage);
 }
 
 }  // namespace
