@@ -5,7 +5,7 @@ JOBS ?= $(shell nproc)
 PREFIX ?= /usr/local
 DESTDIR ?=
 
-.PHONY: setup setup-test setup-deb setup-web setup-node web-for-tests build run test test-asan install deb vsix bench fuzz clean web export
+.PHONY: setup setup-test setup-deb setup-web setup-node web-for-tests build run test test-asan install deb vsix bench fuzz clean web export docs
 
 # `make run` installs only what building and playing need; `make test` adds
 # the test tools (GoogleTest, Xvfb, xdotool, ImageMagick, clang, ...).
@@ -57,6 +57,12 @@ test-asan: setup-test
 	  ctest --output-on-failure -j $(JOBS) -LE 'nosanitize|desktop'
 	cd build-asan && ASAN_OPTIONS=detect_leaks=1 LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp \
 	  ctest --output-on-failure -L desktop -LE nosanitize
+
+# The generated parts of the documentation made again from their sources:
+# docs/usage.md's tables from the options table (src/app/options.cpp) and
+# the command reference pages from docs/commands.json. Commit what changes.
+docs: setup
+	@$(call COMPILE,$(PLAY),docs)
 
 # Builds as the calling user; copies with sudo only when the target folder
 # cannot be written otherwise.

@@ -33,7 +33,7 @@ file(GLOB COMMAND_SOURCES CONFIGURE_DEPENDS src/commands/*.cpp)
 add_library(qlumen_commands STATIC ${COMMAND_SOURCES})
 target_link_libraries(qlumen_commands PUBLIC qlumen_graphics qlumen_core)
 
-add_executable(qlumen-web src/platform/web/main.cpp src/platform/web/web_platform.cpp src/platform/keys.cpp
+add_executable(qlumen-web src/app/web_main.cpp src/app/options.cpp src/platform/web/web_platform.cpp src/platform/keys.cpp
   src/platform/midi_length.cpp src/platform/sound_files.cpp
   src/platform/web/iconv_cp932.cpp src/platform/web/cp932_table.cpp src/platform/web/picture_codecs_web.cpp
   src/graphics/picture_metafile.cpp)

@@ -251,11 +251,11 @@ void OpenDataFile(Machine& m, const Text& pathText, int mode) {
   if (pathText.empty()) RunTimeFailure(Failure::BadPathName);
   if (mode == 0) {
     OpenedFile file = m.OpenGameFile(pathText);
-    if (!file.ok()) RunTimeFailure(OpenFailure(file.error, MapPath(pathText, &m.in.names), FileUse::ReadData));
+    if (!file.ok()) RunTimeFailure(FileFailure(file.error, FileUse::ReadData, MapPath(pathText, &m.in.names)));
     m.dataFile.StartReading(std::move(file), pathText);
   } else {
     PendingFile file = m.CreateGameFile(pathText);
-    if (!file.ok()) RunTimeFailure(OpenFailure(file.error, MapPath(pathText, &m.in.names), FileUse::WriteData));
+    if (!file.ok()) RunTimeFailure(FileFailure(file.error, FileUse::WriteData, MapPath(pathText, &m.in.names)));
     m.dataFile.StartWriting(std::move(file), pathText);
   }
 }
@@ -302,13 +302,13 @@ void CmdWrite(Call& call) {
   CheckName(call.Argument());
   std::string line = v.isText ? "\"" + BytesFromText(v.text) + "\"" : NumberAscii(v.number);
   line += "\r\n";
-  if (!m.dataFile.WriteLine(line)) RunTimeFailure(WriteFailure(errno));  // the old file stays as it was
+  if (!m.dataFile.WriteLine(line)) RunTimeFailure(FileFailure(errno, FileUse::Write));  // the old file stays as it was
 }
 
 void CmdClose(Call& call) {
   Machine& m = call.machine;
   if (m.dataFile.state() == DataFile::State::Closed) ScriptError("外部ファイルは開いていません。");
-  if (!m.dataFile.Close()) RunTimeFailure(WriteFailure(errno));
+  if (!m.dataFile.Close()) RunTimeFailure(FileFailure(errno, FileUse::Write));
 }
 
 }  // namespace qlumen

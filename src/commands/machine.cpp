@@ -173,7 +173,7 @@ std::optional<uint32_t> Machine::MsUntilTimer(uint32_t now) const { return music
 // is left as it is; the end of the program ends it).
 void Machine::OnClose() {
   PlayMidi(Text());
-  throw ProgramEnd{0};
+  throw ProgramEnd{};
 }
 
 // A box open or the script over: --timeout and a stop signal still end the run.

@@ -102,10 +102,10 @@ class Machine : public EventSink {
   void OnWaiting() override;
 
   // Start-up routine: chooses, loads and runs scripts; returns the exit status.
-  int Run(const Text& scriptPath);
+  ExitStatus Run(const Text& scriptPath);
   // Runs on from the present state (one Restore has put back, say) as Run
   // runs a script it has loaded, to the same ends; returns the exit status.
-  int Resume();
+  ExitStatus Resume();
 
   // The run's state, whole: what Restore needs to take the run back to
   // this moment, from which Resume then runs on exactly as the run went on
@@ -129,13 +129,13 @@ class Machine : public EventSink {
   void EndAfterBox();
   // A box that ends the run, then `status`; a stop signal or the time limit
   // while it is open ends the run with theirs instead.
-  int EndWithBox(const std::string& text, const std::string& title, Icon icon, int status);
+  ExitStatus EndWithBox(const std::string& text, const std::string& title, Icon icon, ExitStatus status);
 
  private:
   // Run and Resume: scripts chosen and run until the run ends. `autorun`:
   // the script named in in.scriptPath is the first, else the open dialog
   // chooses it; `resume`: the first runs on from the present state.
-  int RunScripts(bool autorun, bool resume);
+  ExitStatus RunScripts(bool autorun, bool resume);
 };
 
 // Every variable as --dump-vars writes it: one "name=value" line each in the

@@ -36,7 +36,7 @@ void Machine::Restore(const RunSnapshot& s) {
     reopened = in.files.OpenWrite(s.dataFile.path);
     if (!reopened.ok()) {
       dataFile.Drop();
-      RunTimeFailure(OpenFailure(reopened.error, MapPath(s.dataFile.path, &in.names), FileUse::WriteData));
+      RunTimeFailure(FileFailure(reopened.error, FileUse::WriteData, MapPath(s.dataFile.path, &in.names)));
     }
   }
   dataFile.Restore(s.dataFile, std::move(reopened));

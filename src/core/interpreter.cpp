@@ -149,7 +149,7 @@ void Interpreter::MainLoop(CommandSet& commands) {
   for (;;) {
 #ifdef QLUMEN_STATEMENT_BUDGET
     // Fuzzing builds: a run ends quietly after this many statements.
-    if (statementBudget > 0 && --statementBudget == 0) throw ProgramEnd{0};
+    if (statementBudget > 0 && --statementBudget == 0) throw ProgramEnd{};
 #endif
     const Statement& st = FetchStatement();
     StatementCache* c = st.cache.get();

@@ -32,9 +32,6 @@ using CommandCode = void (*)(void* context, StatementCache& statement);
 
 constexpr int kMaxStatements = 10000;
 constexpr int kMaxLabels = 1000;
-// XORed with the stored mask byte of a scrambled script.
-constexpr uint8_t kScrambleConstant = 0x5A;
-extern const char kScrambleHeader[7];  // "QLumen"
 
 // Where a block skip that started from one statement counter stopped, and how
 // many lines it passed. End 0: not yet found.

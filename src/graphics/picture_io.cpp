@@ -61,28 +61,31 @@ int WriteFileSafely(const std::string& path, const void* data, size_t size) {
   struct stat st;
   if (stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) {
     fd = open(path.c_str(), O_WRONLY | O_CLOEXEC);
-    if (fd < 0) return OpenFailure(errno, path, FileUse::Create);
+    if (fd < 0) return FileFailure(errno, FileUse::Create, path);
     bool written = WriteAll(fd, data, size);
-    return close(fd) == 0 && written ? 0 : int(Failure::DeviceIo);
+    if (!written) {
+      int err = errno;
+      close(fd);
+      return FileFailure(err, FileUse::Write);
+    }
+    return close(fd) == 0 ? 0 : int(FileFailure(errno, FileUse::Write));
   }
   for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
     temp = path + ".tmp" + std::to_string(getpid()) + "_" + std::to_string(counter++);
     fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0 && errno != EEXIST) return OpenFailure(errno, path, FileUse::Create);
+    if (fd < 0 && errno != EEXIST) return FileFailure(errno, FileUse::Create, path);
   }
-  if (fd < 0) return OpenFailure(EEXIST, path, FileUse::Create);
-  if (!WriteAll(fd, data, size)) {
+  if (fd < 0) return FileFailure(EEXIST, FileUse::Create, path);
+  if (!WriteAll(fd, data, size) || close(fd) != 0) {
+    int err = errno;
     close(fd);
     unlink(temp.c_str());
-    return Failure::DeviceIo;
-  }
-  if (close(fd) != 0) {
-    unlink(temp.c_str());
-    return Failure::DeviceIo;
+    return FileFailure(err, FileUse::Write);
   }
   if (rename(temp.c_str(), path.c_str()) != 0) {
+    int err = errno;
     unlink(temp.c_str());
-    return OpenFailure(errno, path, FileUse::Create);
+    return FileFailure(err, FileUse::Create, path);
   }
   return 0;
 }
@@ -120,7 +123,7 @@ std::optional<Image> DecodeWithSpng(spng_ctx* ctx) {
 std::vector<uint8_t> ReadWholeFile(const std::string& path) {
   int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) {
-    RunTimeFailure(OpenFailure(errno, path, FileUse::Load));
+    RunTimeFailure(FileFailure(errno, FileUse::Load, path));
   }
   struct stat st;
   if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {

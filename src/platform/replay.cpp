@@ -177,7 +177,7 @@ void ReplayPlatform::Diverge(const std::string& why, const std::string& whyJa) {
     std::fprintf(stderr, "qlumen: 再生が %d 行目で記録と違う道筋になりました: %s\n", line_(), Printable(whyJa).c_str());
   else
     std::fprintf(stderr, "qlumen: the replay diverges at line %d: %s\n", line_(), Printable(why).c_str());
-  throw ProgramEnd{kExitReplayDiverged};
+  throw ProgramEnd{ExitStatus::Diverged};
 }
 
 ReplayPlatform::Record ReplayPlatform::Take(const char* kind) {

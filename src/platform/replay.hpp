@@ -75,9 +75,6 @@ class RecordingPlatform : public Platform, public EventSink {
   long yield_ = 0, query_ = 0;
 };
 
-// Exit status of a replay that went another way than its recording.
-constexpr int kExitReplayDiverged = 65;
-
 class ReplayPlatform : public Platform {
  public:
   // Reads the recording; Error() tells what is wrong with it, "" when fine.

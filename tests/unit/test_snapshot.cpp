@@ -141,14 +141,14 @@ class Watch : public StatementWatch {
 
 // How a run ended.
 struct End {
-  int status;
+  ExitStatus status;
   std::string dump;
   std::vector<Page> pages;
   Image picture1;
   std::string dataFile;
 };
 
-End EndOf(const Machine& m, int status, const std::string& dataPath) {
+End EndOf(const Machine& m, ExitStatus status, const std::string& dataPath) {
   return {status, VariableDump(m), std::vector<Page>(m.pages.begin(), m.pages.end()), m.picture1, ReadFile(dataPath)};
 }
 
@@ -185,7 +185,7 @@ class Snapshots : public testing::Test {
     HeadlessPlatform platform;
     Machine machine;
     Watch watch;
-    int status;
+    ExitStatus status = ExitStatus::Ok;
     Run(const HeadlessOptions& o, int64_t snapshotAt, std::function<void()> atSnapshot)
         : platform(o), machine(platform, Options()), watch(machine, snapshotAt, std::move(atSnapshot)) {
       machine.in.watch = &watch;
@@ -214,7 +214,7 @@ TEST_F(Snapshots, RunOnAgainFromAnyStatementEndsTheSame) {
   std::vector<Moment> moments;
   {
     Run survey(options_, 0, [] {});
-    ASSERT_EQ(survey.status, 0) << VariableDump(survey.machine);
+    ASSERT_EQ(survey.status, ExitStatus::Ok) << VariableDump(survey.machine);
     moments = survey.watch.moments;
   }
   // The game wrote 24 lines and read them back, and its music started again at timer ticks.

@@ -47,7 +47,7 @@ TEST(Music, ModeAndTimer) {
     RunOptions options;
     options.headless = true;
     Machine m(platform, options);
-    ASSERT_EQ(m.Run(ScriptName(path, m.in.names)), 0) << c.script;
+    ASSERT_EQ(m.Run(ScriptName(path, m.in.names)), ExitStatus::Ok) << c.script;
     EXPECT_EQ(m.music.Mode(), c.mode) << c.script;
     EXPECT_EQ(m.music.Timer().On(), c.timer) << c.script;
   }

@@ -22,12 +22,12 @@ void WriteText(const std::string& text) { std::fprintf(stderr, "%s\n", Printable
 void WriteLine(const std::string& text) { std::fprintf(stderr, "%s\n", Printable(text).c_str()); }
 
 // Reads an input file whole; one that cannot be opened stops the program
-// before the run (exit 66, as a missing script).
+// before the run (as a missing script does).
 std::vector<std::string> ReadLines(const std::string& path) {
   std::ifstream f(path, std::ios::binary);
   if (!f) {
     const std::string why = std::strerror(errno);
-    throw HeadlessInputError{66, MessagesInJapanese() ? "qlumen: " + path + " を読めません（" + why + "）"
+    throw HeadlessInputError{ExitStatus::NoInput, MessagesInJapanese() ? "qlumen: " + path + " を読めません（" + why + "）"
                                                       : "qlumen: " + path + ": " + why};
   }
   std::vector<std::string> lines;
@@ -42,7 +42,7 @@ std::vector<std::string> ReadLines(const std::string& path) {
 [[noreturn]] void BadLine(const std::string& path, size_t index, const std::string& line, const char* expected,
                           const char* expectedJa) {
   const std::string at = Printable(path) + ":" + std::to_string(index + 1) + ": ";
-  throw HeadlessInputError{64, MessagesInJapanese()
+  throw HeadlessInputError{ExitStatus::Usage, MessagesInJapanese()
                                    ? at + "「" + Printable(line) + "」を読めません。次の形で書いてください: " + expectedJa
                                    : at + "cannot read \"" + Printable(line) + "\": expected " + expected};
 }
@@ -118,7 +118,7 @@ HeadlessPlatform::HeadlessPlatform(const HeadlessOptions& o) : musicLength_(o.mu
     soundLog_ = std::fopen(o.soundLogPath.c_str(), "w");
     if (!soundLog_) {
       const std::string why = std::strerror(errno);
-      throw HeadlessInputError{73, MessagesInJapanese() ? "qlumen: " + o.soundLogPath + " に書けません（" + why + "）"
+      throw HeadlessInputError{ExitStatus::CannotWrite, MessagesInJapanese() ? "qlumen: " + o.soundLogPath + " に書けません（" + why + "）"
                                                         : "qlumen: " + o.soundLogPath + ": " + why};
     }
   }
@@ -205,7 +205,8 @@ std::string HeadlessPlatform::NextAnswer(const char* const* kinds, const char* b
                  Printable(answersPath_).c_str(), answer.number, Printable(answer.line).c_str(), box,
                  Printable(title).c_str(), takes.c_str());
   answers_.clear();
-  throw ProgramEnd{kExitAnswerMismatch};
+  // The answers went another way than the run, as a replay can.
+  throw ProgramEnd{ExitStatus::Diverged};
 }
 
 int HeadlessPlatform::MessageBox(const std::string& text, const std::string& title, Buttons buttons, Icon) {

@@ -9,22 +9,19 @@
 #include <string>
 #include <vector>
 
+#include "core/exit_status.h"
 #include "platform/keys.hpp"
 #include "platform/platform.hpp"
 
 namespace qlumen {
 
 // An input file that cannot be used: the program says why and ends with
-// `status` before the run (64 for a line it cannot read, 66 for a file it
-// cannot open).
+// `status` before the run (Usage for a line it cannot read, NoInput for a
+// file it cannot open, CannotWrite for the sound log it cannot write).
 struct HeadlessInputError {
-  int status;
+  ExitStatus status;
   std::string message;
 };
-
-// An answer that does not fit the box shown ends the run with this status,
-// as a replay that goes another way does.
-constexpr int kExitAnswerMismatch = 65;
 
 struct HeadlessOptions {
   std::string eventsPath;    // "T keydown VK", "T keyup VK", "T mouse X Y" per line
