@@ -35,10 +35,21 @@ struct LinkEntry { int32_t statement = 0, line = 0; Text path; };
 // analysed assignment is shared: it depends on nothing but its text).
 class FlowStacks {
  public:
-  // /gosub.
-  void PushReturn(int32_t statement, int32_t line);
+  // /gosub. Inline, with the failures out of line: /gosub and /ret run in
+  // every subroutine call.
+  void PushReturn(int32_t statement, int32_t line) {
+    if (returnDepth_ >= kReturnStackSize) ReturnsFull();
+    returns_[returnDepth_++] = {statement, line};
+  }
   // /ret: the place the last /gosub kept, taken off.
-  ReturnEntry PopReturn();
+  ReturnEntry PopReturn() {
+    if (returnDepth_ == 0) NoReturn();
+    ReturnEntry& top = returns_[returnDepth_ - 1];
+    ReturnEntry place = top;
+    top = {};
+    --returnDepth_;
+    return place;
+  }
 
   // /repeat.
   void PushLoop(LoopEntry entry);
@@ -68,6 +79,8 @@ class FlowStacks {
 
  private:
   [[noreturn, gnu::noinline]] static void NoLoop();
+  [[noreturn, gnu::noinline]] static void ReturnsFull();
+  [[noreturn, gnu::noinline]] static void NoReturn();
   std::array<ReturnEntry, kReturnStackSize> returns_{};
   int returnDepth_ = 0;
   std::array<LoopEntry, kLoopStackSize> loops_{};

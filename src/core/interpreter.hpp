@@ -202,7 +202,11 @@ class Interpreter {
   // /gosub: keeps where to return (ScriptError when 20 are kept).
   void PushReturn() { flow_.PushReturn(statementCounter, lineNumber); }
   // /ret: back to the place the last /gosub kept (ScriptError when none).
-  void PopReturn();
+  void PopReturn() {
+    ReturnEntry place = flow_.PopReturn();
+    lineNumber = place.line;
+    statementCounter = place.statement;
+  }
   // /repeat: a loop from here (ScriptError when 10 are open).
   void PushLoop(const Text& name, int32_t endValue, std::shared_ptr<const CompiledAssign> assign) {
     flow_.PushLoop({statementCounter, lineNumber, name, endValue, std::move(assign)});

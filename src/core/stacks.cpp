@@ -6,20 +6,11 @@
 
 namespace qlumen {
 
-void FlowStacks::PushReturn(int32_t statement, int32_t line) {
-  if (returnDepth_ >= kReturnStackSize)
-    ScriptError("サブルーチンの構造が深すぎます。\rサブルーチンの構造は最大20階層です。");
-  returns_[returnDepth_++] = {statement, line};
+void FlowStacks::ReturnsFull() {
+  ScriptError("サブルーチンの構造が深すぎます。\rサブルーチンの構造は最大20階層です。");
 }
 
-ReturnEntry FlowStacks::PopReturn() {
-  if (returnDepth_ == 0) ScriptError("/retの戻り先がありません。");
-  ReturnEntry& top = returns_[returnDepth_ - 1];
-  ReturnEntry place = top;
-  top = {};
-  --returnDepth_;
-  return place;
-}
+void FlowStacks::NoReturn() { ScriptError("/retの戻り先がありません。"); }
 
 void FlowStacks::PushLoop(LoopEntry entry) {
   if (loopDepth_ >= kLoopStackSize) ScriptError("ループの構造が深すぎます。\rループの構造は最大10階層です。");
@@ -45,12 +36,6 @@ void FlowStacks::PopLink() {
 }
 
 // ------------------------------------------------------------ the interpreter's side
-
-void Interpreter::PopReturn() {
-  ReturnEntry place = flow_.PopReturn();
-  lineNumber = place.line;
-  statementCounter = place.statement;
-}
 
 // The calling script is read again from its file; the entry is taken off
 // only once it has loaded.
