@@ -5,7 +5,7 @@ JOBS ?= $(shell nproc)
 PREFIX ?= /usr/local
 DESTDIR ?=
 
-.PHONY: setup setup-test setup-deb setup-web setup-node web-for-tests build run test test-asan install deb vsix bench fuzz clean web export
+.PHONY: setup setup-test setup-deb setup-web setup-node web-for-tests build run test test-asan install deb vsix bench fuzz clean web export docs
 
 # `make run` installs only what building and playing need; `make test` adds
 # the test tools (GoogleTest, Xvfb, xdotool, ImageMagick, clang, ...).
@@ -58,6 +58,12 @@ test-asan: setup-test
 	cd build-asan && ASAN_OPTIONS=detect_leaks=1 LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp \
 	  ctest --output-on-failure -L desktop -LE nosanitize
 
+# The generated parts of the documentation made again from their sources:
+# docs/usage.md's tables from the options table (src/app/options.cpp) and
+# the command reference pages from docs/commands.json. Commit what changes.
+docs: setup
+	@$(call COMPILE,$(PLAY),docs)
+
 # Builds as the calling user; copies with sudo only when the target folder
 # cannot be written otherwise.
 install: setup
@@ -67,7 +73,7 @@ install: setup
 	  echo "install: $$target"; \
 	  $$run env DESTDIR="$(DESTDIR)" cmake --install $(BUILD)
 
-# The browser build in build-web: zlib, libspng, FreeType and the enhanced-
+# The browser build in build-web: zlib, libspng, libjpeg-turbo, FreeType and the enhanced-
 # metafile converter (libemf2svg, libuemf, libpng) from Debian's
 # sources (once), then the engine; and the npm packages: the music
 # synthesiser that exports ship (src/platform/web) and the browser tests'.

@@ -1,5 +1,5 @@
 # What `make install` puts where, the files made for it (man pages from the
-# programs' --help, icons from the SVG source), and the Debian package.
+# options table, icons from the SVG source), and the Debian package.
 
 install(TARGETS qlumen qlumen-scramble qlumen-lsp RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(TARGETS qlumen-headless RUNTIME DESTINATION ${QLUMEN_PRIVATE_DIR})
@@ -32,50 +32,33 @@ else()
   message(WARNING "rsvg-convert not found (Debian: librsvg2-bin): only the scalable icon is installed")
 endif()
 
-# Man pages, made by help2man from the programs' own --help and --version, in
-# English and in Japanese (a Japanese include for the parts the page adds;
-# the options stay as --help writes them).
-find_program(HELP2MAN help2man)
-if(HELP2MAN)
-  set(pages "")
-  foreach(program qlumen qlumen-scramble qlumen-lsp)
-    foreach(lang en ja)
-      if(lang STREQUAL "en")
-        set(include_dir ${CMAKE_SOURCE_DIR}/man)
-        set(out_dir ${CMAKE_BINARY_DIR}/man)
-        set(man_dir ${CMAKE_INSTALL_MANDIR}/man1)
-      else()
-        set(include_dir ${CMAKE_SOURCE_DIR}/man/ja)
-        set(out_dir ${CMAKE_BINARY_DIR}/man/ja)
-        set(man_dir ${CMAKE_INSTALL_MANDIR}/ja/man1)
-      endif()
-      set(include_in ${include_dir}/${program}.h2m.in)
-      if(NOT EXISTS ${include_in})
-        set(include_in ${include_dir}/${program}.h2m)
-      endif()
-      set(include ${out_dir}/${program}.h2m)
-      configure_file(${include_in} ${include} @ONLY)
-      set(page ${out_dir}/${program}.1)
-      set(translate "")
-      if(lang STREQUAL "ja")
-        set(translate COMMAND ${CMAKE_COMMAND} -DPAGE=${page} -P ${CMAKE_SOURCE_DIR}/cmake/man_ja.cmake)
-      endif()
-      # --no-discard-stderr: a failing --help shows in the build, not as an
-      # empty page.
-      add_custom_command(OUTPUT ${page} ${page}.gz
-        COMMAND ${HELP2MAN} --locale=C.UTF-8 --no-info --no-discard-stderr --section 1 --include ${include}
-                --output ${page} $<TARGET_FILE:${program}>
-        ${translate}
-        COMMAND gzip -9 -n -c ${page} > ${page}.gz
-        DEPENDS ${program} qlumen-headless ${include} ${CMAKE_SOURCE_DIR}/cmake/man_ja.cmake VERBATIM)
-      list(APPEND pages ${page}.gz)
-      install(FILES ${page}.gz DESTINATION ${man_dir})
-    endforeach()
+# Man pages in English and in Japanese, made by options_doc from the options
+# table (the description, options and exit statuses, in the page's language)
+# and man/PROGRAM.man.in, man/ja/PROGRAM.man.in (the other sections).
+set(pages "")
+foreach(program qlumen qlumen-scramble qlumen-lsp)
+  foreach(lang en ja)
+    if(lang STREQUAL "en")
+      set(extra_in ${CMAKE_SOURCE_DIR}/man/${program}.man.in)
+      set(out_dir ${CMAKE_BINARY_DIR}/man)
+      set(man_dir ${CMAKE_INSTALL_MANDIR}/man1)
+    else()
+      set(extra_in ${CMAKE_SOURCE_DIR}/man/ja/${program}.man.in)
+      set(out_dir ${CMAKE_BINARY_DIR}/man/ja)
+      set(man_dir ${CMAKE_INSTALL_MANDIR}/ja/man1)
+    endif()
+    set(extra ${out_dir}/${program}.man)
+    configure_file(${extra_in} ${extra} @ONLY)
+    set(page ${out_dir}/${program}.1)
+    add_custom_command(OUTPUT ${page} ${page}.gz
+      COMMAND options_doc man ${program} ${lang} ${extra} ${page}
+      COMMAND gzip -9 -n -c ${page} > ${page}.gz
+      DEPENDS options_doc ${extra} VERBATIM)
+    list(APPEND pages ${page}.gz)
+    install(FILES ${page}.gz DESTINATION ${man_dir})
   endforeach()
-  add_custom_target(qlumen-man ALL DEPENDS ${pages})
-else()
-  message(WARNING "help2man not found (Debian: help2man): the man pages are not made")
-endif()
+endforeach()
+add_custom_target(qlumen-man ALL DEPENDS ${pages})
 
 # The doc folder: README, the pages of docs/ (guides, command references,
 # usage, the browser, hacking, the screenshot), the speed and editor pages

@@ -19,11 +19,6 @@ struct WatchOptions {
   int64_t timeoutMs = 0;      // 0: no limit
 };
 
-// Exit statuses of a run ended from outside the script.
-constexpr int kExitLimit = 124;           // --timeout or --max-statements
-constexpr int kExitSignalBase = 128;      // plus the signal's number
-constexpr int kExitUsage = 64;            // a wrong command line, or --until past the run's end
-
 class RunWatch : public StatementWatch {
  public:
   RunWatch(Machine& m, const WatchOptions& options);
@@ -35,10 +30,10 @@ class RunWatch : public StatementWatch {
   void Finish();
   // The exit status of a run that ended with `status`: a run asked to stop
   // before a statement it never reached says so, and is not a success.
-  int EndStatus(int status);
+  ExitStatus EndStatus(ExitStatus status);
 
  private:
-  [[noreturn]] void Stop(int status, const std::string& why, const std::string& whyJa);
+  [[noreturn]] void Stop(ExitStatus status, const std::string& why, const std::string& whyJa);
   void TraceStatement(const Statement& st);
   int ArgumentCount(const StatementCache& c);
   std::string Where();

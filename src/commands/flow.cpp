@@ -242,7 +242,7 @@ void CmdExit(Call& call) {
   Machine& m = call.machine;
   m.platform.MusicStop();
   m.platform.MusicClose();
-  throw ProgramEnd{0};
+  throw ProgramEnd{};
 }
 
 }  // namespace qlumen

@@ -149,7 +149,7 @@ void Interpreter::MainLoop(CommandSet& commands) {
   for (;;) {
 #ifdef QLUMEN_STATEMENT_BUDGET
     // Fuzzing builds: a run ends quietly after this many statements.
-    if (statementBudget > 0 && --statementBudget == 0) throw ProgramEnd{0};
+    if (statementBudget > 0 && --statementBudget == 0) throw ProgramEnd{};
 #endif
     const Statement& st = FetchStatement();
     StatementCache* c = st.cache.get();
@@ -157,7 +157,7 @@ void Interpreter::MainLoop(CommandSet& commands) {
     if (c->kind == StatementCache::EndMark) return;
     // What the error boxes show is read from these two when needed.
     running_ = &st;
-    if (--watchCountdown <= 0) watchCountdown = watch ? watch->OnStatement(st) : INT64_MAX;
+    if (--watchCountdown <= 0) watchCountdown = watch ? TellWatch(st) : INT64_MAX;
     switch (c->kind) {
       case StatementCache::Nothing:
       case StatementCache::EndMark: break;
@@ -252,11 +252,17 @@ void Interpreter::SkipElseBlock(BlockSkip* keep) {
   elseDepth = blockDepth;
 }
 
+int64_t Interpreter::TellWatch(const Statement& st) {
+  told_ = &st;
+  struct Done {
+    const Statement*& told;
+    ~Done() { told = nullptr; }
+  } done{told_};
+  return watch->OnStatement(st);
+}
+
 void Interpreter::ResetForNewScript() {
-  loopDepth_ = subroutineDepth_ = linkDepth_ = 0;
-  returnStack_.fill({});
-  loopStack_.fill({});
-  linkStack_.fill({});
+  flow_.Reset();
   blockDepth = elseDepth = 0;
   vars.ResetToSpecials();
 }

@@ -11,6 +11,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "core/flow_stacks.hpp"
 #include "core/game_files.hpp"
 #include "core/text.hpp"
 #include "core/value.hpp"
@@ -32,12 +33,6 @@ using CommandCode = void (*)(void* context, StatementCache& statement);
 
 constexpr int kMaxStatements = 10000;
 constexpr int kMaxLabels = 1000;
-constexpr int kReturnStackSize = 20;
-constexpr int kLoopStackSize = 10;
-constexpr int kLinkStackSize = 20;
-// XORed with the stored mask byte of a scrambled script.
-constexpr uint8_t kScrambleConstant = 0x5A;
-extern const char kScrambleHeader[7];  // "QLumen"
 
 // Where a block skip that started from one statement counter stopped, and how
 // many lines it passed. End 0: not yet found.
@@ -102,16 +97,29 @@ struct Label {
   int32_t line = 0;
 };
 
-struct ReturnEntry { int32_t statement = 0, line = 0; };
-struct LoopEntry {
-  int32_t statement = 0, line = 0;
-  Text name;
-  int32_t endValue = 0;
-  // The loop variable's assignment, analysed once by /repeat (null when the
-  // name needs the general path, such as a name holding "=").
-  std::shared_ptr<const CompiledAssign> assign;
+// The loaded script as its texts: each statement's text and whether it ends
+// its line, and the labels. Saved states of the same load share one.
+struct ScriptTexts {
+  std::vector<std::pair<Text, bool>> statements;
+  std::vector<Label> labels;
 };
-struct LinkEntry { int32_t statement = 0, line = 0; Text path; };
+
+// Everything the rest of a run depends on that the interpreter holds: the
+// loaded script, the counters, the variables, the flow stacks and the name
+// codes. What the statements' caches hold is not in it: they are made again
+// from the texts when needed.
+struct InterpreterState {
+  std::shared_ptr<const ScriptTexts> script;
+  int32_t statementCounter = 0;
+  int32_t lineNumber = 1;
+  Text scriptPath, scriptFolder;
+  bool scrambledMode = false, scriptLooksUtf8 = false, ended = false;
+  int blockDepth = 0, elseDepth = 0;
+  NameCodes names;
+  VariableStore::Saved vars;
+  FlowStacks flow;
+  Text currentStatement, currentCommand;  // for the error boxes
+};
 
 // Told of statements as the main loop starts them, when it asks to be: for
 // tracing, limits on a run and stop requests. OnStatement runs before the
@@ -198,30 +206,45 @@ class Interpreter {
   // and every store takes the general door, which tells the watch.
   void WatchStores(StatementWatch* w);
 
-  // --- the gosub, loop and link stacks ---
+  // --- the gosub, loop and link stacks (FlowStacks), at the present place ---
   // /gosub: keeps where to return (ScriptError when 20 are kept).
-  void PushReturn();
+  void PushReturn() { flow_.PushReturn(statementCounter, lineNumber); }
   // /ret: back to the place the last /gosub kept (ScriptError when none).
-  void PopReturn();
-  // /repeat: a loop from here (ScriptError when 10 are open).
-  void PushLoop(const Text& name, int32_t endValue, std::shared_ptr<const CompiledAssign> assign);
-  // The innermost loop (ScriptError when none is open).
-  const LoopEntry& InnermostLoop() const {
-    if (loopDepth_ == 0) NoLoop();
-    return loopStack_[loopDepth_ - 1];
+  void PopReturn() {
+    ReturnEntry place = flow_.PopReturn();
+    lineNumber = place.line;
+    statementCounter = place.statement;
   }
+  // /repeat: a loop from here (ScriptError when 10 are open).
+  void PushLoop(const Text& name, int32_t endValue, std::shared_ptr<const CompiledAssign> assign) {
+    flow_.PushLoop({statementCounter, lineNumber, name, endValue, std::move(assign)});
+  }
+  // The innermost loop (ScriptError when none is open).
+  const LoopEntry& InnermostLoop() const { return flow_.InnermostLoop(); }
   // The innermost loop ends.
-  void PopLoop();
-  int LoopDepth() const { return loopDepth_; }
+  void PopLoop() { flow_.PopLoop(); }
+  int LoopDepth() const { return flow_.LoopDepth(); }
   // The entries in use of each stack, oldest first (for a debugger's view).
-  std::span<const ReturnEntry> ReturnEntries() const { return {returnStack_.data(), size_t(subroutineDepth_)}; }
-  std::span<const LoopEntry> LoopEntries() const { return {loopStack_.data(), size_t(loopDepth_)}; }
-  std::span<const LinkEntry> LinkEntries() const { return {linkStack_.data(), size_t(linkDepth_)}; }
+  std::span<const ReturnEntry> ReturnEntries() const { return flow_.Returns(); }
+  std::span<const LoopEntry> LoopEntries() const { return flow_.Loops(); }
+  std::span<const LinkEntry> LinkEntries() const { return flow_.Links(); }
   // /link: keeps where to come back to (ScriptError when 20 are kept).
-  void PushLink();
+  void PushLink() { flow_.PushLink(statementCounter, lineNumber, scriptPath); }
   // /retlnk: the script that linked the running one loaded again and
   // continued after its /link (ScriptError when none).
   void ReturnFromLink();
+  const FlowStacks& Flow() const { return flow_; }
+
+  // --- the run's state saved and put back ---
+  // Between two statements, or from a StatementWatch's OnStatement, where
+  // the state saved is the one before that statement was fetched: running
+  // on from it runs that statement first.
+  InterpreterState Save() const;
+  // Puts a saved state back. Every slot a reference kept is given up (the
+  // store's generation moves on), and the statements keep their caches only
+  // when the script loaded is the saved one; the memory budget counts what
+  // the variables hold now. The watches stay as they are.
+  void Restore(const InterpreterState& state);
 
   // --- operations ---
   // Advances StatementCounter and returns that entry (failure BadSubscript past the last entry).
@@ -310,13 +333,13 @@ class Interpreter {
   const Value* ReadKept(const CompiledAssign& a) const;
 
  private:
-  std::array<ReturnEntry, kReturnStackSize> returnStack_{};
-  int subroutineDepth_ = 0;
-  std::array<LoopEntry, kLoopStackSize> loopStack_{};
-  int loopDepth_ = 0;
-  std::array<LinkEntry, kLinkStackSize> linkStack_{};
-  int linkDepth_ = 0;
-  [[noreturn, gnu::noinline]] static void NoLoop();
+  FlowStacks flow_;
+  // The statement the watch is being told of (null at any other time).
+  const Statement* told_ = nullptr;
+  [[gnu::noinline]] int64_t TellWatch(const Statement& st);
+  // The texts of the script loaded, as the last Save made them.
+  mutable std::shared_ptr<const ScriptTexts> savedScript_;
+  bool LoadedIs(const ScriptTexts& texts) const;
 
   const Statement* running_ = nullptr;        // the statement MainLoop started last
   const StatementCache* command_ = nullptr;   // the last command or assignment among them

@@ -16,10 +16,11 @@ namespace qlumen::dap {
 // the platform the machine uses.
 using Attach = std::function<void(Machine&, Platform&)>;
 // Runs a command line as qlumen does, with `attach` (when given).
-using CommandLine = int (*)(int argc, char** argv, const Attach& attach);
+using RunLine = std::function<int(int argc, char** argv, const Attach& attach)>;
 
-// The whole program under --dap (argv[1]); returns its exit status: that
-// of the run, or 64 for a wrong command line.
-int RunDebugAdapter(int argc, char** argv, CommandLine run);
+// The whole program under --dap: serves the editor on standard input and
+// output, running the game it launches through `run`; returns the run's
+// exit status.
+int RunDebugAdapter(RunLine run);
 
 }  // namespace qlumen::dap

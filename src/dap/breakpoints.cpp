@@ -10,6 +10,7 @@
 #include "core/failure.hpp"
 #include "core/game_files.hpp"
 #include "core/loader.hpp"
+#include "core/scramble.hpp"
 #include "dap/session.hpp"
 
 namespace qlumen::dap {
@@ -104,13 +105,12 @@ std::vector<int32_t> Session::ReadLines(const std::string& path, bool scrambled)
   int err = ReadWhole(fd, kMaxScriptBytes, bytes);
   ::close(fd);
   if (err != 0) return lines;
-  const auto* data = reinterpret_cast<const uint8_t*>(bytes.data());
-  StatementReader r(data, bytes.size());
   if (scrambled) {
-    if (bytes.size() < 6 || bytes.compare(0, 6, kScrambleHeader) != 0) return lines;
-    uint8_t mask = bytes.size() > 6 ? uint8_t(uint8_t(bytes[6]) ^ kScrambleConstant) : kScrambleConstant;
-    r = StatementReader(data, bytes.size(), 8, mask);
+    std::optional<std::string> plain = Unscramble(bytes);
+    if (!plain) return lines;
+    bytes = std::move(*plain);
   }
+  StatementReader r(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
   Text t;
   int32_t line = 1;
   lines.push_back(0);  // entry 0 unused, as the statement counter counts from 1

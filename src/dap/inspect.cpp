@@ -3,7 +3,6 @@
 // as expressions of the language, and variables changed.
 #include <unistd.h>
 
-#include <climits>
 #include <filesystem>
 #include <new>
 
@@ -160,24 +159,14 @@ void Session::Variables(const json& request) {
                       {"evaluateName", name}});
     }
   } else if (ref == kDataFile) {
-    const Machine& m = *m_;
-    const char* mode = m.dataFileState == Machine::DataFile::Reading   ? "読み込み / reading"
-                       : m.dataFileState == Machine::DataFile::Writing ? "書き込み / writing"
-                                                                       : "閉じている / closed";
-    fact("モード / mode", mode);
-    if (m.dataFileState != Machine::DataFile::Closed && m.dataFile) {
-      std::string name;
-      if (m.dataFileState == Machine::DataFile::Writing) {
-        name = m.dataPending.targetPath();
-      } else {
-        // The file read is the one its descriptor names now.
-        char real[PATH_MAX];
-        std::string link = "/proc/self/fd/" + std::to_string(fileno(m.dataFile));
-        ssize_t n = ::readlink(link.c_str(), real, sizeof real - 1);
-        if (n > 0) name.assign(real, size_t(n));
-      }
-      fact("名前 / name", Printable(name));
-      fact("位置 / position", std::to_string(std::ftell(m.dataFile)));
+    const DataFile& file = m_->dataFile;
+    const DataFile::State state = file.state();
+    fact("モード / mode", state == DataFile::State::Reading   ? "読み込み / reading"
+                          : state == DataFile::State::Writing ? "書き込み / writing"
+                                                              : "閉じている / closed");
+    if (state != DataFile::State::Closed) {
+      fact("名前 / name", Printable(ToUtf8(file.path(), &in.names)));
+      fact("位置 / position", std::to_string(file.Position()));
     }
   } else if (ref == kLoops) {
     std::span<const LoopEntry> loops = in.LoopEntries();

@@ -24,8 +24,6 @@ namespace {
 
 Session* gSession = nullptr;
 
-// Exit status of a run the debugger ended, as after SIGTERM.
-constexpr int kEndedFromOutside = 128 + SIGTERM;
 // How often the window is repainted while the run is held, in milliseconds.
 constexpr int kRepaintEveryMs = 25;
 
@@ -46,19 +44,14 @@ std::string RealPathOf(const Text& name, const NameCodes& names) {
 
 }  // namespace
 
-int RunDebugAdapter(int argc, char** argv, CommandLine run) {
-  for (int i = 2; i < argc; ++i) {
-    std::fprintf(stderr, "qlumen: --dap のあとにオプションは使えません（%s） / --dap takes no further options (%s)\n",
-                 Printable(argv[i]).c_str(), Printable(argv[i]).c_str());
-    return 64;
-  }
+int RunDebugAdapter(RunLine run) {
   // The protocol keeps the descriptors it came on; the game reads nothing
   // from the editor, and what it writes becomes output events.
   int in = ::fcntl(0, F_DUPFD_CLOEXEC, 3);
   int out = ::fcntl(1, F_DUPFD_CLOEXEC, 3);
   if (in < 0 || out < 0) {
     std::fprintf(stderr, "qlumen --dap: %s\n", std::strerror(errno));
-    return 71;
+    return int(ExitStatus::Error);
   }
   int none = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
   if (none >= 0) {
@@ -80,7 +73,7 @@ int RunDebugAdapter(int argc, char** argv, CommandLine run) {
   return status;
 }
 
-Session::Session(Channel& channel, CommandLine run) : channel_(channel), run_(run) {}
+Session::Session(Channel& channel, RunLine run) : channel_(channel), run_(std::move(run)) {}
 
 int Session::Serve() {
   while (!(launched_ && configured_) && !disconnected_) {
@@ -283,7 +276,7 @@ void Session::Finished(int status) {
 void Session::AtExit() {
   if (!running_) return;
   gSession = nullptr;
-  Finished(lastStatus_ = 64);
+  Finished(lastStatus_ = int(ExitStatus::Usage));
 }
 
 void Session::EndRequest(const json& request) {
@@ -312,7 +305,7 @@ void Session::EndRun() {
     m_->OnClose();  // stops the music and ends the run as closing the window does
   }
   // A script already at its end (its window waiting to be closed) ended well.
-  throw ProgramEnd{m_->in.ended ? 0 : kEndedFromOutside};
+  throw ProgramEnd{m_->in.ended ? ExitStatus::Ok : ExitStatus::Terminated};
 }
 
 // ------------------------------------------------------------------ holding

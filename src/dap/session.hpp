@@ -47,7 +47,7 @@ struct ScriptPlaces {
 
 class Session final : public StatementWatch {
  public:
-  Session(Channel& channel, CommandLine run);
+  Session(Channel& channel, RunLine run);
   // Serves the editor until it disconnects; returns the exit status.
   int Serve();
 
@@ -125,7 +125,7 @@ class Session final : public StatementWatch {
   std::string ScriptName(const std::string& path) const;
 
   Channel& channel_;
-  CommandLine run_;
+  RunLine run_;
 
   // The editor's settings and the launch.
   bool linesStartAt1_ = true;

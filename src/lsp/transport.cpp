@@ -13,7 +13,7 @@ constexpr int kParseError = -32700;
 
 }  // namespace
 
-int Serve(std::istream& in, std::ostream& log, Server& server, const Server::Send& send) {
+ExitStatus Serve(std::istream& in, std::ostream& log, Server& server, const Server::Send& send) {
   MessageReader reader(in);
   while (!server.Done()) {
     Incoming m = reader.Next();
@@ -36,7 +36,7 @@ int Serve(std::istream& in, std::ostream& log, Server& server, const Server::Sen
     }
     server.Handle(message);
   }
-  return server.Done() ? server.ExitCode() : 1;
+  return server.Done() ? server.ExitCode() : ExitStatus::Error;
 }
 
 }  // namespace qlumen::lsp

@@ -1,12 +1,14 @@
 #!/bin/bash
 # The user's documentation cannot drift from the programs:
-#  - the man pages, made from --help, format without a single warning, the
-#    Japanese ones with the Japanese macros that man loads for them;
+#  - the man pages, made from the options table, format without a single
+#    warning, the Japanese ones with the Japanese macros that man loads for
+#    them;
 #  - every option of an OPTIONS section is a tag line of its own (an option
 #    and its arguments, with the text below it), and SEE ALSO names the other
 #    two programs;
 #  - the options table of docs/usage.md (between its options:begin and
-#    options:end lines) lists exactly the options of --help.
+#    options:end lines) lists exactly the options of --help (the test
+#    install/options_table checks that its tables are the options table's).
 # Usage: bash test_docs.sh SOURCE_DIR BUILD_DIR
 set -euo pipefail
 src=$1 build=$2
@@ -22,7 +24,7 @@ for lang in en ja; do
   if [ $lang = ja ]; then dir="$build/man/ja" macros=-mja; fi
   for page in $programs; do
     file="$dir/$page.1"
-    [ -s "$file" ] || fail "$file was not made (is help2man installed?)"
+    [ -s "$file" ] || fail "$file was not made"
     warnings=$(LC_ALL=C.UTF-8 MANWIDTH=80 MANROFFOPT=$macros man --warnings -l "$file" 2>&1 >/dev/null)
     [ -z "$warnings" ] || fail "man --warnings $file: $warnings"
     # The line after each .TP of the options: --name, =ARG or ARG, nothing more.

@@ -78,10 +78,10 @@ for lang in en:C.UTF-8 ja:ja_JP.UTF-8; do
 done
 
 # A game in a folder of its own, run from yet another folder: text (the font
-# rules) and a JPEG (the picture module).
+# rules) and an enhanced metafile (the picture module).
 mkdir "$tmp/game" "$tmp/cwd"
-cp "$fixtures/pictures/flat.jpg" "$tmp/game/"
-printf '/print 0,0,0,"hello"\r\n/pload 1,"%s/game/flat.jpg",0,0\r\n$done=1\r\n' "$tmp" > "$tmp/game/game.qsf"
+cp "$fixtures/pictures/rect.emf" "$tmp/game/"
+printf '/print 0,0,0,"hello"\r\n/pload 1,"%s/game/rect.emf",0,0\r\n$done=1\r\n' "$tmp" > "$tmp/game/game.qsf"
 cd "$tmp/cwd"
 LD_DEBUG=files "$qlumen" --headless --dump-vars "$tmp/vars.txt" ../game/game.qsf 2>"$tmp/err.txt" \
   || { tail -20 "$tmp/err.txt"; fail "staged run"; }

@@ -22,7 +22,7 @@ import json, os, re, sys
 PAGES = ["README.md", "docs/usage.md", "docs/browser.md", "docs/hacking.md", "docs/guide.ja.md",
          "docs/guide.en.md", "docs/reference.ja.md", "docs/reference.en.md", "bench/README.md",
          "editors/README.md", "examples/README.md", "editors/vscode/README.md",
-         "man/ja/qlumen.h2m.in", "man/ja/qlumen-scramble.h2m", "man/ja/qlumen-lsp.h2m.in"]
+         "man/ja/qlumen.man.in", "man/ja/qlumen-scramble.man.in", "man/ja/qlumen-lsp.man.in"]
 SOURCES = ["src", "tools"]
 # The error box's own lines, which the language fixes.
 BOX_TEXTS = ["スクリプトファイルを調べて下さい。強制終了します。"]

@@ -336,6 +336,8 @@ def pictures():
             ("JPEG of 20,000 empty scans", "bomb.jpg", picture_bombs.jpeg_empty_scans(20000)),
             ("WMF of 120,000 SaveDC records", "saves.wmf", picture_bombs.wmf_savedc(120000, padding=0)),
             ("WMF of long settings saved 1,000 times", "long.wmf", picture_bombs.wmf_savedc(1000, padding=100000)),
+            ("bitmap of 16,385 x 16,385 in 70 bytes", "huge.bmp", picture_bombs.bmp_rle8(16385, 16385)),
+            ("bitmap of 16,384 x -16,384 in 70 bytes", "tall.bmp", picture_bombs.bmp_rle8(16384, -16384)),
         ]
         for what, name, data in bombs:
             h.put(os.path.join(h.game, name), data)
@@ -410,6 +412,12 @@ def memory():
             ("9000 big texts, --memory-limit 64M", main, ["--memory-limit", "64M"], 64),
             ("seven big pages, --memory-limit 48", h.script("pages.qsf", pages), ["--memory-limit", "48"], 48),
         ]
+        if SANITIZED:
+            # The default limit takes the same path as 64M, after filling a
+            # whole GiB that AddressSanitizer poisons and checks byte by byte
+            # (minutes on a loaded machine): the smaller limits stand for it.
+            print("note: built with AddressSanitizer: the default limit's case is left to the plain build")
+            cases = cases[1:]
         for what, script, options, limit in cases:
             start = time.monotonic()
             status, err, peak = run_measured(h, options + ["--dump-vars", dump, script])

@@ -5,7 +5,7 @@ the same place keeps the player's save and never replaces it by the shipped
 copy, while a shipped file the game only read takes the new export's bytes.
 
 Usage: run_web_saves.py BUILD_WEB SOURCE_DIR
-Exits 77 (skipped) when the browser build, chromium or the npm packages are
+Exits 77 (skipped) when the browser build, the browser or the npm packages are
 missing (as run_web_tests.py).
 """
 import json

@@ -1,12 +1,12 @@
 #!/usr/bin/env python3
 """The browser build in a real browser: exports tests/web/game twice (two
-start scripts, one saved-games name), plays them in headless chromium through
-drive.js, and checks what the page showed against the native headless run of
+start scripts, one saved-games name), plays them in headless chromium (or
+Firefox ESR with QLUMEN_BROWSER=firefox) through drive.js, and checks what the page showed against the native headless run of
 the same scripts: the canvas pixel for pixel, the texts of the last box, and
 how often the music timer started the piece again.
 
 Usage: run_web_tests.py QLUMEN BUILD_WEB SOURCE_DIR
-Exits 77 (skipped) when the browser build, chromium or the npm packages
+Exits 77 (skipped) when the browser build, the browser or the npm packages
 (the tests' and the music synthesiser's) are missing.
 """
 import json
@@ -23,7 +23,12 @@ os.environ['LC_ALL'] = 'C.UTF-8'
 SKIP = 77
 PICTURE_FIXTURES = ('icon.ico', 'icon_png.ico', 'icon_alpha.ico', 'icon_mask32.ico', 'cursor.cur', 'rgba32.bmp',
                     'rgba32_v5.bmp', 'rgb16.bmp', 'rle8.bmp', 'four.bmp', 'mono.bmp', 'rgb24_topdown.bmp',
-                    'flat.jpg', 'rect.emf')
+                    'flat.jpg', 'cmyk.jpg', 'rect.emf')
+# The bitmap reader's own fixtures (tests/fixtures/pictures/bmp) that draw.qsf
+# shows: the odd ones, read by the same code in the browser as natively.
+BITMAP_FIXTURES = ('rgb555.bmp', 'bitfields565.bmp', 'bitfields444.bmp', 'bitfields101010.bmp', 'v4_565.bmp',
+                   'v5_bgr.bmp', 'alphabitfields.bmp', 'past_table4.bmp', 'past_table8.bmp', 'rle8.bmp', 'rle4.bmp',
+                   'core8.bmp', 'os2_64.bmp', 'os2_16.bmp', 'index2.bmp')
 METAFILE_FIXTURES = ('inkscape.emf', 'libreoffice.emf')
 # metafiles.qsf: the browser's SVG renderer smooths slanted edges, curves and
 # text otherwise than librsvg. In each picture (its place on the canvas) at
@@ -63,15 +68,27 @@ def skip(why):
     sys.exit(SKIP)
 
 
+# QLUMEN_BROWSER: its default path, the variable that may give another, and
+# the Debian package.
+BROWSERS = {'chromium': ('/usr/bin/chromium', 'CHROMIUM', 'chromium'),
+            'firefox': ('/usr/bin/firefox-esr', 'FIREFOX', 'firefox-esr')}
+
+
+def browser_name():
+    """The browser QLUMEN_BROWSER names (chromium when unset); any other
+    name stops the test."""
+    name = os.environ.get('QLUMEN_BROWSER') or 'chromium'
+    if name not in BROWSERS:
+        sys.exit('QLUMEN_BROWSER=%s: the browser tests drive chromium or firefox' % name)
+    return name
+
+
 def require_browser(build_web, source):
     """Skips the test unless the browser build, the browser (chromium, or
     Firefox ESR when QLUMEN_BROWSER=firefox) and the npm packages that
     exports and the page's driver need are there; returns the browser's
     path, which the drivers take from CHROMIUM or FIREFOX."""
-    if os.environ.get('QLUMEN_BROWSER') == 'firefox':
-        browser, variable, package = '/usr/bin/firefox-esr', 'FIREFOX', 'firefox-esr'
-    else:
-        browser, variable, package = '/usr/bin/chromium', 'CHROMIUM', 'chromium'
+    browser, variable, package = BROWSERS[browser_name()]
     chromium = os.environ.get(variable, browser)
     if not os.path.isfile(os.path.join(build_web, 'qlumen-web.wasm')):
         skip('no browser build in %s (make web)' % build_web)
@@ -87,7 +104,7 @@ def require_browser(build_web, source):
 
 def browser_env(path):
     """The drivers' environment: the browser require_browser found."""
-    return dict(os.environ, **{'FIREFOX' if os.environ.get('QLUMEN_BROWSER') == 'firefox' else 'CHROMIUM': path})
+    return dict(os.environ, **{BROWSERS[browser_name()][1]: path})
 
 
 def main():
@@ -105,6 +122,8 @@ def main():
     fixtures = os.path.join(source, 'tests', 'fixtures', 'pictures')
     for name in PICTURE_FIXTURES:
         shutil.copy(os.path.join(fixtures, name), game)
+    for name in BITMAP_FIXTURES:
+        shutil.copy(os.path.join(fixtures, 'bmp', name), game)
     for name in METAFILE_FIXTURES:
         shutil.copy(os.path.join(fixtures, 'metafiles', name), game)
     site, out = os.path.join(work, 'site'), os.path.join(work, 'out')

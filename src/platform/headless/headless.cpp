@@ -22,12 +22,12 @@ void WriteText(const std::string& text) { std::fprintf(stderr, "%s\n", Printable
 void WriteLine(const std::string& text) { std::fprintf(stderr, "%s\n", Printable(text).c_str()); }
 
 // Reads an input file whole; one that cannot be opened stops the program
-// before the run (exit 66, as a missing script).
+// before the run (as a missing script does).
 std::vector<std::string> ReadLines(const std::string& path) {
   std::ifstream f(path, std::ios::binary);
   if (!f) {
     const std::string why = std::strerror(errno);
-    throw HeadlessInputError{66, MessagesInJapanese() ? "qlumen: " + path + " を読めません（" + why + "）"
+    throw HeadlessInputError{ExitStatus::NoInput, MessagesInJapanese() ? "qlumen: " + path + " を読めません（" + why + "）"
                                                       : "qlumen: " + path + ": " + why};
   }
   std::vector<std::string> lines;
@@ -42,7 +42,7 @@ std::vector<std::string> ReadLines(const std::string& path) {
 [[noreturn]] void BadLine(const std::string& path, size_t index, const std::string& line, const char* expected,
                           const char* expectedJa) {
   const std::string at = Printable(path) + ":" + std::to_string(index + 1) + ": ";
-  throw HeadlessInputError{64, MessagesInJapanese()
+  throw HeadlessInputError{ExitStatus::Usage, MessagesInJapanese()
                                    ? at + "「" + Printable(line) + "」を読めません。次の形で書いてください: " + expectedJa
                                    : at + "cannot read \"" + Printable(line) + "\": expected " + expected};
 }
@@ -118,7 +118,7 @@ HeadlessPlatform::HeadlessPlatform(const HeadlessOptions& o) : musicLength_(o.mu
     soundLog_ = std::fopen(o.soundLogPath.c_str(), "w");
     if (!soundLog_) {
       const std::string why = std::strerror(errno);
-      throw HeadlessInputError{73, MessagesInJapanese() ? "qlumen: " + o.soundLogPath + " に書けません（" + why + "）"
+      throw HeadlessInputError{ExitStatus::CannotWrite, MessagesInJapanese() ? "qlumen: " + o.soundLogPath + " に書けません（" + why + "）"
                                                         : "qlumen: " + o.soundLogPath + ": " + why};
     }
   }
@@ -148,11 +148,7 @@ void HeadlessPlatform::ProcessEvents() {
         break;
     }
   }
-  if (timerEnabled_ && int32_t(now_ - nextTimer_) >= 0) {
-    nextTimer_ += 1000;
-    if (int32_t(now_ - nextTimer_) >= 0) nextTimer_ = now_ + 1000;
-    if (sink_) sink_->OnMusicTimer();
-  }
+  if (sink_) sink_->OnClock(now_);
 }
 
 // The clock jumps to the next due input event or timer tick, so a long
@@ -160,7 +156,7 @@ void HeadlessPlatform::ProcessEvents() {
 void HeadlessPlatform::WaitStep(uint32_t atMostMs) {
   uint32_t step = std::max<uint32_t>(atMostMs, 1);
   if (!events_.empty()) step = std::min<uint32_t>(step, uint32_t(std::max<int32_t>(int32_t(events_.front().time - now_), 1)));
-  if (timerEnabled_) step = std::min<uint32_t>(step, uint32_t(std::max<int32_t>(int32_t(nextTimer_ - now_), 1)));
+  if (auto timer = sink_ ? sink_->MsUntilTimer(now_) : std::nullopt) step = std::min(step, std::max<uint32_t>(*timer, 1));
   now_ += step;
 }
 
@@ -209,7 +205,8 @@ std::string HeadlessPlatform::NextAnswer(const char* const* kinds, const char* b
                  Printable(answersPath_).c_str(), answer.number, Printable(answer.line).c_str(), box,
                  Printable(title).c_str(), takes.c_str());
   answers_.clear();
-  throw ProgramEnd{kExitAnswerMismatch};
+  // The answers went another way than the run, as a replay can.
+  throw ProgramEnd{ExitStatus::Diverged};
 }
 
 int HeadlessPlatform::MessageBox(const std::string& text, const std::string& title, Buttons buttons, Icon) {
@@ -309,9 +306,48 @@ MusicStatus HeadlessPlatform::MusicState() {
   return MusicStatus::Stopped;
 }
 
-void HeadlessPlatform::SetMusicTimer(bool enabled) {
-  if (enabled && !timerEnabled_) nextTimer_ = now_ + 1000;
-  timerEnabled_ = enabled;
+struct HeadlessPlatform::SavedState : PlatformState {
+  uint32_t now;
+  long presents;
+  int width, height;
+  std::string caption;
+  std::deque<Event> events;
+  std::deque<Answer> answers;
+  KeyState keys;
+  bool musicOpen, musicPlaying;
+  uint32_t musicStart;
+};
+
+std::shared_ptr<const PlatformState> HeadlessPlatform::SaveState() const {
+  auto s = std::make_shared<SavedState>();
+  s->now = now_;
+  s->presents = presents_;
+  s->width = width_;
+  s->height = height_;
+  s->caption = caption_;
+  s->events = events_;
+  s->answers = answers_;
+  s->keys = keys_;
+  s->musicOpen = musicOpen_;
+  s->musicPlaying = musicPlaying_;
+  s->musicStart = musicStart_;
+  return s;
+}
+
+void HeadlessPlatform::RestoreState(const PlatformState* state) {
+  const auto* s = dynamic_cast<const SavedState*>(state);
+  if (!s) return;
+  now_ = s->now;
+  presents_ = s->presents;
+  width_ = s->width;
+  height_ = s->height;
+  caption_ = s->caption;
+  events_ = s->events;
+  answers_ = s->answers;
+  keys_ = s->keys;
+  musicOpen_ = s->musicOpen;
+  musicPlaying_ = s->musicPlaying;
+  musicStart_ = s->musicStart;
 }
 
 // A file that is missing or not a wave file plays nothing; the log says which.
