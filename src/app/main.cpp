@@ -63,7 +63,7 @@ ExitStatus RunScript(RunRequest& request, const std::string& programFolder, cons
       return machine->EndWithBox("\"" + ToUtf8(scriptPath, &machine->in.names) + "\"というファイルは存在しません。",
                                  "エラー", Icon::Warning, ExitStatus::NoInput);
     }
-    status = machine->Run(scriptPath);
+    status = attach ? dap::RunMachine(*machine, scriptPath) : machine->Run(scriptPath);
     watching.Finish();
     status = watching.EndStatus(status);
   }

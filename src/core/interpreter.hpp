@@ -139,7 +139,8 @@ class StatementWatch {
   }
   // The run is about to end with an error box showing `boxText`, with the
   // interpreter's state as the failure left it. False: the run ends without
-  // the box (a debugger that was told to end it). Must not throw.
+  // the box (a debugger that was told to end it). Throws nothing of the
+  // run's own (a debugger taking the run back throws its own exception).
   virtual bool OnFailure(const std::string& boxText) {
     (void)boxText;
     return true;

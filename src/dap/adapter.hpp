@@ -4,10 +4,15 @@
 // between statements to show where it is and what it holds.
 #pragma once
 #include <functional>
+#include <memory>
+
+#include "core/exit_status.h"
+#include "core/text.hpp"
 
 namespace qlumen {
 class Machine;
 class Platform;
+struct RunSnapshot;
 }  // namespace qlumen
 
 namespace qlumen::dap {
@@ -22,5 +27,14 @@ using RunLine = std::function<int(int argc, char** argv, const Attach& attach)>;
 // output, running the game it launches through `run`; returns the run's
 // exit status.
 int RunDebugAdapter(RunLine run);
+
+// Thrown by the debugger from between two statements (or from an error it
+// holds the run at) to take the run back to an earlier moment.
+struct TravelBack {
+  std::shared_ptr<const RunSnapshot> snapshot;
+};
+// Runs the script as Machine::Run does, under a debugger that may take the
+// run back: each time, the moment is put back and the run goes on from it.
+ExitStatus RunMachine(Machine& m, const Text& scriptPath);
 
 }  // namespace qlumen::dap

@@ -211,7 +211,7 @@ void Session::PlaceBreakpoints() {
   }
 }
 
-bool Session::Decide(Breakpoint& b) {
+bool Session::Decide(Breakpoint& b, bool quiet) {
   if (b.test) {
     std::string problem;
     try {
@@ -223,7 +223,8 @@ bool Session::Decide(Breakpoint& b) {
     }
     if (!problem.empty()) {
       // A condition that cannot be tested stops the run, saying why.
-      channel_.Event("output", {{"category", "console"},
+      if (!quiet)
+        channel_.Event("output", {{"category", "console"},
                                 {"output", Both("条件を調べられません: " + problem,
                                                 "cannot test the condition " + b.condition) + "\n"}});
       return true;
@@ -243,7 +244,7 @@ bool Session::Decide(Breakpoint& b) {
   }
   if (!stop) return false;
   if (!b.logMessage.empty()) {
-    channel_.Event("output", {{"category", "console"}, {"output", Interpolate(b.logMessage) + "\n"}});
+    if (!quiet) channel_.Event("output", {{"category", "console"}, {"output", Interpolate(b.logMessage) + "\n"}});
     return false;
   }
   return true;

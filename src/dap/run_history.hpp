@@ -1,38 +1,72 @@
-// What going back in a run rests on: the run's inputs, recorded as
-// --record writes them, and states of the run saved now and then, so that
-// any earlier statement is reached by putting back the nearest saved state
-// and running on to it with the recorded inputs.
+// What going back in a run rests on: states of the run saved every so many
+// statements, within a memory bound, so that any earlier statement is
+// reached by putting back the nearest saved state and running on to it (a
+// headless run is the same run again from any saved state: its clock and
+// its inputs are part of the state).
 #pragma once
 #include <cstdint>
-#include <string>
+#include <memory>
+#include <vector>
+
+#include "commands/machine.hpp"
 
 namespace qlumen::dap {
 
-class RunHistory {
- public:
-  virtual ~RunHistory() = default;
-  // Before statement `count` (counted from 1, as --trace counts) runs:
-  // may save the run's state there. Returns the statement before which it
-  // wants to be asked next.
-  virtual int64_t Take(int64_t count) = 0;
-  // The statement whose saved state is the latest at or before `count`;
-  // -1 when none is: the run cannot go back there.
-  virtual int64_t Nearest(int64_t count) const = 0;
-  // The recording of the run's inputs ("" when there is none).
-  virtual const std::string& Inputs() const = 0;
+// The default bound of the saved states.
+constexpr int64_t kHistoryBytes = int64_t(256) << 20;
+
+// A moment of the run: its state before statement `count` (counted from 1,
+// as --trace counts them), with what the debugger knew there.
+template <typename Extra>
+struct Moment {
+  int64_t count = 0;
+  std::shared_ptr<const RunSnapshot> snapshot;
+  Extra extra;
+  int64_t bytes = 0;
 };
 
-// A history that saves no state: the run's inputs are recorded, but it
-// cannot go back yet.
-class InputsOnly final : public RunHistory {
+template <typename Extra>
+class RunHistory {
  public:
-  explicit InputsOnly(std::string inputs) : inputs_(std::move(inputs)) {}
-  int64_t Take(int64_t) override { return INT64_MAX; }
-  int64_t Nearest(int64_t) const override { return -1; }
-  const std::string& Inputs() const override { return inputs_; }
+  explicit RunHistory(int64_t boundBytes = kHistoryBytes) : bound_(boundBytes) {}
+
+  // Whether a state is due before statement `count`: the first statement,
+  // and then every `interval` statements past the latest kept.
+  bool Due(int64_t count) const {
+    return moments_.empty() || count >= moments_.back().count + interval_;
+  }
+  // Keeps a state. When the states kept pass the bound, every second one
+  // between the first and the latest is let go and states come half as
+  // often: old moments thin out, recent ones stay close together.
+  void Take(Moment<Extra> moment) {
+    bytes_ += moment.bytes;
+    moments_.push_back(std::move(moment));
+    while (bytes_ > bound_ && moments_.size() > 2) {
+      std::vector<Moment<Extra>> kept;
+      for (size_t i = 0; i < moments_.size(); ++i) {
+        if (i == 0 || i + 1 == moments_.size() || i % 2 == 0) kept.push_back(std::move(moments_[i]));
+        else bytes_ -= moments_[i].bytes;
+      }
+      moments_ = std::move(kept);
+      interval_ *= 2;
+    }
+  }
+  // The index of the latest moment at or before statement `count`; -1 when none is.
+  long Nearest(int64_t count) const {
+    long found = -1;
+    for (size_t i = 0; i < moments_.size() && moments_[i].count <= count; ++i) found = long(i);
+    return found;
+  }
+  const Moment<Extra>& operator[](size_t i) const { return moments_[i]; }
+  size_t size() const { return moments_.size(); }
+  int64_t Bytes() const { return bytes_; }
+  int64_t Interval() const { return interval_; }
 
  private:
-  std::string inputs_;
+  std::vector<Moment<Extra>> moments_;
+  int64_t bytes_ = 0;
+  int64_t bound_;
+  int64_t interval_ = 50000;
 };
 
 }  // namespace qlumen::dap

@@ -73,6 +73,26 @@ int RunDebugAdapter(RunLine run) {
   return status;
 }
 
+ExitStatus RunMachine(Machine& m, const Text& scriptPath) {
+  std::shared_ptr<const RunSnapshot> back;
+  for (;;) {
+    try {
+      if (!back) return m.Run(scriptPath);
+      try {
+        m.Restore(*back);
+      } catch (const RunTimeFailureEx& f) {
+        std::fprintf(stderr, "qlumen: %s\n", Both("前の時点に戻れません: " + f.description,
+                                                  "cannot go back: " + f.description).c_str());
+        return ExitStatus::RunTimeFailure;
+      }
+      back.reset();
+      return m.Resume();
+    } catch (const TravelBack& t) {
+      back = t.snapshot;
+    }
+  }
+}
+
 Session::Session(Channel& channel, RunLine run) : channel_(channel), run_(std::move(run)) {}
 
 int Session::Serve() {
@@ -115,6 +135,8 @@ void Session::Handle(const json& request) {
     else if (command == "next") Resume(request, Step::Over);
     else if (command == "stepIn") Resume(request, Step::In);
     else if (command == "stepOut") Resume(request, Step::Out);
+    else if (command == "stepBack") StepBack(request);
+    else if (command == "reverseContinue") ReverseContinue(request);
     else if (command == "pause") {
       if (!running_ || !m_ || m_->in.ended) {
         channel_.Fail(request, Both("スクリプトは実行中ではありません", "the script is not running"));
@@ -190,23 +212,21 @@ void Session::StartRun() {
   std::vector<std::string> a = {"qlumen"};
   a.insert(a.end(), extra_.begin(), extra_.end());
   if (headless_ && !Has(a, "--headless")) a.push_back("--headless");
-  // The run's inputs are recorded as --record writes them, for going back
-  // in it; a recording or replay the editor asked for is that record.
-  std::string inputs;
-  for (size_t i = 0; i + 1 < a.size(); ++i)
-    if (a[i] == "--record" || a[i] == "--replay") inputs = a[i + 1];
-  if (inputs.empty()) {
+  // A run with a window has its inputs recorded as --record writes them,
+  // the ground for going back in it; a headless run's inputs are part of
+  // its state already, and a recording or replay the editor asked for is
+  // its own record.
+  if (!headless_ && !Has(a, "--record") && !Has(a, "--replay")) {
     const char* tmp = std::getenv("TMPDIR");
     std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/qlumen-inputs-XXXXXX";
     int fd = ::mkstemp(pattern.data());
     if (fd >= 0) {
       ::close(fd);
-      recording_ = inputs = pattern;
+      recording_ = pattern;
       a.push_back("--record");
       a.push_back(recording_);
     }
   }
-  history_ = std::make_unique<InputsOnly>(inputs);
   a.push_back(program_);
   std::vector<char*> argv;
   for (std::string& s : a) argv.push_back(s.data());
@@ -237,6 +257,9 @@ void Session::AttachTo(Machine& m, Platform& p) {
   }
   channel_.Respond(launchRequest_);
   launchAnswered_ = true;
+  // Going back needs every moment of the run to be one that can be put back.
+  canGoBack_ = p.SaveState() != nullptr;
+  if (canGoBack_) channel_.Event("capabilities", {{"capabilities", {{"supportsStepBack", true}}}});
   channel_.Event("process", {{"name", program_}, {"isLocalProcess", true}, {"startMethod", "launch"},
                              {"systemProcessId", int(::getpid())}});
 }
@@ -310,7 +333,7 @@ void Session::EndRun() {
 
 // ------------------------------------------------------------------ holding
 
-void Session::ScriptChanged() {
+void Session::ScriptChanged(bool keepPlace) {
   Interpreter& in = m_->in;
   places_.path = RealPathOf(in.scriptPath, in.names);
   places_.lines.assign(in.statements.size() + 1, 0);
@@ -324,7 +347,8 @@ void Session::ScriptChanged() {
   for (const Call& c : calls_) linked = linked || c.link;
   if (!linked) firstScript_ = places_.path;
   PlaceBreakpoints();
-  at_ = line_ = 0;
+  placesStale_ = false;
+  if (!keepPlace) at_ = line_ = 0;
 }
 
 void Session::FollowCalls(const Statement* caller, const std::string& file, int32_t line) {
@@ -363,10 +387,12 @@ void Session::FollowCalls(const Statement* caller, const std::string& file, int3
 int64_t Session::OnStatement(const Statement& st) {
   if (inner_ && --innerCountdown_ <= 0) innerCountdown_ = inner_->OnStatement(st);
   Interpreter& in = m_->in;
-  if (++count_ >= nextTake_) nextTake_ = history_->Take(count_);
+  ++count_;
+  if (canGoBack_ && history_.Due(count_)) TakeMoment();
   const int32_t at = in.statementCounter;
   if (Depth() != int(calls_.size())) FollowCalls(atStatement_, places_.path, line_);
-  if (at == 1 || in.LinkEntries().size() != linkDepth_ || places_.lines.empty()) ScriptChanged();
+  if (at == 1 || in.LinkEntries().size() != linkDepth_ || places_.lines.empty() || placesStale_)
+    ScriptChanged(placesStale_ && at != 1);
   const bool inScript = size_t(at) < places_.lines.size();
   const int32_t line = inScript ? places_.lines[size_t(at)] : in.ErrorLine();
   // The run comes to a line: from another line, or back to this one by a jump.
@@ -374,6 +400,10 @@ int64_t Session::OnStatement(const Statement& st) {
   at_ = at;
   line_ = line;
   atStatement_ = &st;
+  if (travel_ != Travel::None) {
+    Travelling(entered);
+    return 1;
+  }
   // The usual case, with nothing to decide: no message, no breakpoint here,
   // no pause or step asked for.
   if (channel_.Waiting() || (inScript && places_.stops[size_t(at)]) || pauseAsked_ || step_ != Step::None)
@@ -381,27 +411,32 @@ int64_t Session::OnStatement(const Statement& st) {
   return 1;
 }
 
-void Session::Consider(bool entered) {
-  Interpreter& in = m_->in;
-  const int32_t at = at_, line = line_;
-  if (channel_.Waiting()) TakeWaiting();
-  if (endAsked_) EndRun();
+std::vector<int> Session::BreakpointsHere(bool entered, bool quiet, bool& label) {
   std::vector<int> hits;
-  bool label = false;
-  const uint8_t stops = size_t(at) < places_.stops.size() ? places_.stops[size_t(at)] : 0;
+  label = false;
+  const Interpreter& in = m_->in;
+  const uint8_t stops = size_t(at_) < places_.stops.size() ? places_.stops[size_t(at_)] : 0;
   if ((stops & kLineStop) && entered && lineHere_) {
     for (Breakpoint& b : *lineHere_)
-      if (b.line == line && b.verified && Decide(b)) hits.push_back(b.id);
+      if (b.line == line_ && b.verified && Decide(b, quiet)) hits.push_back(b.id);
   }
   if (stops & kLabelStop) {
     for (Breakpoint& b : labelBreakpoints_) {
       auto it = in.labelIndex.find(b.label);
-      if (it != in.labelIndex.end() && in.labels[size_t(it->second)].statement + 1 == at && Decide(b)) {
+      if (it != in.labelIndex.end() && in.labels[size_t(it->second)].statement + 1 == at_ && Decide(b, quiet)) {
         hits.push_back(b.id);
         label = true;
       }
     }
   }
+  return hits;
+}
+
+void Session::Consider(bool entered) {
+  if (channel_.Waiting()) TakeWaiting();
+  if (endAsked_) EndRun();
+  bool label = false;
+  std::vector<int> hits = BreakpointsHere(entered, false, label);
   const char* reason = nullptr;
   if (!hits.empty()) reason = label ? "function breakpoint" : "breakpoint";
   else if (pauseAsked_) reason = pauseReason_.c_str();
@@ -414,8 +449,121 @@ void Session::Consider(bool entered) {
   }
   if (reason) {
     Hold(reason, "", hits);
-    if (endAsked_) EndRun();
+    AfterHold();
   }
+}
+
+void Session::AfterHold() {
+  if (endAsked_) EndRun();
+  if (backTo_ >= 0) GoBack();
+}
+
+// ------------------------------------------------------------ going back
+
+void Session::TakeMoment() {
+  Known known{calls_, firstScript_, at_, line_, {}};
+  for (const auto& [path, list] : lineBreakpoints_)
+    for (const Breakpoint& b : list) known.hitCounts.push_back(b.hitCount);
+  for (const Breakpoint& b : labelBreakpoints_) known.hitCounts.push_back(b.hitCount);
+  try {
+    auto snapshot = std::make_shared<const RunSnapshot>(m_->Snapshot());
+    int64_t pixels = int64_t(snapshot->picture1.width) * snapshot->picture1.height;
+    for (const Page& pg : snapshot->pages) pixels += int64_t(pg.image.width) * pg.image.height;
+    const int64_t bytes = pixels * 4 + m_->in.vars.Held() + int64_t(snapshot->dataFile.written.size()) + 4096;
+    history_.Take({count_, std::move(snapshot), std::move(known), bytes});
+  } catch (const RunTimeFailureEx&) {
+    // A data file that cannot be read back: no moment here; the next one is
+    // asked for at the next statement.
+  }
+}
+
+void Session::TravelTo(long index, int64_t target, const char* reason) {
+  travel_ = Travel::ToTarget;
+  target_ = target;
+  targetReason_ = reason;
+  backTo_ = index;
+}
+
+void Session::GoBack() {
+  const Moment<Known>& moment = history_[size_t(backTo_)];
+  backTo_ = -1;
+  count_ = moment.count - 1;
+  calls_ = moment.extra.calls;
+  firstScript_ = moment.extra.firstScript;
+  at_ = moment.extra.at;
+  line_ = moment.extra.line;
+  atStatement_ = nullptr;
+  placesStale_ = true;
+  failure_.clear();
+  size_t k = 0;
+  size_t count = labelBreakpoints_.size();
+  for (const auto& [path, list] : lineBreakpoints_) count += list.size();
+  if (count == moment.extra.hitCounts.size()) {
+    for (auto& [path, list] : lineBreakpoints_)
+      for (Breakpoint& b : list) b.hitCount = moment.extra.hitCounts[k++];
+    for (Breakpoint& b : labelBreakpoints_) b.hitCount = moment.extra.hitCounts[k++];
+  }
+  throw TravelBack{moment.snapshot};
+}
+
+void Session::Travelling(bool entered) {
+  bool label = false;
+  if (travel_ == Travel::ToTarget) {
+    BreakpointsHere(entered, true, label);
+    if (count_ < target_) return;
+    travel_ = Travel::None;
+    Hold(targetReason_);
+    AfterHold();
+    return;
+  }
+  if (count_ >= scanEnd_) {
+    // The segment is scanned: to the latest stop in it, else the segment
+    // before; with none before, to the start of the run.
+    if (scanHit_ > 0) TravelTo(history_.Nearest(scanHit_), scanHit_, "breakpoint");
+    else if (scanMoment_ > 0) {
+      scanEnd_ = history_[size_t(scanMoment_)].count;
+      scanHit_ = 0;
+      backTo_ = --scanMoment_;
+    } else {
+      TravelTo(0, history_[0].count, "entry");
+    }
+    GoBack();
+  }
+  if (!BreakpointsHere(entered, true, label).empty()) scanHit_ = count_;
+}
+
+void Session::StepBack(const json& request) {
+  if (!CanGoBackNow(request)) return;
+  // From an error, back to the failing statement; else to the one before.
+  int64_t target = failure_.empty() ? count_ - 1 : count_;
+  target = std::max<int64_t>(target, history_[0].count);
+  TravelTo(history_.Nearest(target), target, "step");
+  held_ = false;
+  channel_.Respond(request);
+}
+
+void Session::ReverseContinue(const json& request) {
+  if (!CanGoBackNow(request)) return;
+  scanEnd_ = failure_.empty() ? count_ : count_ + 1;
+  scanMoment_ = std::max<long>(0, history_.Nearest(scanEnd_ - 1));
+  scanHit_ = 0;
+  travel_ = Travel::Scan;
+  backTo_ = scanMoment_;
+  held_ = false;
+  channel_.Respond(request);
+}
+
+bool Session::CanGoBackNow(const json& request) {
+  if (!canGoBack_) {
+    channel_.Fail(request, Both("この実行では戻れません（戻れるのは画面なしの実行です）",
+                                "this run cannot go back (a headless run can)"));
+    return false;
+  }
+  if (!held_ || heldInWait_ || history_.size() == 0) {
+    channel_.Fail(request, Both("文と文の間で止まっているときだけ戻れます", "the run goes back only from between statements"));
+    return false;
+  }
+  return true;
 }
 
 void Session::OnWait() {
@@ -426,7 +574,9 @@ void Session::OnWait() {
   // A pause during a long wait holds the run inside its statement.
   if (pauseAsked_ && !m_->in.ended) {
     if (Depth() != int(calls_.size())) FollowCalls(atStatement_, places_.path, line_);
+    heldInWait_ = true;
     Hold(pauseReason_);
+    heldInWait_ = false;
     if (endAsked_) EndRun();
   }
 }
@@ -445,6 +595,7 @@ bool Session::OnFailure(const std::string& boxText) {
   for (char& c : shown)
     if (c == '\r') c = '\n';
   Hold("exception", shown);
+  if (backTo_ >= 0 && !endAsked_) GoBack();
   failure_.clear();
   // Ended from the editor (or the window closed): no box.
   bool box = !endAsked_;

@@ -86,11 +86,35 @@ class Session final : public StatementWatch {
   // What a statement that may stop the run decides (OnStatement has taken
   // it in): messages waiting, breakpoints, a pause or a step.
   void Consider(bool entered);
+  // The breakpoints that stop the run at the statement taken in (their hits
+  // counted; `quiet`: no log point writes); `label` when one is a label's.
+  std::vector<int> BreakpointsHere(bool entered, bool quiet, bool& label);
+  // After a hold: the run ends, or goes back, when that was asked.
+  void AfterHold();
   // Brings the view of the call chain up to date with the stacks; the
   // statement that changed them is `caller`.
   void FollowCalls(const Statement* caller, const std::string& file, int32_t line);
-  // The script changed (loaded, or another one after /link or /retlnk).
-  void ScriptChanged();
+  // The script changed (loaded, or another one after /link or /retlnk, or
+  // put back with an earlier moment, which keeps the place it was at).
+  void ScriptChanged(bool keepPlace = false);
+
+  // --- going back (session.cpp) ---
+  // What the debugger knew at a moment kept in the history.
+  struct Known;
+  void TakeMoment();
+  // The run goes back to moment `index` and on to statement `target`,
+  // where it is held for `reason` (the run is held before the request).
+  void TravelTo(long index, int64_t target, const char* reason);
+  void StepBack(const json& request);
+  void ReverseContinue(const json& request);
+  // A statement met on the way back (OnStatement has taken it in).
+  void Travelling(bool entered);
+  // Whether a breakpoint stops the run here, counting its hits, quietly.
+  bool WouldStop(bool entered);
+  // The moment the run is to go back to, thrown once the run is let go.
+  [[noreturn]] void GoBack();
+  // Fails the request when the run cannot go back from where it is held.
+  bool CanGoBackNow(const json& request);
 
   // --- breakpoints (breakpoints.cpp) ---
   void SetBreakpoints(const json& request);
@@ -104,7 +128,7 @@ class Session final : public StatementWatch {
   void PlaceBreakpoints();
   // Whether breakpoint `b`, reached, stops the run (a log point writes its
   // message instead); a condition that fails to evaluate stops it and says why.
-  bool Decide(Breakpoint& b);
+  bool Decide(Breakpoint& b, bool quiet = false);
   std::string Interpolate(const std::string& message);
   // The lines of a script file as the run counts them: the line of each
   // statement, by statement counter; empty when the file cannot be read.
@@ -140,7 +164,7 @@ class Session final : public StatementWatch {
   json endRequest_;  // a disconnect or terminate waiting for the run's end
   bool disconnected_ = false;
   std::string recording_;  // the run's inputs, a file of ours removed at the end
-  std::unique_ptr<RunHistory> history_;
+
 
   // The run, while attached.
   Machine* m_ = nullptr;
@@ -148,7 +172,7 @@ class Session final : public StatementWatch {
   StatementWatch* inner_ = nullptr;  // the command line's own watch, told as before
   int64_t innerCountdown_ = 1;
   int64_t count_ = 0;  // statements started, as --trace counts them
-  int64_t nextTake_ = 1;  // when the history is next asked
+
 
   // Where the run is: the statement started last, and the one before it.
   ScriptPlaces places_;
@@ -177,6 +201,25 @@ class Session final : public StatementWatch {
   int stepDepth_ = 0;
   bool stopOnErrors_ = true;
   std::string failure_;  // the box text of the error the run is held at
+  bool heldInWait_ = false;  // held inside a statement that waits
+
+  // Going back: the moments kept, and the way back being travelled.
+  struct Known {
+    std::vector<Call> calls;
+    std::string firstScript;
+    int32_t at = 0, line = 0;
+    std::vector<int64_t> hitCounts;  // by breakpoint, lines then labels
+  };
+  RunHistory<Known> history_;
+  bool canGoBack_ = false;
+  enum class Travel { None, ToTarget, Scan } travel_ = Travel::None;
+  int64_t target_ = 0;         // ToTarget: the statement to hold the run before
+  std::string targetReason_;
+  int64_t scanEnd_ = 0;        // Scan: the statement the segment ends before
+  long scanMoment_ = 0;        // Scan: the moment the segment starts at
+  int64_t scanHit_ = 0;        // Scan: the latest stop found in the segment
+  long backTo_ = -1;           // the moment to go back to once let go
+  bool placesStale_ = false;   // a moment put back: the script's places are made again
 
   // Breakpoints: by the real path of their script, and on labels.
   std::map<std::string, std::vector<Breakpoint>> lineBreakpoints_;

@@ -70,7 +70,7 @@ class Session {
 
   async start() {
     await this.dc.start();
-    this.events = new Events(this.dc, ['stopped', 'exited', 'terminated']);
+    this.events = new Events(this.dc, ['stopped', 'exited', 'terminated', 'capabilities']);
     this.dc.on('output', (e) => {
       if (e.body.category === 'stderr') this.stderr += e.body.output;
       else this.output += e.body.output;
@@ -410,6 +410,77 @@ test('setVariable changes what the run goes on with', async () => {
   assert.match(vars, /^\$n=1500$/m);
   assert.match(vars, /^\$名前="かきく"$/m);
   assert.match(vars, /^\$pos\[0\]="さ"$/m);
+});
+
+test('going back: stepBack three times, reverseContinue to earlier hits, on to the same end as a plain run', async () => {
+  const dir = copyGames();
+  const script = path.join(dir, 'session.qsf');
+  const plain = childProcess.spawnSync(QLUMEN, ['--headless', '--dump-vars', path.join(dir, 'plain.txt'), script]);
+  assert.equal(plain.status, 0, plain.stderr.toString());
+  fs.rmSync(path.join(dir, 'save.txt'));
+  const add = lineOf(script, '$total=$total+$n');
+  const gosub = lineOf(script, '/gosub *add');
+  const sum = lineOf(script, '$n=$n+$i');
+  const loop = lineOf(script, '/loop');
+  await withSession(async (s) => {
+    await s.launch({ program: script, headless: true, args: ['--dump-vars', path.join(dir, 'debugged.txt')] },
+                   { lines: { [script]: [{ line: add }] } });
+    assert.equal((await s.events.next('capabilities')).body.capabilities.supportsStepBack, true);
+    const at = async (reason) => {
+      const stop = await s.stopped(reason);
+      const v = await s.variables('Variables');
+      return [stop.where.join(' '), ...['$n', '$total', '$i'].map((n) => (v[n] ? v[n].value : '-'))].join(' ');
+    };
+    const inAdd = `*add@${add} session.qsf@${gosub}`;
+    assert.equal(await at('breakpoint'), `${inAdd} 1 0 1`);
+    await s.dc.continueRequest({ threadId: 1 });
+    assert.equal(await at('breakpoint'), `${inAdd} 3 1 2`);
+    await s.dc.continueRequest({ threadId: 1 });
+    assert.equal(await at('breakpoint'), `${inAdd} 6 4 3`);
+
+    // One statement back each time: the /gosub, the sum, the /loop before them.
+    for (const expected of [`session.qsf@${gosub} 6 4 3`, `session.qsf@${sum} 3 4 3`, `session.qsf@${loop} 3 4 2`]) {
+      await s.dc.stepBackRequest({ threadId: 1 });
+      assert.equal(await at('step'), expected);
+    }
+    // Back to the hits before, then to the start, where no breakpoint is before.
+    await s.dc.reverseContinueRequest({ threadId: 1 });
+    assert.equal(await at('breakpoint'), `${inAdd} 3 1 2`);
+    await s.dc.reverseContinueRequest({ threadId: 1 });
+    assert.equal(await at('breakpoint'), `${inAdd} 1 0 1`);
+    await s.dc.reverseContinueRequest({ threadId: 1 });
+    assert.equal(await at('entry'), 'session.qsf@1 - - -');
+    // Forward again: the same run.
+    await s.dc.continueRequest({ threadId: 1 });
+    assert.equal(await at('breakpoint'), `${inAdd} 1 0 1`);
+    await s.dc.setBreakpointsRequest({ source: { path: script }, breakpoints: [] });
+    await s.dc.continueRequest({ threadId: 1 });
+    assert.equal(await s.exitCode(), 0);
+    await s.end();
+  });
+  assert.equal(fs.readFileSync(path.join(dir, 'debugged.txt'), 'utf8'), fs.readFileSync(path.join(dir, 'plain.txt'), 'utf8'));
+  assert.equal(fs.readFileSync(path.join(dir, 'save.txt'), 'latin1'), '"\x82\xa0\x82\xa2\x82\xa4"\r\n');
+});
+
+test('going back from an error: the failing statement again, before it ran', async () => {
+  const dir = copyGames();
+  const script = path.join(dir, 'error.qsf');
+  await withSession(async (s) => {
+    await s.launch({ program: script, headless: true });
+    await s.stopped('exception');
+    await s.dc.stepBackRequest({ threadId: 1 });
+    let stop = await s.stopped('step');
+    assert.deepEqual(stop.where, [`*s@${lineOf(script, '/foo 1')}`, `error.qsf@${lineOf(script, '/gosub *s')}`]);
+    await s.dc.stepBackRequest({ threadId: 1 });
+    stop = await s.stopped('step');
+    assert.deepEqual(stop.where, [`*s@${lineOf(script, '$b=$a+1')}`, `error.qsf@${lineOf(script, '/gosub *s')}`]);
+    assert.equal((await s.variables('Variables'))['$b'], undefined);
+    await s.dc.continueRequest({ threadId: 1 });
+    await s.stopped('exception');
+    await s.dc.continueRequest({ threadId: 1 });
+    assert.equal(await s.exitCode(), 1);
+    await s.end();
+  });
 });
 
 test('a launch that cannot start says why', async () => {
