@@ -4,6 +4,7 @@
 // headless run is the same run again from any saved state: its clock and
 // its inputs are part of the state).
 #pragma once
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -30,15 +31,16 @@ class RunHistory {
  public:
   explicit RunHistory(int64_t boundBytes = kHistoryBytes) : bound_(boundBytes) {}
 
-  // Whether a state is due before statement `count`: the first statement,
-  // and then every `interval` statements past the latest kept.
-  bool Due(int64_t count) const {
-    return moments_.empty() || count >= moments_.back().count + interval_;
-  }
+  // The statement before which the next state is due: the first one, and
+  // then every so many statements past the latest kept.
+  int64_t NextDue() const { return moments_.empty() ? 1 : moments_.back().count + interval_; }
   // Keeps a state. When the states kept pass the bound, every second one
   // between the first and the latest is let go and states come half as
   // often: old moments thin out, recent ones stay close together.
   void Take(Moment<Extra> moment) {
+    // A larger state is kept less often: about a byte for every statement
+    // between two of them, and never closer than kLeastInterval.
+    interval_ = std::max(interval_, moment.bytes / 4);
     bytes_ += moment.bytes;
     moments_.push_back(std::move(moment));
     while (bytes_ > bound_ && moments_.size() > 2) {
@@ -66,7 +68,8 @@ class RunHistory {
   std::vector<Moment<Extra>> moments_;
   int64_t bytes_ = 0;
   int64_t bound_;
-  int64_t interval_ = 50000;
+  static constexpr int64_t kLeastInterval = 100000;
+  int64_t interval_ = kLeastInterval;
 };
 
 }  // namespace qlumen::dap

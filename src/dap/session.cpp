@@ -387,12 +387,19 @@ void Session::FollowCalls(const Statement* caller, const std::string& file, int3
 int64_t Session::OnStatement(const Statement& st) {
   if (inner_ && --innerCountdown_ <= 0) innerCountdown_ = inner_->OnStatement(st);
   Interpreter& in = m_->in;
-  ++count_;
-  if (canGoBack_ && history_.Due(count_)) TakeMoment();
   const int32_t at = in.statementCounter;
-  if (Depth() != int(calls_.size())) FollowCalls(atStatement_, places_.path, line_);
-  if (at == 1 || in.LinkEntries().size() != linkDepth_ || places_.lines.empty() || placesStale_)
-    ScriptChanged(placesStale_ && at != 1);
+  ++count_;
+  // Rarely true, tested at once: a moment to keep, the call chain or the
+  // script changed.
+  const bool reload = (at == 1) | placesStale_ | (in.LinkEntries().size() != linkDepth_);
+  if ((count_ >= nextMoment_) | (Depth() != int(calls_.size())) | reload) {
+    if (count_ >= nextMoment_) {
+      TakeMoment();
+      nextMoment_ = canGoBack_ ? history_.NextDue() : INT64_MAX;
+    }
+    if (Depth() != int(calls_.size())) FollowCalls(atStatement_, places_.path, line_);
+    if (reload) ScriptChanged(placesStale_ && at != 1);
+  }
   const bool inScript = size_t(at) < places_.lines.size();
   const int32_t line = inScript ? places_.lines[size_t(at)] : in.ErrorLine();
   // The run comes to a line: from another line, or back to this one by a jump.
@@ -461,6 +468,7 @@ void Session::AfterHold() {
 // ------------------------------------------------------------ going back
 
 void Session::TakeMoment() {
+  if (!canGoBack_) return;
   Known known{calls_, firstScript_, at_, line_, {}};
   for (const auto& [path, list] : lineBreakpoints_)
     for (const Breakpoint& b : list) known.hitCounts.push_back(b.hitCount);
@@ -488,6 +496,7 @@ void Session::GoBack() {
   const Moment<Known>& moment = history_[size_t(backTo_)];
   backTo_ = -1;
   count_ = moment.count - 1;
+  nextMoment_ = history_.NextDue();
   calls_ = moment.extra.calls;
   firstScript_ = moment.extra.firstScript;
   at_ = moment.extra.at;

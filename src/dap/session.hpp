@@ -212,6 +212,7 @@ class Session final : public StatementWatch {
   };
   RunHistory<Known> history_;
   bool canGoBack_ = false;
+  int64_t nextMoment_ = 1;  // the statement before which the next moment is kept
   enum class Travel { None, ToTarget, Scan } travel_ = Travel::None;
   int64_t target_ = 0;         // ToTarget: the statement to hold the run before
   std::string targetReason_;
