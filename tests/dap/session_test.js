@@ -492,10 +492,11 @@ test('a launch that cannot start says why', async () => {
     await withSession(async (s) => {
       const initialized = s.dc.waitForEvent('initialized');
       await s.dc.initializeRequest();
-      const launched = s.dc.launchRequest(args);
+      // The failure is expected at once: a missing script fails the launch before configurationDone.
+      const failed = assert.rejects(s.dc.launchRequest(args), reason);
       await initialized;
       await s.dc.configurationDoneRequest();
-      await assert.rejects(launched, reason);
+      await failed;
     });
   }
 });
