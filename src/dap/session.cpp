@@ -525,20 +525,23 @@ void Session::Travelling(bool entered) {
     AfterHold();
     return;
   }
-  if (count_ >= scanEnd_) {
-    // The segment is scanned: to the latest stop in it, else the segment
-    // before; with none before, to the start of the run.
-    if (scanHit_ > 0) TravelTo(history_.Nearest(scanHit_), scanHit_, "breakpoint");
-    else if (scanMoment_ > 0) {
-      scanEnd_ = history_[size_t(scanMoment_)].count;
-      scanHit_ = 0;
-      backTo_ = --scanMoment_;
-    } else {
-      TravelTo(0, history_[0].count, "entry");
-    }
-    GoBack();
-  }
+  if (count_ >= scanEnd_) EndScan();
   if (!BreakpointsHere(entered, true, label).empty()) scanHit_ = count_;
+}
+
+void Session::EndScan() {
+  // The segment is scanned: to the latest stop in it, else the segment
+  // before; with none before, to the start of the run.
+  if (scanHit_ > 0) {
+    TravelTo(history_.Nearest(scanHit_), scanHit_, "breakpoint");
+  } else if (scanMoment_ > 0) {
+    scanEnd_ = history_[size_t(scanMoment_)].count;
+    scanHit_ = 0;
+    backTo_ = --scanMoment_;
+  } else {
+    TravelTo(0, history_[0].count, "entry");
+  }
+  GoBack();
 }
 
 void Session::StepBack(const json& request) {
@@ -591,7 +594,11 @@ void Session::OnWait() {
 }
 
 bool Session::OnFailure(const std::string& boxText) {
-  if (!m_ || !stopOnErrors_) return true;
+  if (!m_) return true;
+  // Scanning back from this very error: the segment ends here.
+  if (travel_ == Travel::Scan) EndScan();
+  travel_ = Travel::None;
+  if (!stopOnErrors_) return true;
   // The first script failed to load: the run is on the line the loader reached.
   if (places_.lines.empty()) {
     ScriptChanged();

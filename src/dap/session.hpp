@@ -109,8 +109,9 @@ class Session final : public StatementWatch {
   void ReverseContinue(const json& request);
   // A statement met on the way back (OnStatement has taken it in).
   void Travelling(bool entered);
-  // Whether a breakpoint stops the run here, counting its hits, quietly.
-  bool WouldStop(bool entered);
+  // A segment scanned back for breakpoints is over: on to the stop found,
+  // the segment before, or the start.
+  [[noreturn]] void EndScan();
   // The moment the run is to go back to, thrown once the run is let go.
   [[noreturn]] void GoBack();
   // Fails the request when the run cannot go back from where it is held.

@@ -462,18 +462,26 @@ test('going back: stepBack three times, reverseContinue to earlier hits, on to t
   assert.equal(fs.readFileSync(path.join(dir, 'save.txt'), 'latin1'), '"\x82\xa0\x82\xa2\x82\xa4"\r\n');
 });
 
-test('going back from an error: the failing statement again, before it ran', async () => {
+test('going back from an error: to the breakpoint before it, and to the failing statement before it ran', async () => {
   const dir = copyGames();
   const script = path.join(dir, 'error.qsf');
+  const sum = lineOf(script, '$b=$a+1');
+  const foo = lineOf(script, '/foo 1');
+  const gosub = `error.qsf@${lineOf(script, '/gosub *s')}`;
   await withSession(async (s) => {
-    await s.launch({ program: script, headless: true });
+    await s.launch({ program: script, headless: true }, { lines: { [script]: [{ line: sum }] } });
+    assert.deepEqual((await s.stopped('breakpoint')).where, [`*s@${sum}`, gosub]);
+    await s.dc.continueRequest({ threadId: 1 });
+    await s.stopped('exception');
+    await s.dc.reverseContinueRequest({ threadId: 1 });
+    assert.deepEqual((await s.stopped('breakpoint')).where, [`*s@${sum}`, gosub]);
+    await s.dc.continueRequest({ threadId: 1 });
     await s.stopped('exception');
     await s.dc.stepBackRequest({ threadId: 1 });
-    let stop = await s.stopped('step');
-    assert.deepEqual(stop.where, [`*s@${lineOf(script, '/foo 1')}`, `error.qsf@${lineOf(script, '/gosub *s')}`]);
+    assert.deepEqual((await s.stopped('step')).where, [`*s@${foo}`, gosub]);
+    assert.equal(await s.value('Variables', '$b'), '2');
     await s.dc.stepBackRequest({ threadId: 1 });
-    stop = await s.stopped('step');
-    assert.deepEqual(stop.where, [`*s@${lineOf(script, '$b=$a+1')}`, `error.qsf@${lineOf(script, '/gosub *s')}`]);
+    assert.deepEqual((await s.stopped('step')).where, [`*s@${sum}`, gosub]);
     assert.equal((await s.variables('Variables'))['$b'], undefined);
     await s.dc.continueRequest({ threadId: 1 });
     await s.stopped('exception');
