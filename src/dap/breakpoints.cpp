@@ -195,20 +195,22 @@ void Session::SetExceptionBreakpoints(const json& request) {
 }
 
 void Session::PlaceBreakpoints() {
-  places_.stops.assign(places_.lines.size(), 0);
+  std::vector<uint8_t> stops(places_.lines.size(), 0);
   lineHere_ = &lineBreakpoints_[places_.path];
   for (const Breakpoint& b : *lineHere_) {
     if (!b.verified) continue;
     for (size_t i = 1; i < places_.lines.size(); ++i)
-      if (places_.lines[i] == b.line) places_.stops[i] |= kLineStop;
+      if (places_.lines[i] == b.line) stops[i] |= kLineStop;
   }
   const Interpreter& in = m_->in;
   for (const Breakpoint& b : labelBreakpoints_) {
     auto it = in.labelIndex.find(b.label);
     if (!b.verified || it == in.labelIndex.end()) continue;
     size_t after = size_t(in.labels[size_t(it->second)].statement) + 1;
-    if (after < places_.stops.size()) places_.stops[after] |= kLabelStop;
+    if (after < stops.size()) stops[after] |= kLabelStop;
   }
+  places_.marks.resize(places_.lines.size());
+  for (size_t i = 0; i < places_.lines.size(); ++i) places_.marks[i] = uint32_t(places_.lines[i]) << 2 | stops[i];
 }
 
 bool Session::Decide(Breakpoint& b, bool quiet) {

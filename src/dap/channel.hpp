@@ -40,6 +40,8 @@ class Channel {
   std::optional<json> Next(int timeoutMs);
   // A message is waiting: a quick look for the thread that runs the game.
   bool Waiting() const { return inbox_->waiting.load(std::memory_order_relaxed); }
+  // The same flag, for a look at it without a call.
+  const std::atomic<bool>& WaitingFlag() const { return inbox_->waiting; }
   bool Ended();
 
   // From now on, what the program writes to its standard output and error

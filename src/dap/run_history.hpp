@@ -38,9 +38,10 @@ class RunHistory {
   // between the first and the latest is let go and states come half as
   // often: old moments thin out, recent ones stay close together.
   void Take(Moment<Extra> moment) {
-    // A larger state is kept less often: about a byte for every statement
-    // between two of them, and never closer than kLeastInterval.
-    interval_ = std::max(interval_, moment.bytes / 4);
+    // A larger state is kept less often: about one byte of state for every
+    // two statements run between two of them, never closer than
+    // kLeastInterval (a step back runs on at most that far).
+    interval_ = std::max(interval_, moment.bytes / 2);
     bytes_ += moment.bytes;
     moments_.push_back(std::move(moment));
     while (bytes_ > bound_ && moments_.size() > 2) {

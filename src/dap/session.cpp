@@ -93,7 +93,8 @@ ExitStatus RunMachine(Machine& m, const Text& scriptPath) {
   }
 }
 
-Session::Session(Channel& channel, RunLine run) : channel_(channel), run_(std::move(run)) {}
+Session::Session(Channel& channel, RunLine run)
+    : channel_(channel), waiting_(&channel.WaitingFlag()), run_(std::move(run)) {}
 
 int Session::Serve() {
   while (!(launched_ && configured_) && !disconnected_) {
@@ -382,6 +383,7 @@ void Session::FollowCalls(const Statement* caller, const std::string& file, int3
   for (; haveLinks < links; ++haveLinks) {
     calls_.push_back({true, ScriptName(RealPathOf(m_->in.scriptPath, m_->in.names)), file, line});
   }
+  chainDepth_ = int(calls_.size());
 }
 
 int64_t Session::OnStatement(const Statement& st) {
@@ -391,30 +393,31 @@ int64_t Session::OnStatement(const Statement& st) {
   ++count_;
   // Rarely true, tested at once: a moment to keep, the call chain or the
   // script changed.
+  const int depth = Depth();
   const bool reload = (at == 1) | placesStale_ | (in.LinkEntries().size() != linkDepth_);
-  if ((count_ >= nextMoment_) | (Depth() != int(calls_.size())) | reload) {
+  if ((count_ >= nextMoment_) | (depth != chainDepth_) | reload) {
     if (count_ >= nextMoment_) {
       TakeMoment();
       nextMoment_ = canGoBack_ ? history_.NextDue() : INT64_MAX;
     }
-    if (Depth() != int(calls_.size())) FollowCalls(atStatement_, places_.path, line_);
+    if (depth != chainDepth_) FollowCalls(atStatement_, places_.path, line_);
     if (reload) ScriptChanged(placesStale_ && at != 1);
   }
-  const bool inScript = size_t(at) < places_.lines.size();
-  const int32_t line = inScript ? places_.lines[size_t(at)] : in.ErrorLine();
+  // The statement's line and what may stop the run there, in one look.
+  const uint32_t mark = size_t(at) < places_.marks.size() ? places_.marks[size_t(at)] : uint32_t(in.ErrorLine()) << 2;
+  const int32_t line = int32_t(mark >> 2);
   // The run comes to a line: from another line, or back to this one by a jump.
   const bool entered = line != line_ || at <= at_;
   at_ = at;
   line_ = line;
   atStatement_ = &st;
-  if (travel_ != Travel::None) {
-    Travelling(entered);
-    return 1;
-  }
   // The usual case, with nothing to decide: no message, no breakpoint here,
-  // no pause or step asked for.
-  if (channel_.Waiting() || (inScript && places_.stops[size_t(at)]) || pauseAsked_ || step_ != Step::None)
-    Consider(entered);
+  // no pause, step or way back.
+  if (waiting_->load(std::memory_order_relaxed) | ((mark & 3) != 0) | pauseAsked_ | (step_ != Step::None) |
+      (travel_ != Travel::None)) {
+    if (travel_ != Travel::None) Travelling(entered);
+    else Consider(entered);
+  }
   return 1;
 }
 
@@ -422,7 +425,7 @@ std::vector<int> Session::BreakpointsHere(bool entered, bool quiet, bool& label)
   std::vector<int> hits;
   label = false;
   const Interpreter& in = m_->in;
-  const uint8_t stops = size_t(at_) < places_.stops.size() ? places_.stops[size_t(at_)] : 0;
+  const uint8_t stops = size_t(at_) < places_.marks.size() ? uint8_t(places_.marks[size_t(at_)] & 3) : 0;
   if ((stops & kLineStop) && entered && lineHere_) {
     for (Breakpoint& b : *lineHere_)
       if (b.line == line_ && b.verified && Decide(b, quiet)) hits.push_back(b.id);
@@ -498,6 +501,7 @@ void Session::GoBack() {
   count_ = moment.count - 1;
   nextMoment_ = history_.NextDue();
   calls_ = moment.extra.calls;
+  chainDepth_ = int(calls_.size());
   firstScript_ = moment.extra.firstScript;
   at_ = moment.extra.at;
   line_ = moment.extra.line;

@@ -42,7 +42,9 @@ constexpr uint8_t kLabelStop = 2;  // a label breakpoint on the label just befor
 struct ScriptPlaces {
   std::string path;            // the script's real path, as the editor names it
   std::vector<int32_t> lines;  // by statement counter (entry 0 unused)
-  std::vector<uint8_t> stops;  // by statement counter: kLineStop, kLabelStop
+  // By statement counter: the line shifted left by 2, with kLineStop and
+  // kLabelStop in the low bits.
+  std::vector<uint32_t> marks;
 };
 
 class Session final : public StatementWatch {
@@ -150,6 +152,7 @@ class Session final : public StatementWatch {
   std::string ScriptName(const std::string& path) const;
 
   Channel& channel_;
+  const std::atomic<bool>* waiting_;  // the channel's: a message is waiting
   RunLine run_;
 
   // The editor's settings and the launch.
@@ -189,6 +192,7 @@ class Session final : public StatementWatch {
     int32_t line = 0;
   };
   std::vector<Call> calls_;
+  int chainDepth_ = 0;  // calls_.size()
   std::string firstScript_;  // the script the chain starts in
 
   // Holding and stepping.
