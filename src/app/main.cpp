@@ -1,6 +1,7 @@
 // The qlumen program (qlumen-headless and qlumen-desktop, started by the
 // launcher): reads the command line through the options table, then runs the
 // start-up routine on a platform and writes what the run leaves behind.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -90,18 +91,23 @@ int RunCommandLine(int argc, char** argv, const std::string& programFolder, cons
     case CommandLine::Action::Check: return int(CheckScripts(line->operands));
     case CommandLine::Action::Convert: return int(analysis::ConvertCommand(line->operands));
     case CommandLine::Action::HelpCommand: return int(PrintCommandHelp(line->helpCommand.c_str()));
-    case CommandLine::Action::Dap:
-      // The debugger's own runs never hold --dap, and it takes no other option.
-      if (attach || argc != 2) {
-        std::fputs(MessagesInJapanese() ? "qlumen: --dap はほかのオプションなしで使います\n"
-                                        : "qlumen: --dap takes no other options\n",
-                   stderr);
-        return int(ExitStatus::Usage);
-      }
-      return dap::RunDebugAdapter([programFolder](int c, char** v, const dap::Attach& a) {
-        return RunCommandLine(c, v, programFolder, a);
-      });
     case CommandLine::Action::Run: break;
+  }
+  if (line->dap || line->dapMemory) {
+    // The debugger takes no other option, and its own runs never hold --dap.
+    const bool alone = line->operands.empty() &&
+                       std::all_of(line->given.begin(), line->given.end(), [](const OptionRow* row) {
+                         return std::strcmp(row->flag, "--dap") == 0 || std::strcmp(row->flag, "--dap-memory") == 0;
+                       });
+    if (attach || !line->dap || !alone) {
+      std::fputs(MessagesInJapanese() ? "qlumen: --dap は --dap-memory のほかのオプションなしで使います\n"
+                                      : "qlumen: --dap takes no other option but --dap-memory\n",
+                 stderr);
+      return int(ExitStatus::Usage);
+    }
+    return dap::RunDebugAdapter(
+        [programFolder](int c, char** v, const dap::Attach& a) { return RunCommandLine(c, v, programFolder, a); },
+        int64_t(line->dapMemory.value_or(uint64_t(dap::kHistoryBytes))));
   }
 #ifdef QLUMEN_HAVE_DESKTOP
   const bool headlessRun = line->headless || !line->replay.empty();

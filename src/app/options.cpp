@@ -178,15 +178,23 @@ const OptionRow kRows[] = {
                "2G、65536K、または MiB の数で、1M から 1024G まで（既定 1G）",
      .moreEn = "the memory the script's texts, variables, arrays and pages may use in all before the run ends with "
                "failure 7: 512M, 2G, 65536K or a number of MiB, from 1M to 1024G (default 1G)"},
-    {.flag = "--dap", .arg = Arg::Action, .argName = "", .field = {}, .programs = kQlumen, .action = A::Dap,
+    {.flag = "--dap", .arg = Arg::None, .argName = "", .field = &C::dap, .programs = kQlumen,
      .helpJa = "エディタのデバッガのために、標準入出力で Debug Adapter Protocol を話します（エディタが起動します。"
-               "ほかのオプションなしで使います）",
+               "--dap-memory のほかのオプションなしで使います）",
      .helpEn = "speak the Debug Adapter Protocol on standard input and output, for an editor's debugger (the editor "
-               "starts it; it takes no other option)",
+               "starts it; it takes no other option but --dap-memory)",
      .moreJa = "エディタのデバッガとして、標準入出力で Debug Adapter Protocol を話します（エディタが起動します。"
-               "ほかのオプションなしで使います。下の「デバッガ」）",
+               "--dap-memory のほかのオプションなしで使います。下の「デバッガ」）",
      .moreEn = "speak the Debug Adapter Protocol on standard input and output, as an editor's debugger (the editor "
-               "starts it, with no other option; see \"The debugger\" below)"},
+               "starts it, with no other option but --dap-memory; see \"The debugger\" below)"},
+    {.flag = "--dap-memory", .arg = Arg::Size, .argName = "SIZE", .field = &C::dapMemory, .programs = kQlumen,
+     .helpJa = "--dap: 戻るために取っておく実行の状態の上限（512M、2G、または MiB の数。既定 256M）",
+     .helpEn = "--dap: the memory for the run's states kept for going back (512M, 2G or a number of MiB; default "
+               "256M)",
+     .moreJa = "--dap と使います: 後ろへ戻るために取っておく実行の状態が使えるメモリ。超えると古い状態から間引きます。"
+               "512M、2G、65536K、または MiB の数で、1M から 1024G まで（既定 256M）",
+     .moreEn = "with --dap: the memory the run's states kept for going back may use; past it the older ones thin "
+               "out. 512M, 2G, 65536K or a number of MiB, from 1M to 1024G (default 256M)"},
     {.flag = "--help-command", .arg = Arg::Word, .argName = "WORD", .field = &C::helpCommand, .programs = kQlumen,
      .action = A::HelpCommand,
      .helpJa = "命令 1 つの説明（/print など）を表示します。WORD がなければすべての命令。LANGUAGE、なければ "

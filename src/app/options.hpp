@@ -31,7 +31,7 @@ struct OptionRow;
 // What one command line asks for. Every program fills the fields of its
 // own options; the rest keep their defaults.
 struct CommandLine {
-  enum class Action { Run, Help, Version, Check, Convert, HelpCommand, Dap };
+  enum class Action { Run, Help, Version, Check, Convert, HelpCommand };
   Action action = Action::Run;
   // The words that are not options: qlumen's SCRIPT, qlumen-scramble's IN
   // and OUT, the page's script; for --check and --convert, every word after
@@ -50,6 +50,8 @@ struct CommandLine {
   std::optional<std::string> trace;  // "" standard error
   std::optional<uint64_t> timeout, maxStatements;
   std::optional<uint64_t> until;  // stop before this statement
+  bool dap = false;                     // --dap: the debugger, and nothing else
+  std::optional<uint64_t> dapMemory;    // bytes for the debugger's saved states
   std::optional<uint64_t> memoryLimit;  // bytes
   bool keepCwd = false;
   std::vector<std::string> allowDirs;

@@ -4,6 +4,7 @@
 // between statements to show where it is and what it holds.
 #pragma once
 #include <functional>
+#include <cstdint>
 #include <memory>
 
 #include "core/exit_status.h"
@@ -23,10 +24,14 @@ using Attach = std::function<void(Machine&, Platform&)>;
 // Runs a command line as qlumen does, with `attach` (when given).
 using RunLine = std::function<int(int argc, char** argv, const Attach& attach)>;
 
+// The default bound of the run's states kept for going back.
+constexpr int64_t kHistoryBytes = int64_t(256) << 20;
+
 // The whole program under --dap: serves the editor on standard input and
-// output, running the game it launches through `run`; returns the run's
+// output, running the game it launches through `run`, keeping at most
+// `historyBytes` of the run's states for going back; returns the run's
 // exit status.
-int RunDebugAdapter(RunLine run);
+int RunDebugAdapter(RunLine run, int64_t historyBytes);
 
 // Thrown by the debugger from between two statements (or from an error it
 // holds the run at) to take the run back to an earlier moment.

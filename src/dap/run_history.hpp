@@ -10,11 +10,9 @@
 #include <vector>
 
 #include "commands/machine.hpp"
+#include "dap/adapter.hpp"
 
 namespace qlumen::dap {
-
-// The default bound of the saved states.
-constexpr int64_t kHistoryBytes = int64_t(256) << 20;
 
 // A moment of the run: its state before statement `count` (counted from 1,
 // as --trace counts them), with what the debugger knew there.

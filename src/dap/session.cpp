@@ -44,7 +44,7 @@ std::string RealPathOf(const Text& name, const NameCodes& names) {
 
 }  // namespace
 
-int RunDebugAdapter(RunLine run) {
+int RunDebugAdapter(RunLine run, int64_t historyBytes) {
   // The protocol keeps the descriptors it came on; the game reads nothing
   // from the editor, and what it writes becomes output events.
   int in = ::fcntl(0, F_DUPFD_CLOEXEC, 3);
@@ -62,7 +62,7 @@ int RunDebugAdapter(RunLine run) {
   // reading, and std::exit in the run ends the session from AtExit.
   auto* channel = new Channel(in, out);
   channel->CaptureOutput();
-  auto* session = new Session(*channel, run);
+  auto* session = new Session(*channel, run, historyBytes);
   gSession = session;
   std::atexit([] {
     if (gSession) gSession->AtExit();
@@ -93,8 +93,8 @@ ExitStatus RunMachine(Machine& m, const Text& scriptPath) {
   }
 }
 
-Session::Session(Channel& channel, RunLine run)
-    : channel_(channel), waiting_(&channel.WaitingFlag()), run_(std::move(run)) {}
+Session::Session(Channel& channel, RunLine run, int64_t historyBytes)
+    : channel_(channel), waiting_(&channel.WaitingFlag()), run_(std::move(run)), history_(historyBytes) {}
 
 int Session::Serve() {
   while (!(launched_ && configured_) && !disconnected_) {

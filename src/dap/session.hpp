@@ -49,7 +49,7 @@ struct ScriptPlaces {
 
 class Session final : public StatementWatch {
  public:
-  Session(Channel& channel, RunLine run);
+  Session(Channel& channel, RunLine run, int64_t historyBytes);
   // Serves the editor until it disconnects; returns the exit status.
   int Serve();
 

@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
-"""--until N: a recorded run replayed up to its statement N (counted as
---trace counts them) writes its variables and screen as they stand there.
+"""The debugger's command line. --until N: a recorded run replayed up to its
+statement N (counted as --trace counts them) writes its variables and
+screen as they stand there. --dap takes no other option but --dap-memory.
 
-  until_test.py QLUMEN
+  command_line_test.py QLUMEN
 
 The game reads the clock, random numbers and a dialog's answer, which only
 the recording gives back the same, and draws as it goes.
@@ -106,4 +107,12 @@ for value in ["0", "x", ""]:
     p = run("--headless", "--until", value, "game.qsf", check=False)
     if p.returncode != 64:
         fail(f"--until '{value}' exited {p.returncode}")
+# --dap stands alone (with --dap-memory); the adapter answers an editor
+# that says nothing and goes away with status 0.
+for args, status in [(["--dap", "--headless"], 64), (["--dap", "game.qsf"], 64), (["--dap-memory", "64M"], 64),
+                     (["--headless", "--dap-memory", "64M", "game.qsf"], 64), (["--dap", "--dap-memory", "0"], 64),
+                     (["--dap"], 0), (["--dap", "--dap-memory", "64M"], 0)]:
+    p = subprocess.run([QLUMEN, *args], cwd=WORK, env=ENV, capture_output=True, stdin=subprocess.DEVNULL)
+    if p.returncode != status:
+        fail(f"qlumen {' '.join(args)} exited {p.returncode}, not {status}: {p.stderr.decode()}")
 print("ok")
