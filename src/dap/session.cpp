@@ -138,6 +138,7 @@ void Session::Handle(const json& request) {
     else if (command == "stepOut") Resume(request, Step::Out);
     else if (command == "stepBack") StepBack(request);
     else if (command == "reverseContinue") ReverseContinue(request);
+    else if (command == "restartFrame") RestartFrame(request);
     else if (command == "pause") {
       if (!running_ || !m_ || m_->in.ended) {
         channel_.Fail(request, Both("スクリプトは実行中ではありません", "the script is not running"));
@@ -260,7 +261,8 @@ void Session::AttachTo(Machine& m, Platform& p) {
   launchAnswered_ = true;
   // Going back needs every moment of the run to be one that can be put back.
   canGoBack_ = p.SaveState() != nullptr;
-  if (canGoBack_) channel_.Event("capabilities", {{"capabilities", {{"supportsStepBack", true}}}});
+  if (canGoBack_)
+    channel_.Event("capabilities", {{"capabilities", {{"supportsStepBack", true}, {"supportsRestartFrame", true}}}});
   channel_.Event("process", {{"name", program_}, {"isLocalProcess", true}, {"startMethod", "launch"},
                              {"systemProcessId", int(::getpid())}});
 }
@@ -352,7 +354,9 @@ void Session::ScriptChanged(bool keepPlace) {
   if (!keepPlace) at_ = line_ = 0;
 }
 
-void Session::FollowCalls(const Statement* caller, const std::string& file, int32_t line) {
+void Session::FollowCalls(const Statement* caller, const std::string& file, int32_t line, bool inside) {
+  // A call made by the statement being run goes on with the next one.
+  const int64_t first = inside ? count_ + 1 : count_;
   const size_t returns = m_->in.ReturnEntries().size(), links = m_->in.LinkEntries().size();
   size_t haveReturns = 0, haveLinks = 0;
   for (const Call& c : calls_) (c.link ? haveLinks : haveReturns)++;
@@ -376,12 +380,12 @@ void Session::FollowCalls(const Statement* caller, const std::string& file, int3
   if (caller && (before(caller, loaded.data()) || !before(caller, loaded.data() + loaded.size()))) caller = nullptr;
   const StatementCache* c = caller && caller->cache ? caller->cache.get() : nullptr;
   for (; haveReturns < returns; ++haveReturns) {
-    Call call{false, "?", file, line};
+    Call call{false, "?", file, line, first};
     if (c && c->kind == StatementCache::Command && c->word == u"/gosub") call.name = ToUtf8(LabelNameOf(c->argument));
     calls_.push_back(call);
   }
   for (; haveLinks < links; ++haveLinks) {
-    calls_.push_back({true, ScriptName(RealPathOf(m_->in.scriptPath, m_->in.names)), file, line});
+    calls_.push_back({true, ScriptName(RealPathOf(m_->in.scriptPath, m_->in.names)), file, line, first});
   }
   chainDepth_ = int(calls_.size());
 }
@@ -569,6 +573,22 @@ void Session::ReverseContinue(const json& request) {
   channel_.Respond(request);
 }
 
+void Session::RestartFrame(const json& request) {
+  if (!CanGoBackNow(request)) return;
+  // Frame 1 runs in the latest call, frame 2 in the one before...; the last
+  // frame, the script's own, starts with the run.
+  const int frame = request.at("arguments").at("frameId").get<int>();
+  if (frame < 1 || frame > int(calls_.size()) + 1) {
+    channel_.Fail(request, Both("そのフレームはもうありません", "no such frame"));
+    return;
+  }
+  const size_t k = calls_.size() + 1 - size_t(frame);
+  const int64_t target = k == 0 ? history_[0].count : calls_[k - 1].first;
+  TravelTo(history_.Nearest(target), target, "restart");
+  held_ = false;
+  channel_.Respond(request);
+}
+
 bool Session::CanGoBackNow(const json& request) {
   if (!canGoBack_) {
     channel_.Fail(request, Both("この実行では戻れません（戻れるのは画面なしの実行です）",
@@ -589,7 +609,7 @@ void Session::OnWait() {
   if (endAsked_) EndRun();
   // A pause during a long wait holds the run inside its statement.
   if (pauseAsked_ && !m_->in.ended) {
-    if (Depth() != int(calls_.size())) FollowCalls(atStatement_, places_.path, line_);
+    if (Depth() != int(calls_.size())) FollowCalls(atStatement_, places_.path, line_, true);
     heldInWait_ = true;
     Hold(pauseReason_);
     heldInWait_ = false;
@@ -609,7 +629,7 @@ bool Session::OnFailure(const std::string& boxText) {
     line_ = m_->in.ErrorLine();
   }
   // The failing statement may have changed the stacks before it failed.
-  if (Depth() != int(calls_.size())) FollowCalls(atStatement_, places_.path, line_);
+  if (Depth() != int(calls_.size())) FollowCalls(atStatement_, places_.path, line_, true);
   failure_ = boxText;
   std::string shown = boxText;
   for (char& c : shown)

@@ -95,7 +95,7 @@ class Session final : public StatementWatch {
   void AfterHold();
   // Brings the view of the call chain up to date with the stacks; the
   // statement that changed them is `caller`.
-  void FollowCalls(const Statement* caller, const std::string& file, int32_t line);
+  void FollowCalls(const Statement* caller, const std::string& file, int32_t line, bool inside = false);
   // The script changed (loaded, or another one after /link or /retlnk, or
   // put back with an earlier moment, which keeps the place it was at).
   void ScriptChanged(bool keepPlace = false);
@@ -109,6 +109,7 @@ class Session final : public StatementWatch {
   void TravelTo(long index, int64_t target, const char* reason);
   void StepBack(const json& request);
   void ReverseContinue(const json& request);
+  void RestartFrame(const json& request);
   // A statement met on the way back (OnStatement has taken it in).
   void Travelling(bool entered);
   // A segment scanned back for breakpoints is over: on to the stop found,
@@ -190,6 +191,7 @@ class Session final : public StatementWatch {
     std::string name;  // the label or the script it went to
     std::string file;  // the script it was made in
     int32_t line = 0;
+    int64_t first = 0;  // the statement the call went on with, as --trace counts
   };
   std::vector<Call> calls_;
   int chainDepth_ = 0;  // calls_.size()

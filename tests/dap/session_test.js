@@ -462,6 +462,27 @@ test('going back: stepBack three times, reverseContinue to earlier hits, on to t
   assert.equal(fs.readFileSync(path.join(dir, 'save.txt'), 'latin1'), '"\x82\xa0\x82\xa2\x82\xa4"\r\n');
 });
 
+test('restartFrame: back to where the subroutine began, or to the start of the run', async () => {
+  const dir = copyGames();
+  const script = path.join(dir, 'session.qsf');
+  const add = lineOf(script, '$total=$total+$n');
+  const store = lineOf(script, '$pos[2]=$total:$twice=$total*2');
+  const gosub = lineOf(script, '/gosub *add');
+  await withSession(async (s) => {
+    await s.launch({ program: script, headless: true }, { lines: { [script]: [{ line: store, hitCondition: '2' }] } });
+    const caps = (await s.events.next('capabilities')).body.capabilities;
+    assert.equal(caps.supportsRestartFrame, true);
+    assert.deepEqual((await s.stopped('breakpoint')).where, [`*add@${store}`, `session.qsf@${gosub}`]);
+    assert.equal(await s.value('Variables', '$total'), '4');
+    await s.dc.restartFrameRequest({ frameId: 1 });
+    assert.deepEqual((await s.stopped('restart')).where, [`*add@${add}`, `session.qsf@${gosub}`]);
+    assert.equal(await s.value('Variables', '$total'), '1');
+    await s.dc.restartFrameRequest({ frameId: 2 });
+    assert.deepEqual((await s.stopped('restart')).where, ['session.qsf@1']);
+    await s.dc.disconnectRequest({});
+  });
+});
+
 test('going back from an error: to the breakpoint before it, and to the failing statement before it ran', async () => {
   const dir = copyGames();
   const script = path.join(dir, 'error.qsf');
