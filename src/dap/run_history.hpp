@@ -58,6 +58,11 @@ class RunHistory {
     for (size_t i = 0; i < moments_.size() && moments_[i].count <= count; ++i) found = long(i);
     return found;
   }
+  // Lets every moment go.
+  void Clear() {
+    moments_.clear();
+    bytes_ = 0;
+  }
   const Moment<Extra>& operator[](size_t i) const { return moments_[i]; }
   size_t size() const { return moments_.size(); }
   int64_t Bytes() const { return bytes_; }

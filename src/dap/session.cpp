@@ -269,6 +269,10 @@ void Session::AttachTo(Machine& m, Platform& p) {
 
 void Session::Finished(int status) {
   m_ = nullptr;
+  // The moments kept go with the run (they hold its files open, too).
+  history_.Clear();
+  travel_ = Travel::None;
+  backTo_ = -1;
   platform_ = nullptr;
   inner_ = nullptr;
   running_ = false;
