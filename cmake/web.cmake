@@ -33,7 +33,7 @@ target_link_libraries(qlumen_commands PUBLIC qlumen_graphics qlumen_core)
 
 add_executable(qlumen-web src/platform/web/main.cpp src/platform/web/web_platform.cpp src/platform/keys.cpp
   src/platform/midi_length.cpp src/platform/sound_files.cpp
-  src/platform/web/iconv_cp932.cpp src/platform/web/cp932_table.cpp src/platform/web/picture_codecs_web.cpp
+  src/platform/web/picture_codecs_web.cpp
   src/graphics/picture_metafile.cpp)
 # Enhanced metafiles: libemf2svg, the record layouts of libuemf, libpng for
 # the bitmaps it writes into the SVG.
