@@ -10,20 +10,16 @@ endif()
 set(WEB_FLAGS -fexceptions -msimd128)
 add_compile_options(${WEB_FLAGS} -Wall -Wextra -Wno-unused-parameter)
 add_link_options(${WEB_FLAGS})
-include_directories(SYSTEM ${QLUMEN_WEB_DEPS}/include ${QLUMEN_WEB_DEPS}/include/freetype2
-  ${CMAKE_SOURCE_DIR}/src/platform/web)
+include_directories(SYSTEM ${QLUMEN_WEB_DEPS}/include ${QLUMEN_WEB_DEPS}/include/freetype2)
 
 file(GLOB CORE_SOURCES CONFIGURE_DEPENDS src/core/*.cpp)
 add_library(qlumen_core STATIC ${CORE_SOURCES})
 target_include_directories(qlumen_core PUBLIC src)
 
-# The fonts.conf rules are put at /qlumen/data/fonts.conf in the browser's file
-# system; the font files beside them in /qlumen/fonts.
 file(GLOB GRAPHICS_SOURCES CONFIGURE_DEPENDS src/graphics/*.cpp)
 list(FILTER GRAPHICS_SOURCES EXCLUDE REGEX "picture_(codecs|metafile)\\.cpp$")
-add_library(qlumen_graphics STATIC ${GRAPHICS_SOURCES} src/platform/web/fontconfig_web.cpp)
-target_compile_definitions(qlumen_graphics PRIVATE QLUMEN_SOURCE_DIR="/qlumen"
-  QLUMEN_CODEC_DIR="/qlumen" QLUMEN_PRIVATE_TO_DATA="/qlumen/data/")
+add_library(qlumen_graphics STATIC ${GRAPHICS_SOURCES})
+target_compile_definitions(qlumen_graphics PRIVATE QLUMEN_CODEC_DIR="/qlumen")
 target_link_libraries(qlumen_graphics PUBLIC qlumen_core ${QLUMEN_WEB_DEPS}/lib/libfreetype.a
   ${QLUMEN_WEB_DEPS}/lib/libspng.a ${QLUMEN_WEB_DEPS}/lib/libz.a)
 

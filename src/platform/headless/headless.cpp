@@ -10,6 +10,7 @@
 #include "core/failure.hpp"
 #include "core/locale.hpp"
 #include "core/text.hpp"
+#include "platform/fontconfig_fonts.hpp"
 #include "platform/sound_files.hpp"
 
 namespace qlumen {
@@ -74,6 +75,7 @@ const char* const kAnswerFormsJa = "\"ok\"、\"yes\"、\"no\"、\"text T\"、\"c
 }  // namespace
 
 HeadlessPlatform::HeadlessPlatform(const HeadlessOptions& o) : musicLength_(o.musicLengthMs) {
+  RegisterFontLookup(FontconfigFontFile);
   if (!o.eventsPath.empty()) {
     std::vector<std::string> lines = ReadLines(o.eventsPath);
     for (size_t i = 0; i < lines.size(); ++i) {

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <iterator>
 
+#include "graphics/bundled_fonts.hpp"
 #include "platform/midi_length.hpp"
 #include "platform/sound_files.hpp"
 
@@ -89,7 +90,12 @@ std::string Ask(const char* kind, const std::string& a, const std::string& b, co
 
 }  // namespace
 
-WebPlatform::WebPlatform() : start_(emscripten_get_now()), lastTurn_(start_) { current = this; }
+// Text is drawn with the IPA faces the page put in /qlumen/fonts, chosen by
+// the aliases of fonts.conf beside them, as the desktop's fontconfig does.
+WebPlatform::WebPlatform() : start_(emscripten_get_now()), lastTurn_(start_) {
+  current = this;
+  RegisterFontLookup(BundledFontLookup("/qlumen/fonts/", "/qlumen/data/fonts.conf"));
+}
 
 uint32_t WebPlatform::TickCount() { return uint32_t(uint64_t(emscripten_get_now() - start_)); }
 
