@@ -1,8 +1,10 @@
 # The browser build (emcmake cmake -S . -B build-web; `make web`): the same
 # core, graphics and command code, the browser platform, and the C libraries
 # built from Debian's sources by scripts/build-web-deps into QLUMEN_WEB_DEPS.
-set(QLUMEN_WEB_DEPS ${CMAKE_BINARY_DIR}/deps CACHE PATH "zlib, libspng, FreeType, libpng, libuemf and libemf2svg built with emcc")
-if(NOT EXISTS ${QLUMEN_WEB_DEPS}/lib/libfreetype.a OR NOT EXISTS ${QLUMEN_WEB_DEPS}/lib/libemf2svg.a)
+set(QLUMEN_WEB_DEPS ${CMAKE_BINARY_DIR}/deps CACHE PATH
+  "zlib, libspng, FreeType, libpng, libuemf, expat, fontconfig and libemf2svg built with emcc")
+if(NOT EXISTS ${QLUMEN_WEB_DEPS}/lib/libfreetype.a OR NOT EXISTS ${QLUMEN_WEB_DEPS}/lib/libemf2svg.a
+   OR NOT EXISTS ${QLUMEN_WEB_DEPS}/lib/libfontconfig.a)
   message(FATAL_ERROR "run scripts/build-web-deps ${QLUMEN_WEB_DEPS} first (make web does)")
 endif()
 # -msimd128: the compiler's vector code for the pixel loops (copies, sprites)
@@ -28,13 +30,16 @@ add_library(qlumen_commands STATIC ${COMMAND_SOURCES})
 target_link_libraries(qlumen_commands PUBLIC qlumen_graphics qlumen_core)
 
 add_executable(qlumen-web src/platform/web/main.cpp src/platform/web/web_platform.cpp src/platform/keys.cpp
+  src/platform/virtual_clock.cpp
   src/platform/midi_length.cpp src/platform/sound_files.cpp
   src/platform/web/picture_codecs_web.cpp
   src/graphics/picture_metafile.cpp)
 # Enhanced metafiles: libemf2svg, the record layouts of libuemf, libpng for
-# the bitmaps it writes into the SVG.
+# the bitmaps it writes into the SVG, fontconfig (with expat) for the font
+# files of the faces it meets.
 target_link_libraries(qlumen-web PRIVATE qlumen_commands ${QLUMEN_WEB_DEPS}/lib/libemf2svg.a
-  ${QLUMEN_WEB_DEPS}/lib/libuemf.a ${QLUMEN_WEB_DEPS}/lib/libpng.a ${QLUMEN_WEB_DEPS}/lib/libz.a)
+  ${QLUMEN_WEB_DEPS}/lib/libuemf.a ${QLUMEN_WEB_DEPS}/lib/libpng.a ${QLUMEN_WEB_DEPS}/lib/libfontconfig.a
+  ${QLUMEN_WEB_DEPS}/lib/libexpat.a ${QLUMEN_WEB_DEPS}/lib/libfreetype.a ${QLUMEN_WEB_DEPS}/lib/libz.a)
 # The interpreter blocks; ASYNCIFY lets it give the browser its turn (and wait
 # for a dialog) in the middle of a statement. The page starts it when the
 # game's files are in place (INVOKE_RUN=0, callMain).

@@ -19,6 +19,7 @@
 #include "app/run_watch.hpp"
 #include "app/version.h"
 #include "commands/machine.hpp"
+#include "commands/variable_dump.hpp"
 #include "core/failure.hpp"
 #include "core/locale.hpp"
 #include "core/paths.hpp"
@@ -179,21 +180,7 @@ void DumpVariables(Machine& m, const std::string& path) {
     std::fprintf(stderr, Say("qlumen: %s に書けません\n", "qlumen: cannot write %s\n"), path.c_str());
     return;
   }
-  // Names and texts escaped (core/text.hpp): the dump may go to a terminal.
-  auto valueText = [&m](const Value& v) {
-    return v.isText ? "\"" + Printable(ToUtf8(v.text, &m.in.names)) + "\"" : NumberAscii(v.number);
-  };
-  VariableStore& vars = m.in.vars;
-  for (const NameEntry& e : vars.Names()) {
-    if (e.name.find(u'[') == Text::npos) {
-      std::fprintf(f, "%s=%s\n", Printable(ToUtf8(e.name)).c_str(), valueText(vars.Slot(e.slot)).c_str());
-      continue;
-    }
-    size_t dollar = e.name.find(u'$');
-    std::string name = Printable(ToUtf8(e.name.substr(dollar, e.name.size() - dollar - 1)));
-    for (int32_t i = 0; i < e.count && e.slot + i <= vars.SlotCount(); ++i)
-      std::fprintf(f, "%s[%d]=%s\n", name.c_str(), i, valueText(vars.Slot(e.slot + i)).c_str());
-  }
+  WriteVariables(m, f);
   if (f != stdout) std::fclose(f);
   else std::fflush(stdout);
 }

@@ -11,16 +11,9 @@
 
 #include "platform/keys.hpp"
 #include "platform/platform.hpp"
+#include "platform/virtual_clock.hpp"
 
 namespace qlumen {
-
-// An input file that cannot be used: the program says why and ends with
-// `status` before the run (64 for a line it cannot read, 66 for a file it
-// cannot open).
-struct HeadlessInputError {
-  int status;
-  std::string message;
-};
 
 // An answer that does not fit the box shown ends the run with this status,
 // as a replay that goes another way does.
@@ -39,7 +32,7 @@ class HeadlessPlatform : public Platform {
   ~HeadlessPlatform() override;
 
   void SetEventSink(EventSink* sink) override { sink_ = sink; }
-  uint32_t TickCount() override { return now_; }
+  uint32_t TickCount() override { return clock_.Now(); }
   void ProcessEvents() override;
   void WaitStep(uint32_t atMostMs) override;
   void Present(const uint32_t*, int, int) override { ++presents_; }
@@ -65,11 +58,6 @@ class HeadlessPlatform : public Platform {
   const std::string& Caption() const { return caption_; }
 
  private:
-  struct Event {
-    uint32_t time;
-    enum { KeyDown, KeyUp, Mouse } kind;
-    int a, b;
-  };
   struct Answer {
     std::string line;
     int number;  // its line in the answers file
@@ -80,11 +68,10 @@ class HeadlessPlatform : public Platform {
   void Log(const std::string& line);
 
   EventSink* sink_ = nullptr;
-  uint32_t now_ = 0;
+  VirtualClock clock_;
   long presents_ = 0;
   int width_ = 400, height_ = 300;
   std::string caption_;
-  std::deque<Event> events_;
   std::string answersPath_;
   std::deque<Answer> answers_;
   KeyState keys_;
