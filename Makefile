@@ -5,7 +5,7 @@ JOBS ?= $(shell nproc)
 PREFIX ?= /usr/local
 DESTDIR ?=
 
-.PHONY: setup setup-test setup-deb setup-web setup-node web-for-tests build run test test-asan install deb vsix bench fuzz clean web export
+.PHONY: setup setup-test setup-deb setup-web setup-node web-for-tests build run test test-asan install deb vsix bench fuzz clean web export docs
 
 # `make run` installs only what building and playing need; `make test` adds
 # the test tools (GoogleTest, Xvfb, xdotool, ImageMagick, clang, ...).
@@ -58,6 +58,12 @@ test-asan: setup-test
 	cd build-asan && ASAN_OPTIONS=detect_leaks=1 LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp \
 	  ctest --output-on-failure -L desktop -LE nosanitize
 
+# The generated parts of the documentation made again from their sources:
+# docs/usage.md's tables from the options table (src/app/options.cpp) and
+# the command reference pages from docs/commands.json. Commit what changes.
+docs: setup
+	@$(call COMPILE,$(PLAY),docs)
+
 # Builds as the calling user; copies with sudo only when the target folder
 # cannot be written otherwise.
 install: setup
@@ -67,7 +73,7 @@ install: setup
 	  echo "install: $$target"; \
 	  $$run env DESTDIR="$(DESTDIR)" cmake --install $(BUILD)
 
-# The browser build in build-web: zlib, libspng, FreeType and the enhanced-
+# The browser build in build-web: zlib, libspng, libjpeg-turbo, FreeType and the enhanced-
 # metafile converter (libemf2svg, libuemf, libpng) from Debian's
 # sources (once), then the engine; and the npm packages: the music
 # synthesiser that exports ship (src/platform/web) and the browser tests'.
@@ -78,15 +84,19 @@ web: setup-web
 	@bash scripts/drop-moved-cache build-web
 	@$(WEB_ENV) emcmake cmake -S . -B build-web -DCMAKE_BUILD_TYPE=Release >/dev/null
 	@$(WEB_ENV) cmake --build build-web -j $(JOBS)
-	@cd src/platform/web && npm ci --no-audit --no-fund --loglevel=error
-	@cd tests/web && npm ci --no-audit --no-fund --loglevel=error
+	@$(MAKE) --no-print-directory src/platform/web/node_modules/.installed tests/web/node_modules/.installed
+
+# npm ci runs again only when its lockfile changed since it last ran.
+%/node_modules/.installed: %/package-lock.json
+	@cd $* && npm ci --no-audit --no-fund --loglevel=error
+	@touch $@
 
 # `make export GAME=examples/puzzle OUT=site` writes a game as a static web
 # site (START=SCRIPT picks the start script, SOUNDFONT=FILE the music's
 # soundfont; ZIP=FILE also packs the site as one zip).
 export: web
 	@test -n "$(GAME)" && test -n "$(OUT)" || { echo "usage: make export GAME=DIR OUT=DIR [START=SCRIPT] [SOUNDFONT=FILE] [ZIP=FILE]"; exit 64; }
-	@python3 tools/qlumen-export "$(GAME)" "$(OUT)" $(if $(START),--start "$(START)") \
+	@tools/qlumen-export "$(GAME)" "$(OUT)" $(if $(START),--start "$(START)") \
 	  $(if $(SOUNDFONT),--soundfont "$(SOUNDFONT)") $(if $(ZIP),--zip "$(ZIP)")
 
 # The Debian package, qlumen_VERSION_ARCH.deb in the build folder.

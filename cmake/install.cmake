@@ -1,5 +1,5 @@
 # What `make install` puts where, the files made for it (man pages from the
-# programs' --help, icons from the SVG source), and the Debian package.
+# options table, icons from the SVG source), and the Debian package.
 
 install(TARGETS qlumen qlumen-scramble qlumen-lsp RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(TARGETS qlumen-headless RUNTIME DESTINATION ${QLUMEN_PRIVATE_DIR})
@@ -32,59 +32,47 @@ else()
   message(WARNING "rsvg-convert not found (Debian: librsvg2-bin): only the scalable icon is installed")
 endif()
 
-# Man pages, made by help2man from the programs' own --help and --version, in
-# English and in Japanese (a Japanese include for the parts the page adds;
-# the options stay as --help writes them).
-find_program(HELP2MAN help2man)
-if(HELP2MAN)
-  set(pages "")
-  foreach(program qlumen qlumen-scramble qlumen-lsp)
-    foreach(lang en ja)
-      if(lang STREQUAL "en")
-        set(include_dir ${CMAKE_SOURCE_DIR}/man)
-        set(out_dir ${CMAKE_BINARY_DIR}/man)
-        set(man_dir ${CMAKE_INSTALL_MANDIR}/man1)
-      else()
-        set(include_dir ${CMAKE_SOURCE_DIR}/man/ja)
-        set(out_dir ${CMAKE_BINARY_DIR}/man/ja)
-        set(man_dir ${CMAKE_INSTALL_MANDIR}/ja/man1)
-      endif()
-      set(include_in ${include_dir}/${program}.h2m.in)
-      if(NOT EXISTS ${include_in})
-        set(include_in ${include_dir}/${program}.h2m)
-      endif()
-      set(include ${out_dir}/${program}.h2m)
-      configure_file(${include_in} ${include} @ONLY)
-      set(page ${out_dir}/${program}.1)
-      set(translate "")
-      if(lang STREQUAL "ja")
-        set(translate COMMAND ${CMAKE_COMMAND} -DPAGE=${page} -P ${CMAKE_SOURCE_DIR}/cmake/man_ja.cmake)
-      endif()
-      # --no-discard-stderr: a failing --help shows in the build, not as an
-      # empty page.
-      add_custom_command(OUTPUT ${page} ${page}.gz
-        COMMAND ${HELP2MAN} --locale=C.UTF-8 --no-info --no-discard-stderr --section 1 --include ${include}
-                --output ${page} $<TARGET_FILE:${program}>
-        ${translate}
-        COMMAND gzip -9 -n -c ${page} > ${page}.gz
-        DEPENDS ${program} qlumen-headless ${include} ${CMAKE_SOURCE_DIR}/cmake/man_ja.cmake VERBATIM)
-      list(APPEND pages ${page}.gz)
-      install(FILES ${page}.gz DESTINATION ${man_dir})
-    endforeach()
+# Man pages in English and in Japanese, made by options_doc from the options
+# table (the description, options and exit statuses, in the page's language)
+# and man/PROGRAM.man.in, man/ja/PROGRAM.man.in (the other sections).
+set(pages "")
+foreach(program qlumen qlumen-scramble qlumen-lsp)
+  foreach(lang en ja)
+    if(lang STREQUAL "en")
+      set(extra_in ${CMAKE_SOURCE_DIR}/man/${program}.man.in)
+      set(out_dir ${CMAKE_BINARY_DIR}/man)
+      set(man_dir ${CMAKE_INSTALL_MANDIR}/man1)
+    else()
+      set(extra_in ${CMAKE_SOURCE_DIR}/man/ja/${program}.man.in)
+      set(out_dir ${CMAKE_BINARY_DIR}/man/ja)
+      set(man_dir ${CMAKE_INSTALL_MANDIR}/ja/man1)
+    endif()
+    set(extra ${out_dir}/${program}.man)
+    configure_file(${extra_in} ${extra} @ONLY)
+    set(page ${out_dir}/${program}.1)
+    add_custom_command(OUTPUT ${page} ${page}.gz
+      COMMAND options_doc man ${program} ${lang} ${extra} ${page}
+      COMMAND gzip -9 -n -c ${page} > ${page}.gz
+      DEPENDS options_doc ${extra} VERBATIM)
+    list(APPEND pages ${page}.gz)
+    install(FILES ${page}.gz DESTINATION ${man_dir})
   endforeach()
-  add_custom_target(qlumen-man ALL DEPENDS ${pages})
-else()
-  message(WARNING "help2man not found (Debian: help2man): the man pages are not made")
-endif()
+endforeach()
+add_custom_target(qlumen-man ALL DEPENDS ${pages})
 
-# The doc folder: README, the guides and the command references side by side
-# (their links rewritten for that layout), every example game, and the
-# copyright file. The editor files go to the data folder.
+# The doc folder: README, the pages of docs/ (guides, command references,
+# usage, the browser, hacking, the screenshot), the speed and editor pages
+# side by side (their links rewritten for that layout by install_docs.py,
+# which names what it installs), every example game, and the copyright file.
+# The editor files go to the data folder.
 set(QLUMEN_DOC_PAGES README.md docs/guide.ja.md docs/guide.en.md docs/reference.ja.md
-  docs/reference.en.md examples/README.md)
+  docs/reference.en.md docs/usage.md docs/browser.md docs/hacking.md docs/screenshot.png
+  bench/README.md editors/README.md examples/README.md)
 set(doc_pages "")
+set(doc_sources "")
 foreach(page ${QLUMEN_DOC_PAGES})
   string(REGEX REPLACE "^docs/" "" installed ${page})
+  string(REGEX REPLACE "^(bench|editors)/README\\.md$" "\\1.md" installed ${installed})
   list(APPEND doc_pages ${CMAKE_BINARY_DIR}/doc/${installed})
   list(APPEND doc_sources ${CMAKE_SOURCE_DIR}/${page})
 endforeach()
@@ -93,14 +81,16 @@ add_custom_command(OUTPUT ${doc_pages}
   DEPENDS ${doc_sources} ${CMAKE_SOURCE_DIR}/tools/install_docs.py
   COMMENT "Rewriting the documents' links for the doc folder")
 add_custom_target(qlumen-doc ALL DEPENDS ${doc_pages})
-install(FILES ${CMAKE_BINARY_DIR}/doc/README.md ${CMAKE_BINARY_DIR}/doc/guide.ja.md
-  ${CMAKE_BINARY_DIR}/doc/guide.en.md ${CMAKE_BINARY_DIR}/doc/reference.ja.md
-  ${CMAKE_BINARY_DIR}/doc/reference.en.md debian/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR})
+set(doc_top ${doc_pages})
+list(FILTER doc_top EXCLUDE REGEX "/examples/")
+install(FILES ${doc_top} debian/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR})
 install(DIRECTORY examples/ DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples
   PATTERN README.md EXCLUDE PATTERN __pycache__ EXCLUDE PATTERN ".git*" EXCLUDE)
 install(FILES ${CMAKE_BINARY_DIR}/doc/examples/README.md DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
+# The folder's own README is the doc folder's editors.md, where its links
+# lead to the other pages.
 install(DIRECTORY editors/ DESTINATION ${QLUMEN_DATA_DIR}/editors
-  PATTERN tests EXCLUDE PATTERN node_modules EXCLUDE PATTERN *.vsix EXCLUDE)
+  REGEX "/editors/README\\.md$" EXCLUDE PATTERN tests EXCLUDE PATTERN node_modules EXCLUDE PATTERN *.vsix EXCLUDE)
 
 # The Debian changelog, which only the package carries (gzip -9n, as Debian
 # wants it): put into the package's staging tree while CPack builds it.

@@ -2,9 +2,9 @@
 # core, graphics and command code, the browser platform, and the C libraries
 # built from Debian's sources by scripts/build-web-deps into QLUMEN_WEB_DEPS.
 set(QLUMEN_WEB_DEPS ${CMAKE_BINARY_DIR}/deps CACHE PATH
-  "zlib, libspng, FreeType, libpng, libuemf, expat, fontconfig and libemf2svg built with emcc")
+  "zlib, libspng, libjpeg-turbo, FreeType, libpng, libuemf, expat, fontconfig and libemf2svg built with emcc")
 if(NOT EXISTS ${QLUMEN_WEB_DEPS}/lib/libfreetype.a OR NOT EXISTS ${QLUMEN_WEB_DEPS}/lib/libemf2svg.a
-   OR NOT EXISTS ${QLUMEN_WEB_DEPS}/lib/libfontconfig.a)
+   OR NOT EXISTS ${QLUMEN_WEB_DEPS}/lib/libjpeg.a OR NOT EXISTS ${QLUMEN_WEB_DEPS}/lib/libfontconfig.a)
   message(FATAL_ERROR "run scripts/build-web-deps ${QLUMEN_WEB_DEPS} first (make web does)")
 endif()
 # -msimd128: the compiler's vector code for the pixel loops (copies, sprites)
@@ -18,18 +18,18 @@ file(GLOB CORE_SOURCES CONFIGURE_DEPENDS src/core/*.cpp)
 add_library(qlumen_core STATIC ${CORE_SOURCES})
 target_include_directories(qlumen_core PUBLIC src)
 
+# Every picture reader but the metafiles' is the same code as natively.
 file(GLOB GRAPHICS_SOURCES CONFIGURE_DEPENDS src/graphics/*.cpp)
-list(FILTER GRAPHICS_SOURCES EXCLUDE REGEX "picture_(codecs|metafile)\\.cpp$")
+list(FILTER GRAPHICS_SOURCES EXCLUDE REGEX "(metafile_module|picture_metafile)\\.cpp$")
 add_library(qlumen_graphics STATIC ${GRAPHICS_SOURCES})
-target_compile_definitions(qlumen_graphics PRIVATE QLUMEN_CODEC_DIR="/qlumen")
 target_link_libraries(qlumen_graphics PUBLIC qlumen_core ${QLUMEN_WEB_DEPS}/lib/libfreetype.a
-  ${QLUMEN_WEB_DEPS}/lib/libspng.a ${QLUMEN_WEB_DEPS}/lib/libz.a)
+  ${QLUMEN_WEB_DEPS}/lib/libspng.a ${QLUMEN_WEB_DEPS}/lib/libjpeg.a ${QLUMEN_WEB_DEPS}/lib/libz.a)
 
 file(GLOB COMMAND_SOURCES CONFIGURE_DEPENDS src/commands/*.cpp)
 add_library(qlumen_commands STATIC ${COMMAND_SOURCES})
 target_link_libraries(qlumen_commands PUBLIC qlumen_graphics qlumen_core)
 
-add_executable(qlumen-web src/platform/web/main.cpp src/platform/web/web_platform.cpp src/platform/keys.cpp
+add_executable(qlumen-web src/app/web_main.cpp src/app/options.cpp src/platform/web/web_platform.cpp src/platform/keys.cpp
   src/platform/virtual_clock.cpp
   src/platform/midi_length.cpp src/platform/sound_files.cpp
   src/platform/web/picture_codecs_web.cpp

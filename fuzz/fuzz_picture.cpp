@@ -4,6 +4,13 @@
 
 #include "core/failure.hpp"
 #include "graphics/picture_io.hpp"
+#include "platform/metafile_loader.hpp"
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  // The metafile readers, as the native program registers them.
+  qlumen::RegisterMetafileModule();
+  return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // PNG is read only by the reader of ".png" names, not by the content reader.

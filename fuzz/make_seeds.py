@@ -149,6 +149,18 @@ def write_bitmaps():
     info = struct.pack('<IiiHHIIiiII', 40, 8, 2, 1, 4, 2, 0, 0, 0, 2, 0) + b'\0\0\xff\0\xff\0\0\0'
     rle4 = bytes([8, 0x01, 0, 0, 0, 4, 0x01, 0x10, 0, 0, 2, 1, 4, 0x11, 0, 1])
     out('rle4.bmp', bmp_file(info, rle4))
+    # The bitmap reader's other paths (tests/fixtures/pictures/bmp has one
+    # small file of each): 10-10-10 masks in a version 4 header; RLE8 with
+    # every escape, a jump and runs past the row's end over 64 x 64; an OS/2
+    # 2.x header of 64 bytes with a colour table shorter than the depth's.
+    v4 = struct.pack('<IiiHHIIiiII', 108, 2, -2, 1, 32, 3, 16, 0, 0, 0, 0)
+    v4 += struct.pack('<IIII', 0x3FF00000, 0x000FFC00, 0x000003FF, 0) + b'\0' * 52
+    out('masks101010.bmp', bmp_file(v4, struct.pack('<IIII', 0x3FF00000, 0xFFC00, 0x3FF, 0x12345678)))
+    info = struct.pack('<IiiHHIIiiII', 40, 64, 64, 1, 8, 1, 0, 0, 0, 3, 0) + b'\0\0\xff\0\xff\0\0\0\0\xff\0\0'
+    rle8 = bytes([200, 1, 0, 5, 1, 2, 0, 1, 2, 0, 0, 0, 2, 10, 3, 0, 0, 2, 60, 2, 5, 2, 0, 1])
+    out('rle8_escapes.bmp', bmp_file(info, rle8))
+    os2 = struct.pack('<IiiHHIIiiII', 64, 3, 2, 1, 4, 0, 0, 0, 0, 2, 0) + b'\0' * 24 + b'\0\0\xff\0\xff\0\0\0'
+    out('os2v2.bmp', bmp_file(os2, b'\x01\x29\0\0' * 2))
     # An icon with 1-bit and 8-bit entries; a cursor with a 24-bit entry.
     def entry(w, h, bits, palette):
         bmi, data = dib(w, h, bits, palette)

@@ -14,7 +14,9 @@ cmake --build $build -j "$(nproc)" --target fuzz_script fuzz_picture fuzz_midi f
 rm -rf $build/corpus
 mkdir -p $build/corpus/script $build/corpus/picture $build/corpus/midi $build/corpus/analysis $build/crashes
 cp tests/scripts/*/*.qsf $build/corpus/script/ 2>/dev/null || true
-find tests/fixtures/pictures -type f ! -name '*.py' -exec cp {} $build/corpus/picture/ \;
+find tests/fixtures/pictures -path '*/bmp' -prune -o -type f ! -name '*.py' -exec cp {} $build/corpus/picture/ \;
+# The bitmap reader's fixtures, under names of their own.
+for f in tests/fixtures/pictures/bmp/*.bmp; do cp "$f" "$build/corpus/picture/bmp_${f##*/}"; done
 python3 fuzz/make_seeds.py $build/corpus/picture
 cp tests/fixtures/sound/*.mid tests/fixtures/sound/*.rmi $build/corpus/midi/
 # A crowded piece: 20 000 notes at one moment. (The piece over the event

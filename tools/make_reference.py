@@ -28,9 +28,9 @@ WORDS = {
         "kind": "種類", "meaning": "意味", "argument": "引数",
         "errors_title": "エラー",
         "errors_intro": [
-            "エラーが起きるとスクリプトは止まり、箱が出てプログラムが終わります（スクリプトの中でエラーを受け止める方法はありません）。箱は2種類あります。",
-            "- **スクリプトのエラー**（題名「エラー」、終了状態 1）: 「実行中の命令：」の後に命令語、「エラーの内容：」の後にここに載せた文が出ます。`{…}` の所には、ラベル名やファイル名などが入ります。⏎ は改行です。",
-            "- **実行時エラー**（題名「エラー 番号」、終了状態 2）: 番号と次の説明文が出ます。",
+            "エラーが起きるとスクリプトは止まり、エラーボックスが出てプログラムが終わります（スクリプトの中でエラーを受け止める方法はありません）。エラーボックスは2種類あります。",
+            "- **スクリプトのエラー**（タイトル「エラー」、終了コード 1）: 「実行中の場所：」の後に行、「実行中の命令：」の後に命令語（代入の文では「演算」）、「エラーの内容：」の後にここに載せた文が出ます。行は、最後に取った文の行です（命令が引数を次の行から取ったときは、その行）。`{…}` の所には、ラベル名やファイル名などが入ります。⏎ は改行です。",
+            "- **実行時エラー**（タイトル「エラー 番号」、終了コード 2）: 番号と次の説明文、「発生場所:」の後に行、「発生文:」の後に文が出ます。言語の決まりで、行の最後の文で起きた実行時エラーは、その次の行の番号を示します（1 行に 1 つの文なら、エラーの行の次の行）。",
             "どの命令でも、引数の式を計算するときのエラー（0で割った、宣言していない配列を読んだ、など）が起きることがあります。それは各命令には書いていません。",
         ],
         "number": "番号", "description": "説明文", "meaning": "意味",
@@ -38,12 +38,13 @@ WORDS = {
         "command": "命令", "summary": "働き",
         "usage": "書き方", "notes": "注意", "errors": "エラー", "example": "例",
         "none_args": "引数はありません。命令語の後ろに書いたものは無視されます。",
-        "yields": "待ち: この命令の間、ウィンドウの再描画、マウスの位置、音楽のタイマーが処理される。",
+        "yields": "待ち: この命令の間、ウィンドウの再描画、マウスの位置、音楽の1秒ごとの確認が処理される。",
         "refreshes": "画面の更新: 描いた先がページ0なら、すぐに画面に出る。",
         "script_error": "スクリプトのエラー", "runtime": "実行時エラー",
         "after": "実行後の変数", "ends_with": "このエラーで止まります",
         "no_errors": "この命令自身が出すエラーはありません。",
         "dollar": "（\"$\" で始まること）",
+        "answers": "この例は、メッセージボックスとダイアログへの答えを書いた次のファイルを `--answers` に渡して動かしています:",
     },
     "en": {
         "title": "Q-Lumen command reference",
@@ -59,8 +60,8 @@ WORDS = {
         "errors_title": "Errors",
         "errors_intro": [
             "An error stops the script with a box, and the program ends (a script cannot catch an error). There are two boxes:",
-            "- **Script error** (title \"エラー\", exit status 1): after \"実行中の命令：\" it shows the command word, after \"エラーの内容：\" the message listed here. A `{…}` stands for the label, file name or other part that the message names; ⏎ is a line break.",
-            "- **Run-time failure** (title \"エラー N\", exit status 2): the number and its description:",
+            "- **Script error** (title \"エラー\", exit status 1): after \"実行中の場所：\" it shows the line, after \"実行中の命令：\" the command word (\"演算\" for an assignment), after \"エラーの内容：\" the message listed here. The line is that of the statement taken last (the line of its last argument, when a command took its arguments from the lines below). A `{…}` stands for the label, file name or other part that the message names; ⏎ is a line break.",
+            "- **Run-time failure** (title \"エラー N\", exit status 2): the number and its description, the line after \"発生場所:\" and the statement after \"発生文:\". As the language defines it, a run-time failure in the last statement of a line names the next line (with one statement a line, the line after the failing one):",
             "Any command can also stop with the errors of evaluating its arguments (a division by zero, reading an array that was not declared); those are not repeated under each command.",
         ],
         "number": "number", "description": "description", "meaning": "meaning",
@@ -74,6 +75,7 @@ WORDS = {
         "after": "Variables afterwards", "ends_with": "It stops with this error",
         "no_errors": "The command raises no error of its own.",
         "dollar": " (must begin with \"$\")",
+        "answers": "The example runs with this file of answers to its boxes and dialogs, given to `--answers`:",
     },
 }
 
@@ -158,6 +160,8 @@ def markdown(data, lang):
             md += ["**%s**" % w["example"], "", "```"] + ex["lines"] + ["```", ""]
             for name, lines in ex.get("scripts", {}).items():
                 md += [name + ":", "", "```"] + lines + ["```", ""]
+            if ex.get("answers"):
+                md += [w["answers"], "", "```"] + ex["answers"] + ["```", ""]
             if ex.get("exit", 0) != 0:
                 md += ["%s: `%s`" % (w["ends_with"], "` `".join(ex.get("stderr_has", []))), ""]
             elif ex.get("vars"):
@@ -189,6 +193,8 @@ def terminal(data, cmd, lang):
     errs = [e.replace("`", "\"") for e in error_lines(data, cmd, lang)]
     out += ["  " + e for e in errs] if errs else ["  " + w["no_errors"]]
     out += ["", w["example"] + ":"] + ["  " + l for l in cmd["example"]["lines"]]
+    if cmd["example"].get("answers"):
+        out += ["", w["answers"].replace("`", "")] + ["  " + l for l in cmd["example"]["answers"]]
     # The program adds the line naming the reference page, which it finds
     # where it is installed (or in the source tree).
     return "\n".join(out) + "\n"

@@ -1,7 +1,7 @@
 #!/bin/bash
-# The README's Neovim set-up, as a user follows it: the Vim files copied into
-# ~/.config/nvim and the README's Lua snippet as init.lua. Neovim opens a
-# script saved as UTF-8 and must start qlumen-lsp, attach it, show its
+# The Neovim set-up of editors/README.md, as a user follows it: the Vim files
+# copied into ~/.config/nvim and that page's Lua snippet as init.lua. Neovim
+# opens a script saved as UTF-8 and must start qlumen-lsp, attach it, show its
 # diagnostic and keep the buffer's CP932 / CR LF form.
 # Usage: bash nvim_lsp_test.sh SOURCE_DIR QLUMEN_LSP
 set -euo pipefail
@@ -16,10 +16,10 @@ export HOME=$tmp/home XDG_CONFIG_HOME=$tmp/config XDG_DATA_HOME=$tmp/data XDG_ST
   XDG_CACHE_HOME=$tmp/cache
 mkdir -p "$HOME" "$XDG_CONFIG_HOME/nvim" "$tmp/bin"
 cp -r "$src"/editors/vim/* "$XDG_CONFIG_HOME/nvim/"
-# The first Lua block of the README's Editors section, as it stands.
-awk '/^## エディタ/ { editors = 1 } editors && /^```lua$/ { on = 1; next } on && /^```$/ { exit } on' \
-  "$src/README.md" > "$XDG_CONFIG_HOME/nvim/init.lua"
-[ -s "$XDG_CONFIG_HOME/nvim/init.lua" ] || { echo "FAIL: no Lua snippet in the README's Editors section"; exit 1; }
+# The first Lua block of editors/README.md, as it stands.
+awk '/^```lua$/ { on = 1; next } on && /^```$/ { exit } on' \
+  "$src/editors/README.md" > "$XDG_CONFIG_HOME/nvim/init.lua"
+[ -s "$XDG_CONFIG_HOME/nvim/init.lua" ] || { echo "FAIL: no Lua snippet in editors/README.md"; exit 1; }
 # qlumen-lsp by name on the path, as an installed one is.
 ln -s "$(realpath "$lsp")" "$tmp/bin/qlumen-lsp"
 export PATH=$tmp/bin:$PATH

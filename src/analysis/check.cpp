@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <set>
 #include <sstream>
 
@@ -15,6 +16,7 @@
 #include "core/expression.hpp"
 #include "core/interpreter.hpp"
 #include "core/loader.hpp"
+#include "core/scramble.hpp"
 
 namespace qlumen::analysis {
 
@@ -576,22 +578,6 @@ bool ReadFile(const std::string& path, std::string& bytes) {
   return true;
 }
 
-// A scrambled script's bytes made plain; false when its header is wrong.
-bool Unscramble(std::string& bytes) {
-  if (bytes.size() < 6 || bytes.compare(0, 6, kScrambleHeader) != 0) return false;
-  uint8_t mask = bytes.size() > 6 ? uint8_t(uint8_t(bytes[6]) ^ kScrambleConstant) : kScrambleConstant;
-  std::string plain = bytes.size() > 8 ? bytes.substr(8) : std::string();
-  for (char& c : plain) c = char(uint8_t(c) ^ mask);
-  bytes = std::move(plain);
-  return true;
-}
-
-bool Scrambled(const std::string& path) {
-  std::string ext = std::filesystem::path(path).extension().string();
-  for (char& c : ext) c = char(std::tolower(uint8_t(c)));
-  return ext == ".qsx";
-}
-
 }  // namespace
 
 int EditDistance(std::u16string_view a, std::u16string_view b) {
@@ -701,15 +687,15 @@ std::vector<Analysis> AnalyseFiles(const std::vector<std::string>& paths) {
     std::error_code ec;
     // Only regular files are read: a FIFO or a device could block or never end.
     s.readable = fs::is_regular_file(path, ec) && ReadFile(s.path, s.bytes);
-    if (s.readable && Scrambled(s.path)) s.badHeader = !Unscramble(s.bytes);
+    if (s.readable && IsScrambledName(s.path)) {
+      std::optional<std::string> plain = Unscramble(s.bytes);
+      s.badHeader = !plain;
+      if (plain) s.bytes = std::move(*plain);
+    }
     scripts.push_back(std::move(s));
     return it->second;
   };
-  auto isScript = [](const fs::path& p) {
-    std::string ext = p.extension().string();
-    for (char& c : ext) c = char(std::tolower(uint8_t(c)));
-    return ext == ".qsf" || ext == ".qsx" || ext == ".txt";
-  };
+  auto isScript = [](const fs::path& p) { return IsScriptName(p.string()); };
   std::vector<size_t> named;
   for (const std::string& p : paths) named.push_back(add(p));
   // Scripts beside a named one may link to it.

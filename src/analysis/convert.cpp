@@ -54,12 +54,12 @@ std::string Printf(const char* format, ...) {
 
 // A wrong command line, said in the locale's language; the usage line is
 // in both, as every other message of --convert is.
-int Usage(const char* whyJa, const char* why) {
+ExitStatus Usage(const char* whyJa, const char* why) {
   std::fprintf(stderr,
                "qlumen: --convert %s\n"
                "使い方 / usage: qlumen --convert IN [OUT]\n",
                MessagesInJapanese() ? whyJa : why);
-  return 64;
+  return ExitStatus::Usage;
 }
 
 // Writes all of `bytes` to `fd`; false with errno set on failure.
@@ -159,7 +159,7 @@ bool ConvertUtf8Script(std::string_view in, std::string& out, std::vector<Conver
   return problems.empty();
 }
 
-int ConvertCommand(const std::vector<std::string>& args) {
+ExitStatus ConvertCommand(const std::vector<std::string>& args) {
   namespace fs = std::filesystem;
   if (args.empty()) return Usage("には変換するファイルが必要です", "needs the file to convert");
   if (args.size() > 2) return Usage("にはファイル 1 つと、書き出すファイル 1 つまでを指定します",
@@ -182,18 +182,18 @@ int ConvertCommand(const std::vector<std::string>& args) {
         std::fprintf(stderr, "qlumen: %s: 読めません / cannot read: %s\n", in.c_str(), std::strerror(err));
       else
         std::fprintf(stderr, "qlumen: %s: ふつうのファイルではありません / not a regular file\n", in.c_str());
-      return 66;
+      return ExitStatus::NoInput;
     }
     int err = ReadWhole(fd, kMaxScriptBytes, bytes);
     ::close(fd);
     if (err == EFBIG) {
       std::fprintf(stderr, "%s:1:1: error: スクリプトには大きすぎます (8 MiB まで) / too large for a script (8 MiB at most)\n",
                    in.c_str());
-      return 1;
+      return ExitStatus::Error;
     }
     if (err) {
       std::fprintf(stderr, "qlumen: %s: 読めません / cannot read: %s\n", in.c_str(), std::strerror(err));
-      return 66;
+      return ExitStatus::NoInput;
     }
   }
 
@@ -204,12 +204,12 @@ int ConvertCommand(const std::vector<std::string>& args) {
       std::fprintf(stderr, "%s:%d:%d: error: %s\n", in.c_str(), p.line, p.column, p.text.c_str());
     std::fprintf(stderr, "qlumen: %s: 変換できないところがあるため、何も書きませんでした / nothing written\n",
                  in.c_str());
-    return 1;
+    return ExitStatus::Error;
   }
 
   if (args.size() == 2 && args[1] == "-") {
     std::fwrite(script.data(), 1, script.size(), stdout);
-    return std::fflush(stdout) == 0 ? 0 : 73;
+    return std::fflush(stdout) == 0 ? ExitStatus::Ok : ExitStatus::CannotWrite;
   }
 
   // Without OUT the script goes beside IN, named with ".qsf"; a ".qsf" IN
@@ -228,16 +228,16 @@ int ConvertCommand(const std::vector<std::string>& args) {
     std::error_code ec;
     if (!inPlace && fs::symlink_status(out, ec).type() != fs::file_type::not_found) {
       std::fprintf(stderr,
-                   "qlumen: %s はもうあります。書き出すファイル名を指定して下さい / %s exists already; name the file to "
+                   "qlumen: %s はもうあります。書き出すファイル名を指定してください / %s exists already; name the file to "
                    "write: qlumen --convert %s OUT\n",
                    out.c_str(), out.c_str(), in.c_str());
-      return 73;
+      return ExitStatus::CannotWrite;
     }
   }
   if (inPlace && script == bytes) {
     std::fprintf(stderr, "qlumen: %s: もう Shift-JIS・CR LF です。何も変えませんでした / already Shift-JIS with CR LF; "
                  "nothing changed\n", in.c_str());
-    return 0;
+    return ExitStatus::Ok;
   }
 
   // A link named as OUT: the file it points to is replaced, the link kept.
@@ -255,9 +255,9 @@ int ConvertCommand(const std::vector<std::string>& args) {
     if (fd >= 0 && ::close(fd) != 0) ok = false;
     if (!ok) {
       std::fprintf(stderr, "qlumen: %s: 書き込めません / cannot write: %s\n", out.c_str(), std::strerror(errno));
-      return 73;
+      return ExitStatus::CannotWrite;
     }
-    return 0;
+    return ExitStatus::Ok;
   }
 
   std::string backup;
@@ -268,13 +268,13 @@ int ConvertCommand(const std::vector<std::string>& args) {
     if (int err = WriteNew(backup, bytes, mode)) {
       std::fprintf(stderr, "qlumen: %s: 元のファイルを残せないため、何も変えませんでした / cannot keep the original, "
                    "nothing changed: %s\n", backup.c_str(), std::strerror(err));
-      return 73;
+      return ExitStatus::CannotWrite;
     }
   }
   if (int err = WriteReplacing(target, script)) {
     std::fprintf(stderr, "qlumen: %s: 書き込めません / cannot write: %s\n", out.c_str(), std::strerror(err));
     if (!backup.empty()) ::unlink(backup.c_str());
-    return 73;
+    return ExitStatus::CannotWrite;
   }
   if (inPlace)
     std::fprintf(stderr, "qlumen: %s を Shift-JIS・CR LF に変換しました。元のファイルは %s です / converted; the original "
@@ -282,7 +282,7 @@ int ConvertCommand(const std::vector<std::string>& args) {
   else
     std::fprintf(stderr, "qlumen: %s に Shift-JIS・CR LF で書きました / written as Shift-JIS with CR LF\n",
                  out.c_str());
-  return 0;
+  return ExitStatus::Ok;
 }
 
 }  // namespace qlumen::analysis

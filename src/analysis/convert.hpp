@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "core/exit_status.h"
+
 namespace qlumen::analysis {
 
 struct ConvertProblem {
@@ -23,9 +25,10 @@ struct ConvertProblem {
 bool ConvertUtf8Script(std::string_view utf8, std::string& out, std::vector<ConvertProblem>& problems);
 
 // The command: `args` are IN and, optionally, OUT. Returns the exit status:
-// 0 written (or nothing to change), 1 a character cannot be converted (each
-// reported on standard error as FILE:LINE:COL: error: ...), 64 bad usage,
-// 66 IN missing or unreadable, 73 OUT cannot be written.
-int ConvertCommand(const std::vector<std::string>& args);
+// Ok written (or nothing to change), Error a character cannot be converted
+// (each reported on standard error as FILE:LINE:COL: error: ...), Usage,
+// NoInput when IN is missing or unreadable, CannotWrite when OUT cannot be
+// written.
+ExitStatus ConvertCommand(const std::vector<std::string>& args);
 
 }  // namespace qlumen::analysis

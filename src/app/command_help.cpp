@@ -44,7 +44,7 @@ std::string ReferencePage(const char* lang) {
   return QLUMEN_INSTALLED_DOC + name;
 }
 
-int PrintCommandHelp(const char* word) {
+ExitStatus PrintCommandHelp(const char* word) {
   const bool ja = Japanese();
   std::string w = word ? word : "";
   for (char& c : w) c = char(std::tolower(static_cast<unsigned char>(c)));
@@ -54,7 +54,7 @@ int PrintCommandHelp(const char* word) {
       if (w == kCommandHelp[i].word) {
         std::fputs(ja ? kCommandHelp[i].ja : kCommandHelp[i].en, stdout);
         std::printf("\n%s#%s\n", ReferencePage(ja ? "ja" : "en").c_str(), kCommandHelp[i].anchor);
-        return 0;
+        return ExitStatus::Ok;
       }
     }
     std::fprintf(stderr, ja ? "qlumen: %s という命令はありません。\n\n" : "qlumen: there is no command %s\n\n",
@@ -65,7 +65,7 @@ int PrintCommandHelp(const char* word) {
   for (int i = 0; i < kCommandHelpCount; ++i)
     std::fprintf(out, "  %-10s %s\n", kCommandHelp[i].word,
                  ja ? kCommandHelp[i].summaryJa : kCommandHelp[i].summaryEn);
-  return w.empty() ? 0 : 1;
+  return w.empty() ? ExitStatus::Ok : ExitStatus::Error;
 }
 
 }  // namespace qlumen

@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "core/exit_status.h"
+
 namespace qlumen {
 
 struct CommandHelpEntry {
@@ -24,9 +26,8 @@ extern const int kCommandHelpCount;
 // Prints the entry of `word` ("print", "/print" or "/PRINT") to standard
 // output, ending with the entry's place in the reference page, or every
 // command with its summary when `word` is empty. The language follows the locale
-// (core/locale.hpp). Returns the exit status: 0, or 1 for a word
-// that is not a command.
-int PrintCommandHelp(const char* word);
+// (core/locale.hpp). Returns Ok, or Error for a word that is not a command.
+ExitStatus PrintCommandHelp(const char* word);
 
 // The reference page in language "ja" or "en": the installed one beside the
 // program (the installed tree may have been moved as a whole), else the

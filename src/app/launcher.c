@@ -1,18 +1,23 @@
-/* The qlumen command: starts qlumen-headless for a run with --headless (and
- * for --help, --help-command, --check, --convert, --replay and --version) and qlumen-desktop otherwise. Headless runs so
- * never load the window, dialog and sound libraries, which take longer to
- * load than most scripts take to run.
+/* The qlumen command: starts qlumen-headless for a command line with an
+ * option that needs no window (--headless, --help, --check ...: the list is
+ * made from the options table) and qlumen-desktop otherwise. Headless runs
+ * so never load the window, dialog and sound libraries, which take longer
+ * to load than most scripts take to run.
  *
  * The two programs are looked for, in order: beside this launcher (a build
  * tree); in the private folder relative to the launcher's real location (an
  * installed tree, wherever it was moved or staged); in the private folder the
- * build was configured to install into (a copy of the launcher elsewhere). */
+ * build was configured to install into (a copy of the launcher elsewhere).
+ * When none can be started the launcher ends with kExitNoProgram. */
 #include <errno.h>
 #include <limits.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 #include <unistd.h>
+
+#include "app/launcher_options.h"
+#include "core/exit_status.h"
 
 #ifndef QLUMEN_BIN_TO_PRIVATE
 #define QLUMEN_BIN_TO_PRIVATE "../libexec/qlumen/"
@@ -34,17 +39,14 @@ int main(int argc, char** argv) {
   const char* program = "qlumen-headless";
 #endif
   for (int i = 1; i < argc; ++i)
-    if (strcmp(argv[i], "--headless") == 0 || strcmp(argv[i], "--help") == 0 ||
-        strcmp(argv[i], "-h") == 0 || strcmp(argv[i], "--version") == 0 ||
-        strcmp(argv[i], "--help-command") == 0 || strcmp(argv[i], "--check") == 0 || strcmp(argv[i], "--replay") == 0 ||
-        strcmp(argv[i], "--convert") == 0)
-      program = "qlumen-headless";
+    for (const char* const* o = kWindowlessOptions; *o; ++o)
+      if (strcmp(argv[i], *o) == 0) program = "qlumen-headless";
 
   char self[PATH_MAX];
   ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
   if (n <= 0) {
     fprintf(stderr, "qlumen: cannot find my own folder\n");
-    return 70;
+    return kExitNoProgram;
   }
   self[n] = '\0';
   char* slash = strrchr(self, '/');
@@ -68,5 +70,5 @@ int main(int argc, char** argv) {
   if (!tried)
     fprintf(stderr, "qlumen: cannot find %s beside %s, in %s%s or in %s\n", program, self, self,
             QLUMEN_BIN_TO_PRIVATE, QLUMEN_INSTALLED_PRIVATE);
-  return 70;
+  return kExitNoProgram;
 }

@@ -12,6 +12,8 @@ namespace qlumen {
 
 namespace {
 
+// The statuses name the two signals caught: 128 plus the signal's number.
+static_assert(int(ExitStatus::Interrupted) == 128 + SIGINT && int(ExitStatus::Terminated) == 128 + SIGTERM);
 volatile std::sig_atomic_t gStopSignal = 0;
 
 void OnStopSignal(int sig) {
@@ -62,7 +64,7 @@ std::string RunWatch::Where() {
   return Printable(ToUtf8(m_.in.scriptPath, &m_.in.names)) + ":" + std::to_string(m_.in.ErrorLine());
 }
 
-void RunWatch::Stop(int status, const std::string& why, const std::string& whyJa) {
+void RunWatch::Stop(ExitStatus status, const std::string& why, const std::string& whyJa) {
   const bool ja = MessagesInJapanese();
   const std::string& said = ja ? whyJa : why;
   if (m_.in.scriptPath.empty())
@@ -78,16 +80,17 @@ void RunWatch::Stop(int status, const std::string& why, const std::string& whyJa
 }
 
 void RunWatch::OnWait() {
-  if (gStopSignal) Stop(kExitSignalBase + gStopSignal, gStopSignal == SIGINT ? "interrupted" : "terminated",
+  if (gStopSignal) Stop(gStopSignal == SIGINT ? ExitStatus::Interrupted : ExitStatus::Terminated,
+                        gStopSignal == SIGINT ? "interrupted" : "terminated",
                         gStopSignal == SIGINT ? "中断しました" : "終了させられました");
   if (options_.timeoutMs > 0 && std::chrono::steady_clock::now() >= deadline_)
-    Stop(kExitLimit, "stopped after --timeout " + std::to_string(options_.timeoutMs) + " ms",
+    Stop(ExitStatus::Stopped, "stopped after --timeout " + std::to_string(options_.timeoutMs) + " ms",
          "--timeout " + std::to_string(options_.timeoutMs) + " ミリ秒で止めました");
 }
 
 int64_t RunWatch::OnStatement(const Statement& st) {
   if (options_.maxStatements > 0 && started_ >= options_.maxStatements)
-    Stop(kExitLimit, "stopped after --max-statements " + std::to_string(options_.maxStatements),
+    Stop(ExitStatus::Stopped, "stopped after --max-statements " + std::to_string(options_.maxStatements),
          "--max-statements " + std::to_string(options_.maxStatements) + " で止めました");
   OnWait();
   int64_t next = kLookEvery;

@@ -18,10 +18,6 @@ struct WatchOptions {
   int64_t timeoutMs = 0;      // 0: no limit
 };
 
-// Exit statuses of a run ended from outside the script.
-constexpr int kExitLimit = 124;           // --timeout or --max-statements
-constexpr int kExitSignalBase = 128;      // plus the signal's number
-
 class RunWatch : public StatementWatch {
  public:
   RunWatch(Machine& m, const WatchOptions& options);
@@ -33,7 +29,7 @@ class RunWatch : public StatementWatch {
   void Finish();
 
  private:
-  [[noreturn]] void Stop(int status, const std::string& why, const std::string& whyJa);
+  [[noreturn]] void Stop(ExitStatus status, const std::string& why, const std::string& whyJa);
   void TraceStatement(const Statement& st);
   int ArgumentCount(const StatementCache& c);
   std::string Where();

@@ -12,39 +12,38 @@ namespace qlumen {
 // ------------------------------------------------------------ jumps
 //
 // /go and /gosub find their label by their first run and keep where it is
-// in the statement's cache; from then on the statement's code jumps there
-// without a Call. Labels change only when LoadScript replaces the
-// statements, and the caches with them.
+// with the statement; from then on their kept code jumps there without a
+// Call. Labels change only when LoadScript replaces the statements, and
+// what they keep with them.
 
 namespace {
 
-void JumpKept(Interpreter& in, const StatementCache& statement) {
-  in.lineNumber = statement.jump.line;
-  in.statementCounter = statement.jump.statement;
+// Where the label of a /go or /gosub statement is.
+struct KeptJump final : KeptData {
+  int32_t statement = 0, line = 0;
+};
+
+void JumpKept(Interpreter& in, StatementCache& statement) {
+  const KeptJump& jump = KeptOf<KeptJump>(statement);
+  in.lineNumber = jump.line;
+  in.statementCounter = jump.statement;
 }
 
-void GoKept(void* machine, StatementCache& statement) { JumpKept(static_cast<Machine*>(machine)->in, statement); }
-
-void GosubKept(void* machine, StatementCache& statement) {
-  Interpreter& in = static_cast<Machine*>(machine)->in;
-  in.PushReturn();
-  JumpKept(in, statement);
-}
-
-void RetKept(void* machine, StatementCache&) { static_cast<Machine*>(machine)->in.PopReturn(); }
-
-// Keeps the place the statement has just jumped to, and `code` for its next runs.
-void KeepJump(Call& call, CommandCode code) {
-  call.statement.jump = {call.in.statementCounter, call.in.lineNumber};
-  call.statement.code = code;
+// Keeps the place the statement has just jumped to.
+void KeepJump(Call& call) {
+  KeptJump& jump = call.Keep<KeptJump>();
+  jump.statement = call.in.statementCounter;
+  jump.line = call.in.lineNumber;
 }
 
 }  // namespace
 
 void CmdGo(Call& call) {
   call.in.JumpToLabel(call.Argument());
-  KeepJump(call, GoKept);
+  KeepJump(call);
 }
+
+void GoKept(Machine& machine, StatementCache& statement) { JumpKept(machine.in, statement); }
 
 void CmdGosub(Call& call) {
   Interpreter& in = call.in;
@@ -54,13 +53,17 @@ void CmdGosub(Call& call) {
   if (!label.empty() && label.back() == u'}') label.pop_back();
   if (label.empty() || label[0] != u'*') label.insert(label.begin(), u'*');
   in.JumpToLabel(label);
-  KeepJump(call, GosubKept);
+  KeepJump(call);
 }
 
-void CmdRet(Call& call) {
-  call.statement.code = RetKept;
-  RetKept(&call.machine, call.statement);
+void GosubKept(Machine& machine, StatementCache& statement) {
+  machine.in.PushReturn();
+  JumpKept(machine.in, statement);
 }
+
+void CmdRet(Call& call) { call.in.PopReturn(); }
+
+void RetKept(Machine& machine, StatementCache&) { machine.in.PopReturn(); }
 
 // ------------------------------------------------------------ /array
 
@@ -81,54 +84,75 @@ void CmdArray(Call& call) {
 
 namespace {
 
+// An /if statement's condition, analysed once, and where skipping its block
+// ends when the condition fails.
+struct KeptIf final : KeptData {
+  bool analysed = false;
+  Condition condition;
+  BlockSkip falseBlock;
+};
+
 [[noreturn, gnu::noinline]] void NoTarget() { ScriptError("/if文中で条件成立時の飛び先がありません。"); }
 
 // A condition tested with every check, and its false block skipped.
-[[gnu::noinline]] void IfTested(Interpreter& in, StatementCache& statement) {
-  if (!TestCondition(in, *statement.condition)) in.SkipFalseBlock(&statement);
-}
-
-// /if once its statement's condition is analysed and kept: the statement's
-// code from then on, called by the main loop without a Call (it takes no
-// argument). Two kept operands compared as numbers are tested here.
-void IfKept(void* machine, StatementCache& statement) {
-  Interpreter& in = static_cast<Machine*>(machine)->in;
-  const Condition& c = *statement.condition;
-  const Comparison& t = c.first;
-  double x, y;
-  if (c.kind != Condition::Single || t.emptyOperand || !KeptOperand(in, *t.left, x) || !KeptOperand(in, *t.right, y))
-    return IfTested(in, statement);
-  if (!Passes(t, x, y)) in.SkipFalseBlock(&statement);
+[[gnu::noinline]] void IfTested(Interpreter& in, KeptIf& kept) {
+  if (!TestCondition(in, kept.condition)) in.SkipFalseBlock(&kept.falseBlock);
 }
 
 }  // namespace
 
-// The statement's condition is analysed once and kept in its cache; the
-// statement's code becomes IfKept.
+// The statement's condition is analysed once and kept with it.
 void CmdIf(Call& call) {
-  StatementCache& statement = call.statement;
-  if (!statement.condition) statement.condition = CompileCondition(statement.argument);
-  if (statement.condition->tooLong) RunTimeFailure(Failure::Overflow);
-  if (statement.condition->noBrace) NoTarget();
-  statement.code = IfKept;
-  IfKept(&call.machine, statement);
+  KeptIf& kept = call.Keep<KeptIf>();
+  if (!kept.analysed) {
+    kept.condition = std::move(*CompileCondition(call.Argument()));
+    kept.analysed = true;
+  }
+  if (kept.condition.tooLong) RunTimeFailure(Failure::Overflow);
+  if (kept.condition.noBrace) NoTarget();
+  IfKept(call.machine, call.statement);
+}
+
+// Two kept operands compared as numbers are tested here.
+void IfKept(Machine& machine, StatementCache& statement) {
+  Interpreter& in = machine.in;
+  KeptIf& kept = KeptOf<KeptIf>(statement);
+  const Condition& c = kept.condition;
+  const Comparison& t = c.first;
+  double x, y;
+  if (c.kind != Condition::Single || t.emptyOperand || !KeptOperand(in, *t.left, x) || !KeptOperand(in, *t.right, y))
+    return IfTested(in, kept);
+  if (!Passes(t, x, y)) in.SkipFalseBlock(&kept.falseBlock);
 }
 
 // ------------------------------------------------------------ loops
 
+namespace {
+
+// The loop variable's assignment of a /repeat statement, analysed once (null
+// when the name needs the text path, such as a name holding "=").
+struct KeptRepeat final : KeptData {
+  bool analysed = false;
+  std::shared_ptr<const CompiledAssign> assign;
+};
+
+}  // namespace
+
 void CmdRepeat(Call& call) {
   Interpreter& in = call.in;
-  // The loop variable's assignment is analysed once per statement.
-  auto& kept = call.statement.loopTarget;
-  if (!kept) kept = Interpreter::CompileTarget(call.Argument());
-  std::shared_ptr<const CompiledAssign> assign = *kept;
+  KeptRepeat& kept = call.Keep<KeptRepeat>();
+  if (!kept.analysed) {
+    kept.assign = in.TargetOf(call.Argument());
+    kept.analysed = true;
+  }
+  std::shared_ptr<const CompiledAssign> assign = kept.assign;
   Text name = call.Raw();
   int32_t start = call.Number32();
   int32_t end = call.Number32();
   CheckName(name);
   in.PushLoop(name, end, assign);
-  if (assign) in.AssignValue(*assign, Value::Num(start), false);
-  else in.AssignVariable(name + u"=" + IntText(start), false);
+  if (!assign) return in.AssignVariable(name + u"=" + IntText(start), false);
+  if (!in.StoreKept(*assign, double(start), false)) in.Store(*assign, Value::Num(start), false);
 }
 
 namespace {
@@ -143,14 +167,15 @@ namespace {
   in.statementCounter = top.statement;
 }
 
-// /loop's general path: the loop variable found again and read with every check.
+// /loop's general path: the loop variable read with every check, and
+// counted on through the general door.
 [[gnu::noinline]] void LoopSlow(Interpreter& in, const LoopEntry& top) {
   if (!top.assign) return LoopByName(in, top);
   const CompiledAssign& a = *top.assign;
   int32_t n = Whole32(in.ReadTarget(a));
   if (n >= top.endValue) return in.PopLoop();
   in.lineNumber = top.line;
-  in.AssignNumber(a, double(int64_t(n) + 1), false);
+  in.Store(a, Value::Num(double(int64_t(n) + 1)), false);
   in.statementCounter = top.statement;
 }
 
@@ -158,33 +183,23 @@ namespace {
 
 }  // namespace
 
-namespace {
+void CmdLoop(Call& call) { LoopKept(call.machine, call.statement); }
 
-// /loop from its second run on: the statement's code, called by the main
-// loop without a Call (it takes no argument).
-void LoopKept(void* machine, StatementCache&) {
-  Interpreter& in = static_cast<Machine*>(machine)->in;
+void LoopKept(Machine& machine, StatementCache&) {
+  Interpreter& in = machine.in;
   const LoopEntry& top = in.InnermostLoop();
   const CompiledAssign* a = top.assign.get();
-  Value* slot = a ? KeptSlot(in.vars, *a, false) : nullptr;
-  // The usual loop variable, found before and holding a 32-bit whole number:
-  // the slot the store would find is the one a read finds, so it is read and
-  // counted in place.
-  if (!slot || slot->isText) return LoopSlow(in, top);
-  const double v = slot->number;
-  const int32_t n = Truncate32(v);
-  if (double(n) != v) return LoopSlow(in, top);
+  if (!a) return LoopByName(in, top);
+  // The usual loop variable, found before and holding a 32-bit whole
+  // number: read where it was found and counted on through the fast door.
+  const Value* v = in.ReadKept(*a);
+  if (!v || v->isText) return LoopSlow(in, top);
+  const int32_t n = Truncate32(v->number);
+  if (double(n) != v->number) return LoopSlow(in, top);
   if (n >= top.endValue) return LoopEnds(in);
+  if (!in.StoreKept(*a, double(int64_t(n) + 1), false)) return LoopSlow(in, top);
   in.lineNumber = top.line;
-  slot->number = double(int64_t(n) + 1);
   in.statementCounter = top.statement;
-}
-
-}  // namespace
-
-void CmdLoop(Call& call) {
-  call.statement.code = LoopKept;
-  LoopKept(&call.machine, call.statement);
 }
 
 // ------------------------------------------------------------ chaining
@@ -227,7 +242,7 @@ void CmdExit(Call& call) {
   Machine& m = call.machine;
   m.platform.MusicStop();
   m.platform.MusicClose();
-  throw ProgramEnd{0};
+  throw ProgramEnd{};
 }
 
 }  // namespace qlumen

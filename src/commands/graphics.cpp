@@ -22,13 +22,6 @@ uint32_t ColourArgs(Call& call) {
   return Rgb(r, g, b);
 }
 
-// The far corner of a rectangle, computed as a 16-bit whole number.
-int Corner16(int start, int extent) {
-  int corner = start + extent - 1;
-  if (corner < -32768 || corner > 32767) RunTimeFailure(Failure::Overflow);
-  return corner;
-}
-
 enum class Shape { Line, Box, FilledBox };
 
 void DrawShape(Call& call, Shape shape) {

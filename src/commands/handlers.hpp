@@ -1,5 +1,6 @@
 // Every command handler, by area; the table in table.cpp puts them in dispatch
-// order. Each receives its Call (machine.hpp).
+// order. Each receives its Call (machine.hpp). A command with kept code
+// (CmdWord's WordKept) names it in its row beside its handler.
 #pragma once
 #include "commands/machine.hpp"
 #include "core/failure.hpp"
@@ -9,13 +10,18 @@ namespace qlumen {
 // flow.cpp
 void CmdExit(Call& call);
 void CmdGo(Call& call);
+void GoKept(Machine& machine, StatementCache& statement);
 void CmdDelay(Call& call);
 void CmdGosub(Call& call);
+void GosubKept(Machine& machine, StatementCache& statement);
 void CmdRet(Call& call);
+void RetKept(Machine& machine, StatementCache& statement);
 void CmdArray(Call& call);
 void CmdIf(Call& call);
+void IfKept(Machine& machine, StatementCache& statement);
 void CmdRepeat(Call& call);
 void CmdLoop(Call& call);
+void LoopKept(Machine& machine, StatementCache& statement);
 void CmdLink(Call& call);
 void CmdRetlnk(Call& call);
 

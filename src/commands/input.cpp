@@ -10,13 +10,6 @@ namespace {
 // The key ranges /inkey scans, in order; a lower number wins.
 constexpr int kInkeyRanges[][2] = {{1, 18}, {27, 127}, {186, 227}};
 
-// A 16-bit sum: outside -32768..32767 is an overflow.
-int32_t Add16(int32_t a, int32_t b) {
-  int32_t s = a + b;
-  if (s < -32768 || s > 32767) RunTimeFailure(Failure::Overflow);
-  return s;
-}
-
 }  // namespace
 
 // Stores the first pressed key of the three ranges (0 for none), then yields.
@@ -63,8 +56,8 @@ void CmdChkrect(Call& call) {
   int32_t x = call.Number16(), y = call.Number16();
   int32_t width = call.Number16(), height = call.Number16();
   CheckName(name);
-  int32_t right = Add16(Add16(x, width), -1);
-  int32_t bottom = Add16(Add16(y, height), -1);
+  int32_t right = Corner16(x, width);
+  int32_t bottom = Corner16(y, height);
   bool inside = x <= m.mouseX && m.mouseX <= right && y <= m.mouseY && m.mouseY <= bottom;
   call.StoreNumber(name, inside ? 1 : 0);
 }

@@ -3,9 +3,9 @@
 #include "commands/machine.hpp"
 
 #include <atomic>
+#include <cmath>
 #include <cerrno>
 #include <chrono>
-#include <csignal>
 #include <cstdlib>
 #include <cstring>
 
@@ -46,7 +46,7 @@ Machine::Machine(Platform& p, RunOptions o) : platform(p), options(std::move(o))
   platform.SetEventSink(this);
 }
 
-Machine::~Machine() { CloseDataFileAtEnd(); }
+Machine::~Machine() { dataFile.CloseAtEnd(); }
 
 void Machine::RefreshPage(int index) {
   if (index != 0) return;
@@ -62,54 +62,6 @@ void Machine::Yield() {
 
 void Machine::CheckPage(int page) {
   if (page < 0 || page > 7) ScriptError("ページ番号が0～7の範囲外です。");
-}
-
-namespace {
-
-// The data file being written, for SIGINT and SIGTERM: what /write has
-// flushed replaces the old file before the program ends.
-std::atomic<const PendingFile*> gPendingAtSignal{nullptr};
-
-void EndOnSignal(int sig) {
-  if (const PendingFile* p = gPendingAtSignal.exchange(nullptr)) p->CommitFromSignal();
-  std::signal(sig, SIG_DFL);
-  std::raise(sig);
-}
-
-}  // namespace
-
-void InstallEndSignals() {
-  std::signal(SIGINT, EndOnSignal);
-  std::signal(SIGTERM, EndOnSignal);
-}
-
-void Machine::WatchDataFile() { gPendingAtSignal = dataPending.ok() ? &dataPending : nullptr; }
-
-bool Machine::CloseDataFile() {
-  bool ok = true;
-  gPendingAtSignal = nullptr;
-  if (dataPending.ok() && dataPending.stream()) {
-    if (dataWriteFailed) dataPending.Discard();
-    else ok = dataPending.Commit();
-    int err = errno;
-    dataPending = PendingFile();
-    errno = err;
-  } else if (dataFile) {
-    std::fclose(dataFile);
-  }
-  dataFile = nullptr;
-  dataWriteFailed = false;
-  dataFileState = DataFile::Closed;
-  return ok;
-}
-
-int Machine::CloseDataFileAtEnd() {
-  std::string target = dataPending.ok() ? dataPending.targetPath() : std::string();
-  if (CloseDataFile()) return 0;
-  const int err = errno ? errno : EIO;
-  std::fprintf(stderr, "qlumen: データファイルを保存できませんでした / could not save %s: %s\n", Printable(target).c_str(),
-               std::strerror(err));
-  return err;
 }
 
 OpenedFile Machine::OpenGameFile(const Text& path) {
@@ -151,15 +103,58 @@ Text StorableNumber(double value) {
   return Text(out.begin(), out.end());
 }
 
+// The target of the last result a statement stored and its name, so that
+// storing under the same name again needs no search. A compiled target
+// depends on nothing but its name (its entry is checked against the store).
+struct KeptResult final : KeptData {
+  Text name;
+  std::shared_ptr<const CompiledAssign> target;
+};
+
+// A text that reads back as itself between double quotes: no double quote
+// or "}" inside, and short enough to be scanned.
+bool StandsQuoted(TextView text) {
+  if (text.size() + 2 >= kScanLimit) return false;
+  for (Char ch : text) {
+    if (ch == u'"' || ch == u'}') return false;
+  }
+  return true;
+}
+
 }  // namespace
 
+const CompiledAssign* Call::ResultTarget(const Text& name) {
+  KeptResult& kept = Keep<KeptResult>();
+  if (kept.target && kept.name == name) return kept.target.get();
+  std::shared_ptr<const CompiledAssign> target = in.TargetOf(name);
+  if (!target) return nullptr;
+  kept.name = name;
+  kept.target = std::move(target);
+  return kept.target.get();
+}
+
 void Call::StoreNumber(const Text& name, double value, bool allowReserved) {
-  if (in.StoreResult(&statement, name, value, allowReserved)) return;  // the usual case, with no text built
+  // The usual case, with no text built: a whole number below 10^15, whose
+  // digits read back as the same number (a negative zero is written "0").
+  if (std::fabs(value) < 1e15 && value == std::trunc(value)) {
+    if (const CompiledAssign* a = ResultTarget(name)) {
+      const double number = value + 0.0;
+      if (!in.StoreKept(*a, number, allowReserved)) in.Store(*a, Value::Num(number), allowReserved);
+      return;
+    }
+  }
   in.AssignVariable(name + u"=" + StorableNumber(value), allowReserved);
 }
 
 void Call::StoreText(const Text& name, TextView value, bool allowReserved) {
-  if (in.StoreResult(&statement, name, value, allowReserved)) return;  // the usual case, with no text built
+  // The usual case, with no text built: a text that can stand between double
+  // quotes as it is.
+  if (StandsQuoted(value)) {
+    if (const CompiledAssign* a = ResultTarget(name)) {
+      if (!in.StoreKept(*a, value, allowReserved)) in.Store(*a, Value::Str(Text(value)), allowReserved);
+      return;
+    }
+  }
   in.AssignVariable(name + u"=\"" + Text(value) + u"\"", allowReserved);
 }
 
@@ -170,21 +165,15 @@ void Machine::OnMouseMove(double x, double y) {
   if (ry >= -32768 && ry <= 32767) mouseY = int(ry);
 }
 
-// Bgm_Check: a piece that has played to its end starts again in mode 0.
-// With nothing open (a missing file, or after /music with an empty path) it does nothing.
-void Machine::OnMusicTimer() {
-  if (!bgmTimerEnabled) return;
-  MusicStatus s = platform.MusicState();
-  if (s != MusicStatus::Stopped) return;
-  if (bgmMode != 0) return;
-  platform.MusicPlayFromStart();
-}
+void Machine::OnClock(uint32_t now) { music.OnClock(now, platform); }
+
+std::optional<uint32_t> Machine::MsUntilTimer(uint32_t now) const { return music.Timer().MsUntilTick(now); }
 
 // The window was closed: the music stops, then the program ends (the timer
 // is left as it is; the end of the program ends it).
 void Machine::OnClose() {
   PlayMidi(Text());
-  throw ProgramEnd{0};
+  throw ProgramEnd{};
 }
 
 // A box open or the script over: --timeout and a stop signal still end the run.
@@ -241,6 +230,25 @@ Text Call::Raw() {
 }
 
 Value Call::FirstAgain() { return Evaluate(in, FirstExpr()); }
+
+std::string VariableDump(const Machine& m) {
+  auto valueText = [&m](const Value& v) {
+    return v.isText ? "\"" + Printable(ToUtf8(v.text, &m.in.names)) + "\"" : NumberAscii(v.number);
+  };
+  std::string out;
+  const VariableStore& vars = m.in.vars;
+  for (const NameEntry& e : vars.Names()) {
+    if (e.name.find(u'[') == Text::npos) {
+      out += Printable(ToUtf8(e.name)) + "=" + valueText(vars.Slot(e.slot)) + "\n";
+      continue;
+    }
+    size_t dollar = e.name.find(u'$');
+    std::string name = Printable(ToUtf8(e.name.substr(dollar, e.name.size() - dollar - 1)));
+    for (int32_t i = 0; i < e.count && e.slot + i <= vars.SlotCount(); ++i)
+      out += name + "[" + std::to_string(i) + "]=" + valueText(vars.Slot(e.slot + i)) + "\n";
+  }
+  return out;
+}
 
 void CheckName(const Text& name) {
   if (name.empty() || name[0] != u'$') ScriptError("変数を指定して下さい。");

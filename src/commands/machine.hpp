@@ -5,10 +5,13 @@
 #include <cstdint>
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "commands/datafile.hpp"
+#include "commands/music.hpp"
 #include "core/interpreter.hpp"
 #include "graphics/page.hpp"
 #include "platform/platform.hpp"
@@ -36,6 +39,19 @@ struct RunOptions {
   std::string chooserFolder;
 };
 
+// A run's whole state, as Machine::Snapshot takes it. A plain value: it can
+// be kept, copied and put back any number of times.
+struct RunSnapshot {
+  InterpreterState interpreter;
+  std::array<Page, 8> pages;
+  Image picture1;
+  int mouseX = 0, mouseY = 0;
+  Music music;
+  DataFile::Saved dataFile;
+  std::mt19937 rng;
+  std::shared_ptr<const PlatformState> platform;
+};
+
 class Machine : public EventSink {
  public:
   Machine(Platform& platform, RunOptions options);
@@ -53,21 +69,14 @@ class Machine : public EventSink {
   // Mouse position as last reported by the platform (page 0 pixels).
   int mouseX = 0, mouseY = 0;
 
-  // Music: restart mode (0 loop, 1 once) and whether the timer runs.
-  int bgmMode = 0;
-  bool bgmTimerEnabled = false;
+  // The music's restart mode and its timer; the piece plays on the
+  // platform's music device.
+  Music music;
   // Stops and closes the music device; a non-empty path (as the script wrote
   // it) is then opened and played from its start. Failures play nothing.
   void PlayMidi(const Text& path);
 
-  // The one data file and what it is open for. Written data goes to a new
-  // file (dataPending) that replaces the old one when the file is closed;
-  // after a failed write it is dropped and the old file stays.
-  enum class DataFile { Closed, Reading, Writing };
-  DataFile dataFileState = DataFile::Closed;
-  std::FILE* dataFile = nullptr;
-  PendingFile dataPending;
-  bool dataWriteFailed = false;
+  DataFile dataFile;
 
   std::mt19937 rng;
 
@@ -77,15 +86,6 @@ class Machine : public EventSink {
   void Yield();
   // ScriptError unless 0 <= page <= 7.
   static void CheckPage(int page);
-  // Ends the data file cleanly: a file written replaces the old one, with
-  // everything written on the disk. False (errno set) when that failed: the
-  // old file is then as it was.
-  bool CloseDataFile();
-  // The same at the end of a run: 0, or the errno of a file written that
-  // could not be put in place, after one line on standard error naming it.
-  int CloseDataFileAtEnd();
-  // Lets SIGINT and SIGTERM put the data file being written in place.
-  void WatchDataFile();
   // The game root becomes the folder of `scriptPath`, and the current folder
   // unless options.keepCwd.
   void EnterGameRoot(const Text& scriptPath);
@@ -96,12 +96,32 @@ class Machine : public EventSink {
 
   // EventSink.
   void OnMouseMove(double x, double y) override;
-  void OnMusicTimer() override;
+  void OnClock(uint32_t now) override;
+  std::optional<uint32_t> MsUntilTimer(uint32_t now) const override;
   void OnClose() override;
   void OnWaiting() override;
 
   // Start-up routine: chooses, loads and runs scripts; returns the exit status.
-  int Run(const Text& scriptPath);
+  ExitStatus Run(const Text& scriptPath);
+  // Runs on from the present state (one Restore has put back, say) as Run
+  // runs a script it has loaded, to the same ends; returns the exit status.
+  ExitStatus Resume();
+
+  // The run's state, whole: what Restore needs to take the run back to
+  // this moment, from which Resume then runs on exactly as the run went on
+  // from here. Taken between statements or from a StatementWatch's
+  // OnStatement (then the moment before that statement). Failure DeviceIo
+  // when the data file cannot be read back.
+  RunSnapshot Snapshot() const;
+  // Puts a snapshot back: the variables, the script and the place in it,
+  // the flow stacks, the pages and the picture of /pload, the mouse, the
+  // music, the random numbers, the platform's part (the headless clock and
+  // input still to come) and the data file, whose new file gets back every
+  // byte written by then. The data file is put back first: when that fails
+  // (failure DeviceIo, or the failure of opening the file again) the data
+  // file is left closed and nothing else has changed. Page 0 shows at the
+  // next refresh.
+  void Restore(const RunSnapshot& snapshot);
   // The box of a run-time failure at the running statement.
   void FailureBox(int number, const std::string& description);
   // After an error box: the data file saved (a save that cannot be put in
@@ -109,12 +129,19 @@ class Machine : public EventSink {
   void EndAfterBox();
   // A box that ends the run, then `status`; a stop signal or the time limit
   // while it is open ends the run with theirs instead.
-  int EndWithBox(const std::string& text, const std::string& title, Icon icon, int status);
+  ExitStatus EndWithBox(const std::string& text, const std::string& title, Icon icon, ExitStatus status);
+
+ private:
+  // Run and Resume: scripts chosen and run until the run ends. `autorun`:
+  // the script named in in.scriptPath is the first, else the open dialog
+  // chooses it; `resume`: the first runs on from the present state.
+  ExitStatus RunScripts(bool autorun, bool resume);
 };
 
-// SIGINT and SIGTERM end the program after the data file being written has
-// replaced the old one (with every line /write has written).
-void InstallEndSignals();
+// Every variable as --dump-vars writes it: one "name=value" line each in the
+// order of the NameTable (array elements as "name[i]="), texts in double
+// quotes; names and texts escaped for a terminal.
+std::string VariableDump(const Machine& m);
 
 // One run of a command, as its handler receives it: the machine, the
 // statement's cache (its argument, and what the command keeps about the
@@ -148,25 +175,59 @@ class Call {
   Value FirstAgain();
 
   // Result-variable convention: stores as AssignVariable(name + "=" + the
-  // result written as a number or a quoted text) would.
+  // result written as a number or a quoted text) would. The target's
+  // analysis is kept with the statement (as the data of a command that
+  // keeps nothing else).
   void StoreNumber(const Text& name, double value, bool allowReserved = false);
   void StoreText(const Text& name, TextView value, bool allowReserved = false);
 
+  // What the command keeps about its statement: its own type T (derived
+  // from KeptData), made the first time. A command keeps one type.
+  template <typename T>
+  T& Keep() {
+    if (!statement.kept) statement.kept = std::make_unique<T>();
+    return static_cast<T&>(*statement.kept);
+  }
+
  private:
   const CompiledExpr& FirstExpr();
+  // The analysed target of a result stored under `name`; null when the
+  // name needs the text path.
+  const CompiledAssign* ResultTarget(const Text& name);
   bool usedFirst_ = false;
 };
+
+// What a command's kept code finds in its statement: what its first run kept.
+template <typename T>
+T& KeptOf(StatementCache& statement) {
+  return static_cast<T&>(*statement.kept);
+}
 
 // ScriptError "変数を指定して下さい。" unless the raw name begins with "$".
 void CheckName(const Text& name);
 
+// A command's handler, run through a Call.
 using Handler = void (*)(Call& call);
+// A command's kept code: what runs the same statement from its second run
+// on, with what the handler kept in the statement and without a Call (it
+// takes no argument helpers).
+using KeptHandler = void (*)(Machine& machine, StatementCache& statement);
 
-// A handler as the main loop calls it: the context is the Machine.
-template <Handler H>
+// A kept handler as the main loop calls it: the context is the Machine.
+template <KeptHandler K>
+void DispatchKept(void* machine, StatementCache& statement) {
+  K(*static_cast<Machine*>(machine), statement);
+}
+
+// A handler as the main loop calls it: the context is the Machine. With a
+// kept handler K, the statement's code becomes K once the handler has run
+// to its end (a failure ends the script, and its statements with it), so a
+// handler with kept code must never replace the statements, as /link does.
+template <Handler H, KeptHandler K = nullptr>
 void Dispatch(void* machine, StatementCache& statement) {
   Call call(*static_cast<Machine*>(machine), statement);
   H(call);
+  if constexpr (K != nullptr) statement.code = DispatchKept<K>;
 }
 
 }  // namespace qlumen

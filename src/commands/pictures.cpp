@@ -38,7 +38,7 @@ void CmdPload(Call& call) {
     OpenedFile file = m.OpenGameFile(name);
     if (!file.ok()) {
       if (png) return;
-      RunTimeFailure(OpenFailure(file.error, MapPath(name, &m.in.names), FileUse::Load));
+      RunTimeFailure(FileFailure(file.error, FileUse::Load, MapPath(name, &m.in.names)));
     }
     std::string bytes;
     int err = ReadWhole(file.fd, kMaxPictureFileBytes, bytes);
@@ -72,21 +72,17 @@ void CmdPload(Call& call) {
 namespace {
 
 // Writes a whole file through a new file that replaces the old one only
-// when complete. Returns true, or false with the failure: BadPathName when it
-// cannot be created or put in place, DeviceIo when writing fails.
+// when complete. Returns true, or false with the failure: that of creating
+// the file when it cannot be created, that of writing when writing it or
+// putting it in place fails.
 bool WritePicture(Machine& m, const Text& name, const std::vector<uint8_t>& bytes, Failure::Number& failure) {
   PendingFile file = m.CreateGameFile(name);
-  failure = Failure::BadPathName;
   if (!file.ok()) {
-    failure = OpenFailure(file.error, MapPath(name, &m.in.names), FileUse::Create);
+    failure = FileFailure(file.error, FileUse::Create, MapPath(name, &m.in.names));
     return false;
   }
-  if (std::fwrite(bytes.data(), 1, bytes.size(), file.stream()) != bytes.size()) {
-    failure = Failure::DeviceIo;
-    return false;
-  }
-  if (!file.Commit()) {
-    if (errno == ENOSPC || errno == EIO || errno == EDQUOT) failure = Failure::DeviceIo;
+  if (std::fwrite(bytes.data(), 1, bytes.size(), file.stream()) != bytes.size() || !file.Commit()) {
+    failure = FileFailure(errno, FileUse::Write);
     return false;
   }
   return true;

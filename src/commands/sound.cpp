@@ -1,9 +1,17 @@
 // Music and sound effects: /music plays one MIDI piece, once or looped by the
-// music timer (Machine::OnMusicTimer); /se starts a wave file.
+// music timer (Music::OnClock); /se starts a wave file.
 #include "commands/handlers.hpp"
 #include "core/paths.hpp"
 
 namespace qlumen {
+
+// Bgm_Check: a piece that has played to its end starts again in mode 0.
+void Music::OnClock(uint32_t now, Platform& platform) {
+  if (!timer_.Fire(now)) return;
+  if (platform.MusicState() != MusicStatus::Stopped) return;
+  if (mode_ != 0) return;
+  platform.MusicPlayFromStart();
+}
 
 void Machine::PlayMidi(const Text& path) {
   platform.MusicStop();
@@ -24,16 +32,9 @@ void CmdMusic(Call& call) {
   Text path = call.TextArg();
   int32_t mode = call.Number16();  // taken even when the path is empty
   if (mode < 0 || mode > 1) mode = 1;
-  if (!path.empty()) {
-    m.bgmMode = mode;
-    m.bgmTimerEnabled = true;
-    m.platform.SetMusicTimer(true);
-    m.PlayMidi(path);
-  } else {
-    m.bgmTimerEnabled = false;
-    m.platform.SetMusicTimer(false);
-    m.PlayMidi(path);
-  }
+  if (!path.empty()) m.music.Start(mode, m.platform.TimerTicks());
+  else m.music.StopTimer();
+  m.PlayMidi(path);
 }
 
 // /se path: plays the wave file once in the background; a file that cannot be

@@ -13,6 +13,7 @@
 #include "core/failure.hpp"
 #include "core/locale.hpp"
 #include "core/paths.hpp"
+#include "core/scramble.hpp"
 
 namespace qlumen {
 
@@ -21,20 +22,12 @@ namespace {
 constexpr const char* kScriptFilter =
     "Q-Lumenスクリプトファイル(*.qsf,*.qsx)|*.qsf;*.qsx|テキストファイル(*.txt)|*.txt";
 
-bool IsScrambledName(const Text& path) {
-  size_t slash = path.find_last_of(u"\\/");
-  Text name = slash == Text::npos ? path : path.substr(slash + 1);
-  size_t dot = name.rfind(u'.');
-  if (dot == Text::npos) return false;
-  return LowerCase(name.substr(dot)) == u".qsx";
-}
-
 // Added to an error box when the script looks like it was saved as UTF-8:
 // its Japanese is garbled and its lines may run together, so the error
 // itself is most likely a consequence.
 constexpr const char* kUtf8Hint =
     "このスクリプトは UTF-8 で保存されているようです。Shift-JIS (CR LF) で保存し直すか、"
-    "qlumen --convert で変換して下さい。";
+    "qlumen --convert で変換してください。";
 
 bool FileExists(const Text& path, const NameCodes& names) {
   struct stat st;
@@ -54,8 +47,8 @@ void Machine::FailureBox(int number, const std::string& description) {
 // A save lost at this point gets its own box: the player must not believe it
 // was kept.
 void Machine::EndAfterBox() {
-  if (int err = CloseDataFileAtEnd()) {
-    Failure::Number n = WriteFailure(err);
+  if (int err = dataFile.CloseAtEnd()) {
+    Failure::Number n = FileFailure(err, FileUse::Write);
     FailureBox(n, FailureDescription(n));
   }
   platform.MusicStop();
@@ -70,17 +63,17 @@ void Machine::EnterGameRoot(const Text& scriptPath) {
                  Printable(in.files.Root()).c_str());
 }
 
-int Machine::EndWithBox(const std::string& text, const std::string& title, Icon icon, int status) {
+ExitStatus Machine::EndWithBox(const std::string& text, const std::string& title, Icon icon, ExitStatus status) {
   try {
     platform.MessageBox(text, title, Buttons::Ok, icon);
   } catch (const ProgramEnd& e) {
-    status = e.exitStatus;
+    status = e.status;
   }
   EndAfterBox();
   return status;
 }
 
-int Machine::Run(const Text& scriptPath) {
+ExitStatus Machine::Run(const Text& scriptPath) {
   in.files.SetProgramFolder(MapPath(in.programFolder, &in.names));
   for (const std::string& d : options.allowDirs) in.files.AllowFolder(d);
   in.files.SetUnconfined(options.unconfined);
@@ -94,17 +87,23 @@ int Machine::Run(const Text& scriptPath) {
     in.scriptPath = in.programFolder + u"autorun.qsx";
     autorun = true;
   }
+  return RunScripts(autorun, false);
+}
+
+ExitStatus Machine::Resume() { return RunScripts(true, true); }
+
+ExitStatus Machine::RunScripts(bool autorun, bool resume) {
   MachineCommands commands(*this);
 
-  auto endBox = [&](const std::string& text, const std::string& title, Icon icon, int status) {
+  auto endBox = [&](const std::string& text, const std::string& title, Icon icon, ExitStatus status) {
     return EndWithBox(text, title, icon, status);
   };
   auto failureBox = [&](int number, const std::string& description) {
-    int status = 2;
+    ExitStatus status = ExitStatus::RunTimeFailure;
     try {
       FailureBox(number, description);
     } catch (const ProgramEnd& e) {
-      status = e.exitStatus;
+      status = e.status;
     }
     EndAfterBox();
     return status;
@@ -113,16 +112,31 @@ int Machine::Run(const Text& scriptPath) {
   // cannot be put in place is the failure /close reports (full disk, else
   // device I/O), never a quiet success.
   auto saveAtEnd = [&] {
-    if (int err = CloseDataFileAtEnd()) RunTimeFailure(WriteFailure(err));
+    if (int err = dataFile.CloseAtEnd()) RunTimeFailure(FileFailure(err, FileUse::Write));
+  };
+  // The script runs to its end; the window then stays until it is closed.
+  auto runToEnd = [&] {
+    in.MainLoop(commands);
+    saveAtEnd();
+    if (!options.headless) {
+      RefreshPage(0);
+      in.ended = true;
+      platform.Idle();
+    }
+    return ExitStatus::Ok;
   };
   for (;;) {  // SelectScript
     try {
+      if (resume) {
+        resume = false;
+        return runToEnd();
+      }
       saveAtEnd();
       if (!autorun) {
         std::string folder = options.chooserFolder.empty() ? MapPath(in.programFolder, &in.names) : options.chooserFolder;
         if (folder.size() > 1 && (folder.back() == '/' || folder.back() == '\\')) folder.pop_back();
         std::string chosen = platform.OpenFileDialog(kScriptFilter, folder, "ファイルを開く");
-        if (chosen.empty()) return 0;
+        if (chosen.empty()) return ExitStatus::Ok;
         in.scriptPath = ScriptName(chosen, in.names);
       }
       EnterGameRoot(in.scriptPath);
@@ -133,14 +147,7 @@ int Machine::Run(const Text& scriptPath) {
       RefreshPage(0);
       in.ResetForNewScript();
       in.LoadScript();
-      in.MainLoop(commands);
-      saveAtEnd();
-      if (!options.headless) {
-        RefreshPage(0);
-        in.ended = true;
-        platform.Idle();
-      }
-      return 0;
+      return runToEnd();
     } catch (const RunTimeFailureEx& f) {
       if (f.number == Failure::FileNotFound) {
         autorun = false;
@@ -158,18 +165,19 @@ int Machine::Run(const Text& scriptPath) {
                          ToUtf8(in.CurrentCommand(), &in.names) + "\rエラーの内容：" + e.message +
                          "\r\rスクリプトファイルを調べて下さい。強制終了します。";
       if (in.scriptLooksUtf8) text += std::string("\r") + kUtf8Hint;
-      return endBox(text, "エラー", Icon::Warning, 1);
+      return endBox(text, "エラー", Icon::Warning, ExitStatus::Error);
     } catch (const ScrambledHeaderEx&) {
-      return endBox("このファイルはQ-Lumen用の暗号化ファイルではありません！", "エラー", Icon::Error, 3);
+      return endBox("このファイルはQ-Lumen用の暗号化ファイルではありません！", "エラー", Icon::Error,
+                    ExitStatus::BadScrambledHeader);
     } catch (const ProgramEnd& e) {
       // /exit, the window closed, a stop: a save lost here gets the failure
       // box, and an end that would have been a success is not one.
-      if (int err = CloseDataFileAtEnd()) {
-        Failure::Number n = WriteFailure(err);
+      if (int err = dataFile.CloseAtEnd()) {
+        Failure::Number n = FileFailure(err, FileUse::Write);
         FailureBox(n, FailureDescription(n));
-        return e.exitStatus == 0 ? 2 : e.exitStatus;
+        return e.status == ExitStatus::Ok ? ExitStatus::RunTimeFailure : e.status;
       }
-      return e.exitStatus;
+      return e.status;
     }
   }
 }

@@ -1,8 +1,8 @@
 // Storing values: the analysis of "target=value", the assignment texts that
-// commands build, and the two doors every store goes through. The fast door
-// is KeptSlot (expression.hpp): a plain variable found before. The general
-// door (AssignValue, RunAssign, StoreResult's fallback) repeats every check in
-// order, so a kept slot behaves exactly like it.
+// commands build, and the general door every store takes that the fast door
+// (Interpreter::StoreKept, expression.hpp) does not. The general door
+// repeats every check in order, so a store the fast door takes ends exactly
+// as it would have here.
 #include <cmath>
 
 #include "core/expression.hpp"
@@ -21,6 +21,7 @@ std::unique_ptr<CompiledAssign> CompileAssign(TextView text) {
   a->target = std::move(*CompileReference(LowerCase(SqueezeSpaces(targetText))));
   const Text& name = a->target.name;
   a->reserved = name.size() >= 2 && name[0] == u'$' && name[1] == u'@';
+  a->plain = !a->target.hasSubscript;
   a->value = CompileExpression(text.substr(eq + 1));
   return a;
 }
@@ -72,13 +73,15 @@ inline void Put(VariableStore& vars, Value& dst, Value&& v) {
 
 }  // namespace
 
-const CompiledAssign& Interpreter::TargetOf(TextView target) {
+std::shared_ptr<const CompiledAssign> Interpreter::TargetOf(TextView target) {
+  // As AssignVariable splits "target=value" at its first "=".
+  if (target.size() >= kScanLimit || target.find(u'=') != TextView::npos) return nullptr;
   auto it = assignTargets_.find(target);
   if (it == assignTargets_.end()) {
     if (assignTargets_.size() >= kMaxCachedTargets) assignTargets_.clear();
     it = assignTargets_.emplace(Text(target), CompileAssign(Text(target) + u"=")).first;
   }
-  return *it->second;
+  return it->second;
 }
 
 void Interpreter::AssignVariable(TextView text, bool allowReserved) {
@@ -87,95 +90,23 @@ void Interpreter::AssignVariable(TextView text, bool allowReserved) {
   size_t eq = text.find(u'=');
   Value v;
   if (eq != TextView::npos && eq < kScanLimit && SimpleValue(text.substr(eq + 1), v)) {
-    AssignValue(TargetOf(text.substr(0, eq)), std::move(v), allowReserved);
+    Store(*TargetOf(text.substr(0, eq)), std::move(v), allowReserved);
     return;
   }
-  auto a = CompileAssign(text);
-  RunAssign(*a, allowReserved);
+  Store(*CompileAssign(text), allowReserved);
 }
 
-const CompiledAssign* Interpreter::ResultTarget(StatementCache* c, const Text& target) {
-  if (c && c->resultTarget && c->resultName == target) return c->resultTarget.get();
-  // As AssignVariable splits "target=value" at its first "=".
-  if (target.size() >= kScanLimit || target.find(u'=') != Text::npos) return nullptr;
-  const CompiledAssign& a = TargetOf(target);
-  if (c) {
-    c->resultName = target;
-    c->resultTarget = assignTargets_.find(TextView(target))->second;
-  }
-  return &a;
-}
+// ---------------------------------------------------------------- the general door
 
-bool Interpreter::StoreResult(StatementCache* statement, const Text& target, double number, bool allowReserved) {
-  // The digits of a whole number below 10^15 read back as the same number
-  // (a negative zero is written "0").
-  if (!(std::fabs(number) < 1e15) || number != std::trunc(number)) return false;
-  const CompiledAssign* a = ResultTarget(statement, target);
-  if (!a) return false;
-  AssignNumber(*a, number + 0.0, allowReserved);
-  return true;
-}
-
-bool Interpreter::StoreResult(StatementCache* statement, const Text& target, TextView text, bool allowReserved) {
-  if (text.size() + 2 >= kScanLimit) return false;
-  for (Char ch : text) {
-    if (ch == u'"' || ch == u'}') return false;
-  }
-  const CompiledAssign* a = ResultTarget(statement, target);
-  if (!a) return false;
-  if (Value* dst = KeptSlot(vars, *a, allowReserved)) {
-    // Into the variable's own text when its room is enough; else a new text.
-    if (!vars.PutInPlace(*dst, text)) vars.Put(*dst, Value::Str(Text(text)));
-    return true;
-  }
-  StoreValue(*a, Value::Str(Text(text)), allowReserved);
-  return true;
-}
-
-std::shared_ptr<const CompiledAssign> Interpreter::CompileTarget(TextView target) {
-  if (target.find(u'=') != TextView::npos || target.size() >= kScanLimit) return nullptr;
-  return std::shared_ptr<const CompiledAssign>(CompileAssign(Text(target) + u"="));
-}
-
-// ---------------------------------------------------------------- the doors
-
-void Interpreter::AssignValue(const CompiledAssign& a, Value value, bool allowReserved) {
-  if (Value* slot = KeptSlot(vars, a, allowReserved)) return Put(vars, *slot, std::move(value));
-  StoreValue(a, std::move(value), allowReserved);
-}
-
-void Interpreter::AssignNumber(const CompiledAssign& a, double number, bool allowReserved) {
-  Value* slot = KeptSlot(vars, a, allowReserved);
-  if (slot && !slot->isText) {
-    slot->number = number;
-    return;
-  }
-  StoreValue(a, Value::Num(number), allowReserved);
-}
-
-void Interpreter::RunAssign(const CompiledAssign& a, bool allowReserved) {
-  if (a.noEquals || a.targetTooLong || a.target.hasSubscript) {
-    // The subscript is evaluated before the value.
-    Value subscript = TargetSubscript(a);
-    StoreAt(a, subscript, Evaluate(*this, *a.value), allowReserved);
-    return;
-  }
-  // Reading the value changes no slot, so the kept slot found first stays right.
-  Value* slot = KeptSlot(vars, a, allowReserved);
-  double number;
-  if (EvaluateNumber(*this, *a.value, number)) {
-    if (slot && !slot->isText) slot->number = number;
-    else StoreAt(a, Value(), Value::Num(number), allowReserved);
-    return;
-  }
-  Value v = Evaluate(*this, *a.value);
-  if (slot) Put(vars, *slot, std::move(v));
-  else StoreAt(a, Value(), std::move(v), allowReserved);
-}
-
-void Interpreter::StoreValue(const CompiledAssign& a, Value value, bool allowReserved) {
+void Interpreter::Store(const CompiledAssign& a, Value value, bool allowReserved) {
   Value subscript = TargetSubscript(a);
   StoreAt(a, subscript, std::move(value), allowReserved);
+}
+
+void Interpreter::Store(const CompiledAssign& a, bool allowReserved) {
+  // The subscript is evaluated before the value.
+  Value subscript = TargetSubscript(a);
+  StoreAt(a, subscript, Evaluate(*this, *a.value), allowReserved);
 }
 
 Value Interpreter::TargetSubscript(const CompiledAssign& a) {
@@ -230,7 +161,7 @@ void Interpreter::TellStore(const VariableRef& t, int32_t sub, const Value& stor
 void Interpreter::WatchStores(StatementWatch* w) {
   storeWatch = w;
   vars.keepPlain = w == nullptr;
-  // Every slot kept so far is let go of, so the fast doors find none.
+  // Every slot kept so far is let go of, so the fast door finds none.
   ++vars.generation;
 }
 

@@ -108,6 +108,9 @@ struct CompiledAssign {
   bool noEquals = false;
   bool targetTooLong = false;
   bool reserved = false;  // the target begins with "$@"
+  // A target without subscript that the checks before the value let
+  // through: its value is evaluated before anything else about the store.
+  bool plain = false;
   // Held in place, so the fast door reads its kept slot without a pointer.
   // An assignment without "=" or with too long a target has an empty one,
   // which never keeps a slot.
@@ -235,13 +238,28 @@ bool EvaluateNumberElements(Interpreter& in, const CompiledExpr& e, double& out)
 // subscript) and keeps it in ref.kept; false, keeping nothing, when there is none.
 bool KeepEntry(VariableStore& vars, const VariableRef& ref);
 
-// The store's fast door: the variable a compiled assignment stores into when
-// its target is a plain variable found before, under the store's present
-// generation, that may be written now. Null when the general door must run
-// (Interpreter::AssignValue, RunAssign), which repeats every check in order.
-inline Value* KeptSlot(const VariableStore& vars, const CompiledAssign& a, bool allowReserved) {
+// ---- The store's fast door (Interpreter::StoreKept, declared with the
+// general door in interpreter.hpp), inline for the statements that run most.
+
+// The variable `a` stores into when it is a plain variable found before
+// under the store's present generation (a reference keeps no such slot while
+// a store watch is set), which `a` may write now.
+[[gnu::always_inline]] inline bool Interpreter::StoreKept(const CompiledAssign& a, double number, bool allowReserved) {
   const SlotCache& k = a.target.kept;
-  return k.plainAt == vars.generation && (allowReserved || !a.reserved) ? k.slot : nullptr;
+  if (k.plainAt != vars.generation || (a.reserved && !allowReserved) || k.slot->isText) return false;
+  k.slot->number = number;
+  return true;
+}
+
+inline bool Interpreter::StoreKept(const CompiledAssign& a, TextView text, bool allowReserved) {
+  const SlotCache& k = a.target.kept;
+  if (k.plainAt != vars.generation || (a.reserved && !allowReserved)) return false;
+  return vars.PutInPlace(*k.slot, text);
+}
+
+[[gnu::always_inline]] inline const Value* Interpreter::ReadKept(const CompiledAssign& a) const {
+  const SlotCache& k = a.target.kept;
+  return k.plainAt == vars.generation ? k.slot : nullptr;
 }
 
 }  // namespace qlumen

@@ -52,11 +52,13 @@ std::string FolderOf(const std::string& path) {
 
 }  // namespace
 
-Failure::Number OpenFailure(int err, const std::string& path, FileUse use) {
+Failure::Number FileFailure(int err, FileUse use, const std::string& path) {
+  if (err == ENOSPC || err == EDQUOT) return Failure::DiskFull;
   const bool missing = err == ENOENT || err == ENOTDIR;
   switch (use) {
     case FileUse::Load: return missing || path.empty() ? Failure::FileNotFound : Failure::BadPathName;
     case FileUse::Create: return Failure::BadPathName;
+    case FileUse::Write: return Failure::DeviceIo;
     case FileUse::ReadData:
     case FileUse::WriteData: break;
   }
@@ -65,10 +67,7 @@ Failure::Number OpenFailure(int err, const std::string& path, FileUse use) {
     return use == FileUse::ReadData && IsDirectory(FolderOf(path)) ? Failure::FileNotFound : Failure::PathNotFound;
   }
   if (err == EACCES || err == EPERM || err == EROFS || err == ETXTBSY) return Failure::CannotWrite;
-  if (err == ENOSPC) return Failure::DiskFull;
   return Failure::BadPathName;
 }
-
-Failure::Number WriteFailure(int err) { return err == ENOSPC ? Failure::DiskFull : Failure::DeviceIo; }
 
 }  // namespace qlumen

@@ -3,9 +3,12 @@
 // description) and a scrambled script whose header is not ours. Handlers
 // throw them; the start-up routine catches them and shows the box. The
 // failure numbers are named here once, and one function maps a file error
-// (an errno and the path) to the failure the program reports.
+// (an errno, what the file was for and its path) to the failure the program
+// reports.
 #pragma once
 #include <string>
+
+#include "core/exit_status.h"
 
 namespace qlumen {
 
@@ -44,9 +47,11 @@ struct RunTimeFailureEx {
 // The scrambled script's header is not ours.
 struct ScrambledHeaderEx {};
 
-// The program ends now (/exit, the window closed, a cancelled start-up dialog).
+// The program ends now (/exit, the window closed, a cancelled start-up
+// dialog; a stop from outside the script or an input that goes another way
+// with its own status).
 struct ProgramEnd {
-  int exitStatus = 0;
+  ExitStatus status = ExitStatus::Ok;
 };
 
 [[noreturn]] void ScriptError(const std::string& utf8Message);
@@ -54,23 +59,25 @@ struct ProgramEnd {
 [[noreturn]] void RunTimeFailure(Failure::Number number, const std::string& description);
 std::string FailureDescription(Failure::Number number);
 
-// What a file is opened for, which decides the failure an error stands for.
+// What a file was being used for when an error came, which decides the
+// failure the error stands for.
 enum class FileUse {
-  Load,       // a script or a picture read whole
-  ReadData,   // the data file opened for reading
-  WriteData,  // the data file opened for writing
-  Create,     // a picture file written
+  Load,       // opening a script or a picture to read it whole
+  ReadData,   // opening the data file for reading
+  WriteData,  // opening the data file for writing
+  Create,     // opening a picture file to write it
+  Write,      // writing a file, or putting a written file in place
 };
 
-// The failure that opening the real path `path` for `use` reports, given the
-// errno the opening set. Loading reports a missing file or folder, and an
-// empty path, as FileNotFound and anything else as BadPathName. The data file
-// tells a missing folder (PathNotFound) from a missing file in a folder that
-// exists (FileNotFound, when reading), refused access (CannotWrite) and a full
-// disk (DiskFull); anything else is BadPathName. Creating a picture file
-// reports BadPathName whatever the error.
-Failure::Number OpenFailure(int err, const std::string& path, FileUse use);
-// The failure a write error reports: DiskFull for a full disk, else DeviceIo.
-Failure::Number WriteFailure(int err);
+// The one mapping from a file error to the failure the program reports:
+// `err` is the errno, `path` the real path (for opening). A full disk or
+// quota (ENOSPC, EDQUOT) is DiskFull whatever the use. Otherwise: loading
+// reports a missing file or folder, and an empty path, as FileNotFound and
+// anything else as BadPathName. The data file tells a missing folder
+// (PathNotFound) from a missing file in a folder that exists (FileNotFound,
+// when reading), and refused access (CannotWrite); anything else is
+// BadPathName. Creating a picture file reports BadPathName. Writing, and
+// putting a written file in place, report DeviceIo.
+Failure::Number FileFailure(int err, FileUse use, const std::string& path = "");
 
 }  // namespace qlumen

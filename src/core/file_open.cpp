@@ -258,6 +258,21 @@ void PendingFile::Discard() {
   Close();
 }
 
+bool PendingFile::WrittenSoFar(std::string& out) const {
+  out.clear();
+  if (!file_ || std::fflush(file_) != 0) return false;
+  const int fd = fileno(file_);
+  char buffer[65536];
+  for (off_t at = 0;;) {
+    const ssize_t n = ::pread(fd, buffer, sizeof buffer, at);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return false;
+    if (n == 0) return true;
+    out.append(buffer, size_t(n));
+    at += n;
+  }
+}
+
 void PendingFile::CommitFromSignal() const {
   if (!file_ || folderFd_ < 0) return;
   ::fsync(fileno(file_));
@@ -341,7 +356,8 @@ PendingFile PendingFile::Create(int folderFd, const std::string& name, const std
   std::string temp;
   for (unsigned attempt = 0; attempt < 100 && fd < 0; ++attempt) {
     temp = TempName(name, attempt);
-    fd = ::openat(folderFd, temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    // Readable too, so that what has been written can be read back (WrittenSoFar).
+    fd = ::openat(folderFd, temp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (fd < 0) {
       if (errno == EEXIST) continue;
       break;

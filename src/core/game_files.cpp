@@ -314,8 +314,9 @@ void RefusePath(const Text& scriptPath, DoorResult why, const NameCodes* names) 
   const std::string shown = Printable(path);
   if (why == DoorResult::NotRegular) {
     std::fprintf(stderr,
-                 "qlumen: 通常のファイルではないため使えません / %s is not a regular file "
-                 "(a link, FIFO or device); no option allows it\n",
+                 "qlumen: 通常のファイルではないため使えません（リンクは --unconfined で使えます。FIFO と"
+                 "デバイスは使えません） / %s is not a regular file (a link, FIFO or device); "
+                 "--unconfined allows a link, never a FIFO or device\n",
                  shown.c_str());
     ScriptError("\"" + path + "\"は通常のファイルではないため、使用できません。");
   }

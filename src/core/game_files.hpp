@@ -76,6 +76,10 @@ class PendingFile {
   bool Commit();
   void Discard();
 
+  // Every byte written to the new file so far (the stream flushed first);
+  // false (errno set) when they cannot be read back.
+  bool WrittenSoFar(std::string& out) const;
+
   // For a signal handler: puts what has reached the kernel in place using
   // only async-signal-safe calls. Nothing buffered in the stream is written.
   void CommitFromSignal() const;

@@ -4,7 +4,6 @@
 #include "core/interpreter.hpp"
 #include "core/loader.hpp"
 
-#include "core/condition.hpp"
 #include "core/expression.hpp"
 #include "core/failure.hpp"
 
@@ -150,7 +149,7 @@ void Interpreter::MainLoop(CommandSet& commands) {
   for (;;) {
 #ifdef QLUMEN_STATEMENT_BUDGET
     // Fuzzing builds: a run ends quietly after this many statements.
-    if (statementBudget > 0 && --statementBudget == 0) throw ProgramEnd{0};
+    if (statementBudget > 0 && --statementBudget == 0) throw ProgramEnd{};
 #endif
     const Statement& st = FetchStatement();
     StatementCache* c = st.cache.get();
@@ -158,14 +157,14 @@ void Interpreter::MainLoop(CommandSet& commands) {
     if (c->kind == StatementCache::EndMark) return;
     // What the error boxes show is read from these two when needed.
     running_ = &st;
-    if (--watchCountdown <= 0) watchCountdown = watch ? watch->OnStatement(st) : INT64_MAX;
+    if (--watchCountdown <= 0) watchCountdown = watch ? TellWatch(st) : INT64_MAX;
     switch (c->kind) {
       case StatementCache::Nothing:
       case StatementCache::EndMark: break;
       case StatementCache::TooLong: RunTimeFailure(Failure::Overflow);
       case StatementCache::Else:
         elseDepth = blockDepth + 1;
-        SkipElseBlock(c);
+        SkipElseBlock(&c->elseBlock);
         break;
       case StatementCache::Command:
         command_ = c;
@@ -174,16 +173,17 @@ void Interpreter::MainLoop(CommandSet& commands) {
         break;
       case StatementCache::Assign: {
         command_ = c;
-        // A number into a variable found before that holds a number: stored
-        // here. Anything else (evaluating again changes nothing) through RunAssign.
+        // A number into a variable found before that holds a number takes
+        // the fast door. A plain target's value is evaluated before anything
+        // else about the store, so the general door can be given the number;
+        // anything else is evaluated there (evaluating again changes nothing).
         const CompiledAssign& a = *c->assign;
-        Value* slot = KeptSlot(vars, a, false);
         double number;
-        if (slot && !slot->isText && EvaluateNumber(*this, *a.value, number)) {
-          slot->number = number;
+        if (a.plain && EvaluateNumber(*this, *a.value, number)) {
+          if (!StoreKept(a, number, false)) Store(a, Value::Num(number), false);
           break;
         }
-        RunAssign(a, false);
+        Store(a, false);
         break;
       }
     }
@@ -229,9 +229,9 @@ void SkipBlock(Interpreter& in, BlockSkip* skip, Stops stops) {
 
 // The block ends where the depth is back to 0, which is where a kept skip
 // leaves it too.
-void Interpreter::SkipFalseBlock(StatementCache* c) {
+void Interpreter::SkipFalseBlock(BlockSkip* keep) {
   blockDepth = 0;
-  SkipBlock(*this, c ? &c->falseBlock : nullptr, [this](const Text& s) {
+  SkipBlock(*this, keep, [this](const Text& s) {
     bool closes = !s.empty() && s.back() == u'}';
     // The stop test uses the depth before this statement is counted.
     if (blockDepth == 0 && (closes || s.find(u"}else{") != Text::npos)) return true;
@@ -243,8 +243,8 @@ void Interpreter::SkipFalseBlock(StatementCache* c) {
 
 // The scan ends when elseDepth comes back to blockDepth, which it does not
 // change: where it ends does not depend on either depth.
-void Interpreter::SkipElseBlock(StatementCache* c) {
-  SkipBlock(*this, c ? &c->elseBlock : nullptr, [this](const Text& s) {
+void Interpreter::SkipElseBlock(BlockSkip* keep) {
+  SkipBlock(*this, keep, [this](const Text& s) {
     if (s.find(u'{') != Text::npos) ++elseDepth;
     if (s.find(u'}') != Text::npos) --elseDepth;
     return elseDepth == blockDepth;
@@ -252,11 +252,17 @@ void Interpreter::SkipElseBlock(StatementCache* c) {
   elseDepth = blockDepth;
 }
 
+int64_t Interpreter::TellWatch(const Statement& st) {
+  told_ = &st;
+  struct Done {
+    const Statement*& told;
+    ~Done() { told = nullptr; }
+  } done{told_};
+  return watch->OnStatement(st);
+}
+
 void Interpreter::ResetForNewScript() {
-  loopDepth_ = subroutineDepth_ = linkDepth_ = 0;
-  returnStack_.fill({});
-  loopStack_.fill({});
-  linkStack_.fill({});
+  flow_.Reset();
   blockDepth = elseDepth = 0;
   vars.ResetToSpecials();
 }

@@ -6,11 +6,11 @@
 #include <array>
 #include <cstdint>
 #include <memory>
-#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
+#include "core/flow_stacks.hpp"
 #include "core/game_files.hpp"
 #include "core/text.hpp"
 #include "core/value.hpp"
@@ -21,24 +21,17 @@ namespace qlumen {
 struct CompiledExpr;
 struct CompiledAssign;
 struct VariableRef;
-struct Condition;
 
 struct StatementCache;
 
 // A command's code as the main loop calls it: the command layer's own state
 // (CommandSet::context) and the statement's cache, whose argument is the text
-// after the command word. A command may put other code in the cache for the
-// next runs of the same statement.
+// after the command word. A command's first run may put its kept code in the
+// cache for the next runs of the same statement.
 using CommandCode = void (*)(void* context, StatementCache& statement);
 
 constexpr int kMaxStatements = 10000;
 constexpr int kMaxLabels = 1000;
-constexpr int kReturnStackSize = 20;
-constexpr int kLoopStackSize = 10;
-constexpr int kLinkStackSize = 20;
-// XORed with the stored mask byte of a scrambled script.
-constexpr uint8_t kScrambleConstant = 0x5A;
-extern const char kScrambleHeader[7];  // "QLumen"
 
 // Where a block skip that started from one statement counter stopped, and how
 // many lines it passed. End 0: not yet found.
@@ -46,9 +39,11 @@ struct BlockSkip {
   int32_t from = 0, end = 0, lines = 0;
 };
 
-// Where a label is: its statement and line. Statement 0: not found yet.
-struct LabelPlace {
-  int32_t statement = 0, line = 0;
+// What a command keeps about its statement for the statement's next runs:
+// a type the command declares in its own file, made by its first run. Core
+// only holds it and drops it with the statement.
+struct KeptData {
+  virtual ~KeptData() = default;
 };
 
 // What a statement was found to be the first time it ran.
@@ -58,33 +53,23 @@ struct StatementCache {
   enum Kind : uint8_t { Nothing, Command, Assign, Else, EndMark, TooLong };
   Kind kind = Nothing;
   int command = -1;            // index into the command table
-  CommandCode code = nullptr;  // the command's code (it may put other code here); null for an unknown word
+  CommandCode code = nullptr;  // the command's code (its kept code after its first run); null for an unknown word
   Text word;                   // the command word in lower case
   Text wordAsWritten;
   Text argument;               // the text after the command word
   uint32_t skip = 0;           // leading blanks
   std::unique_ptr<CompiledExpr> argumentExpr;
   std::unique_ptr<CompiledAssign> assign;
-  // Where skipping a block from this statement ends: a false /if's block, or
-  // the block after "}else{". The first skip scans the statements and keeps
-  // the counter it started from, the counter it stopped at and the lines it
-  // passed; they stay right because statements never change until the next
-  // LoadScript, which drops this cache with them. A scan that fails keeps
-  // nothing.
-  BlockSkip falseBlock, elseBlock;
-  // The target of the last result this command stored and its name, so that
-  // storing under the same name again needs no search. A compiled target
-  // depends on nothing but its name (its entry is checked against the store).
-  Text resultName;
-  std::shared_ptr<const CompiledAssign> resultTarget;
-  // What commands keep about their statement, found by its first run. It
-  // depends on nothing but the statement's text and the labels, which change
-  // only with the next LoadScript, which drops this cache with them.
-  LabelPlace jump;                       // /go and /gosub: where their label is
-  std::unique_ptr<Condition> condition;  // /if: its analysed condition
-  // /repeat: its loop variable's assignment, analysed once (null when the
-  // name needs the general path, such as a name holding "=").
-  std::optional<std::shared_ptr<const CompiledAssign>> loopTarget;
+  // A "}else{" statement: where skipping its block ends. The first skip
+  // scans the statements and keeps the counter it started from, the counter
+  // it stopped at and the lines it passed; they stay right because
+  // statements never change until the next LoadScript, which drops this
+  // cache with them. A scan that fails keeps nothing.
+  BlockSkip elseBlock;
+  // The command's own: it depends on nothing but the statement's text and
+  // the labels, which change only with the next LoadScript, which drops
+  // this cache with them.
+  std::unique_ptr<KeptData> kept;
   StatementCache();
   ~StatementCache();
 };
@@ -111,16 +96,29 @@ struct Label {
   int32_t line = 0;
 };
 
-struct ReturnEntry { int32_t statement = 0, line = 0; };
-struct LoopEntry {
-  int32_t statement = 0, line = 0;
-  Text name;
-  int32_t endValue = 0;
-  // The loop variable's assignment, analysed once by /repeat (null when the
-  // name needs the general path, such as a name holding "=").
-  std::shared_ptr<const CompiledAssign> assign;
+// The loaded script as its texts: each statement's text and whether it ends
+// its line, and the labels. Saved states of the same load share one.
+struct ScriptTexts {
+  std::vector<std::pair<Text, bool>> statements;
+  std::vector<Label> labels;
 };
-struct LinkEntry { int32_t statement = 0, line = 0; Text path; };
+
+// Everything the rest of a run depends on that the interpreter holds: the
+// loaded script, the counters, the variables, the flow stacks and the name
+// codes. What the statements' caches hold is not in it: they are made again
+// from the texts when needed.
+struct InterpreterState {
+  std::shared_ptr<const ScriptTexts> script;
+  int32_t statementCounter = 0;
+  int32_t lineNumber = 1;
+  Text scriptPath, scriptFolder;
+  bool scrambledMode = false, scriptLooksUtf8 = false, ended = false;
+  int blockDepth = 0, elseDepth = 0;
+  NameCodes names;
+  VariableStore::Saved vars;
+  FlowStacks flow;
+  Text currentStatement, currentCommand;  // for the error boxes
+};
 
 // Told of statements as the main loop starts them, when it asks to be: for
 // tracing, limits on a run and stop requests. OnStatement runs before the
@@ -193,33 +191,48 @@ class Interpreter {
   StatementWatch* watch = nullptr;
   int64_t watchCountdown = INT64_MAX;
   // Told of every store, when one is given (a trace). Null otherwise: the
-  // general door tests it, and the fast doors stay shut while it is set.
+  // general door tests it, and the fast door stays shut while it is set.
   StatementWatch* storeWatch = nullptr;
   // Every store from now on is told to `w` (null: none is). While one is,
-  // no reference keeps a plain variable's slot, so KeptSlot finds nothing
+  // no reference keeps a plain variable's slot, so StoreKept takes nothing
   // and every store takes the general door, which tells the watch.
   void WatchStores(StatementWatch* w);
 
-  // --- the gosub, loop and link stacks ---
+  // --- the gosub, loop and link stacks (FlowStacks), at the present place ---
   // /gosub: keeps where to return (ScriptError when 20 are kept).
-  void PushReturn();
+  void PushReturn() { flow_.PushReturn(statementCounter, lineNumber); }
   // /ret: back to the place the last /gosub kept (ScriptError when none).
-  void PopReturn();
-  // /repeat: a loop from here (ScriptError when 10 are open).
-  void PushLoop(const Text& name, int32_t endValue, std::shared_ptr<const CompiledAssign> assign);
-  // The innermost loop (ScriptError when none is open).
-  const LoopEntry& InnermostLoop() const {
-    if (loopDepth_ == 0) NoLoop();
-    return loopStack_[loopDepth_ - 1];
+  void PopReturn() {
+    ReturnEntry place = flow_.PopReturn();
+    lineNumber = place.line;
+    statementCounter = place.statement;
   }
+  // /repeat: a loop from here (ScriptError when 10 are open).
+  void PushLoop(const Text& name, int32_t endValue, std::shared_ptr<const CompiledAssign> assign) {
+    flow_.PushLoop({statementCounter, lineNumber, name, endValue, std::move(assign)});
+  }
+  // The innermost loop (ScriptError when none is open).
+  const LoopEntry& InnermostLoop() const { return flow_.InnermostLoop(); }
   // The innermost loop ends.
-  void PopLoop();
-  int LoopDepth() const { return loopDepth_; }
+  void PopLoop() { flow_.PopLoop(); }
+  int LoopDepth() const { return flow_.LoopDepth(); }
   // /link: keeps where to come back to (ScriptError when 20 are kept).
-  void PushLink();
+  void PushLink() { flow_.PushLink(statementCounter, lineNumber, scriptPath); }
   // /retlnk: the script that linked the running one loaded again and
   // continued after its /link (ScriptError when none).
   void ReturnFromLink();
+  const FlowStacks& Flow() const { return flow_; }
+
+  // --- the run's state saved and put back ---
+  // Between two statements, or from a StatementWatch's OnStatement, where
+  // the state saved is the one before that statement was fetched: running
+  // on from it runs that statement first.
+  InterpreterState Save() const;
+  // Puts a saved state back. Every slot a reference kept is given up (the
+  // store's generation moves on), and the statements keep their caches only
+  // when the script loaded is the saved one; the memory budget counts what
+  // the variables hold now. The watches stay as they are.
+  void Restore(const InterpreterState& state);
 
   // --- operations ---
   // Advances StatementCounter and returns that entry (failure BadSubscript past the last entry).
@@ -245,6 +258,8 @@ class Interpreter {
   double ExpressionNumber(const CompiledExpr& e);
   // A statement's whole text as an expression, analysed once.
   const CompiledExpr& StatementExpr(const Statement& st);
+  // Runs an assignment text "target=value" (the text level of storing, as
+  // commands such as /strade build it): through the general door.
   void AssignVariable(TextView text, bool allowReserved);
   Value ReadVariable(TextView reference);
 
@@ -256,10 +271,10 @@ class Interpreter {
 
   // Label lookup and jump (ScriptError when missing).
   void JumpToLabel(TextView label);
-  // Skip the block of a false /if, or the block after "}else{". The skip is
-  // kept in `statement` (when given) for its next runs.
-  void SkipFalseBlock(StatementCache* statement);
-  void SkipElseBlock(StatementCache* statement);
+  // Skip the block of a false condition, or the block after "}else{". The
+  // skip is kept in `keep` (when given) for the next skip from the same place.
+  void SkipFalseBlock(BlockSkip* keep);
+  void SkipElseBlock(BlockSkip* keep);
 
   // Clears stacks and variables (the six special ones keep their values).
   void ResetForNewScript();
@@ -272,43 +287,47 @@ class Interpreter {
   // LoadScript that replaces the statements they come from.
   TextView CurrentStatement() const;
   TextView CurrentCommand() const;
-  // ---- Storing. Every store goes through one of two doors: KeptSlot
-  // (expression.hpp), a plain variable found before, or the general door
-  // below, which repeats every check in order. Both give the same result.
-  // Only the general door tells storeWatch; while one is set, KeptSlot finds nothing.
-  // Runs a compiled assignment: the subscript, then the value, then the store.
-  void RunAssign(const CompiledAssign& a, bool allowReserved);
-  // Analyses "target=..." once, for a command that stores into the same target
-  // many times; null when the text holds no "=" or its target is too long.
-  static std::shared_ptr<const CompiledAssign> CompileTarget(TextView target);
-  // Stores `value` as AssignVariable(target + "=" + a text that evaluates to
-  // `value`) would: the target's subscript is evaluated, then every check runs.
-  void AssignValue(const CompiledAssign& a, Value value, bool allowReserved);
-  // AssignValue of a number.
-  void AssignNumber(const CompiledAssign& a, double number, bool allowReserved);
-  // AssignValue without trying the kept slot first: the general door itself.
-  void StoreValue(const CompiledAssign& a, Value value, bool allowReserved);
-  // A command's result stored as AssignVariable(target + "=" + value text)
-  // would store it, where the value text is a whole number's digits (the
-  // number below 10^15 in size) or a text between double quotes that holds
-  // no double quote or "}". False, with nothing done, for a target holding
-  // "=" or too long, or a value outside those forms: the caller then builds
-  // the assignment text. The target's analysis is kept in `statement` (when
-  // given) for its next runs.
-  bool StoreResult(StatementCache* statement, const Text& target, double number, bool allowReserved);
-  bool StoreResult(StatementCache* statement, const Text& target, TextView text, bool allowReserved);
+  // ---- Storing. Every store goes through one of two doors, which give the
+  // same result: the fast door StoreKept, which takes only the usual store
+  // into a plain variable found before, and the general door Store, which
+  // repeats every check in order and tells storeWatch. Use them as
+  //   if (!in.StoreKept(a, x, false)) in.Store(a, Value::Num(x), false);
+  //
+  // The fast door (core/expression.hpp): `number` into the variable `a`
+  // stores into when it is a plain variable found before under the store's
+  // present generation, holding a number, and may be written now (a "$@"
+  // name only when allowReserved); `text` into such a variable holding
+  // either kind when the text fits the room the variable's text has
+  // already. False, with nothing done, when it cannot take the store; never
+  // taken while a store watch is set.
+  bool StoreKept(const CompiledAssign& a, double number, bool allowReserved);
+  bool StoreKept(const CompiledAssign& a, TextView text, bool allowReserved);
+  // The general door: stores `value` as AssignVariable(target + "=" + a text
+  // that evaluates to `value`) would: the target's subscript is evaluated,
+  // then every check runs. Without a value, the assignment's own value text
+  // is evaluated after the subscript, as an assignment statement runs.
+  void Store(const CompiledAssign& a, Value value, bool allowReserved);
+  void Store(const CompiledAssign& a, bool allowReserved);
+  // The analysed target of a "target=" text, kept for the run (a command
+  // storing into the same name many times analyses it once); null when the
+  // target holds "=" or is too long, which only the text path reports.
+  std::shared_ptr<const CompiledAssign> TargetOf(TextView target);
   // Reads the target of a compiled assignment as ReadVariable(target) would;
   // the reference stays valid until the next assignment.
   const Value& ReadTarget(const CompiledAssign& a);
+  // The same read where StoreKept would store (core/expression.hpp): the
+  // variable when it is a plain variable found before under the store's
+  // present generation; null otherwise, when ReadTarget reads it.
+  const Value* ReadKept(const CompiledAssign& a) const;
 
  private:
-  std::array<ReturnEntry, kReturnStackSize> returnStack_{};
-  int subroutineDepth_ = 0;
-  std::array<LoopEntry, kLoopStackSize> loopStack_{};
-  int loopDepth_ = 0;
-  std::array<LinkEntry, kLinkStackSize> linkStack_{};
-  int linkDepth_ = 0;
-  [[noreturn, gnu::noinline]] static void NoLoop();
+  FlowStacks flow_;
+  // The statement the watch is being told of (null at any other time).
+  const Statement* told_ = nullptr;
+  [[gnu::noinline]] int64_t TellWatch(const Statement& st);
+  // The texts of the script loaded, as the last Save made them.
+  mutable std::shared_ptr<const ScriptTexts> savedScript_;
+  bool LoadedIs(const ScriptTexts& texts) const;
 
   const Statement* running_ = nullptr;        // the statement MainLoop started last
   const StatementCache* command_ = nullptr;   // the last command or assignment among them
@@ -327,9 +346,6 @@ class Interpreter {
   void StoreAt(const CompiledAssign& a, const Value& subscript, Value v, bool allowReserved);
   // Tells storeWatch of a store StoreAt made.
   [[gnu::noinline]] void TellStore(const VariableRef& t, int32_t sub, const Value& stored);
-  // The analysed target of a "target=" text, kept in assignTargets_.
-  const CompiledAssign& TargetOf(TextView target);
-  const CompiledAssign* ResultTarget(StatementCache* statement, const Text& target);
 };
 
 }  // namespace qlumen

@@ -8,10 +8,9 @@
 #include "core/interpreter.hpp"
 #include "core/loader.hpp"
 #include "core/paths.hpp"
+#include "core/scramble.hpp"
 
 namespace qlumen {
-
-const char kScrambleHeader[7] = "QLumen";
 
 namespace {
 
@@ -35,7 +34,7 @@ void Interpreter::LoadScript() {
     OpenedFile file = files.OpenRead(scriptPath);
     if (file.result == DoorResult::Outside || file.result == DoorResult::NotRegular)
       RefusePath(scriptPath, file.result, &names);
-    if (!file.ok()) RunTimeFailure(OpenFailure(file.error, MapPath(scriptPath, &names), FileUse::Load));
+    if (!file.ok()) RunTimeFailure(FileFailure(file.error, FileUse::Load, MapPath(scriptPath, &names)));
     // No script can need more: it is refused before it is read whole.
     int err = ReadWhole(file.fd, kMaxScriptBytes, bytes);
     if (err == EFBIG) RunTimeFailure(Failure::OutOfMemory);
@@ -60,12 +59,10 @@ void Interpreter::LoadScript() {
   const auto* data = reinterpret_cast<const uint8_t*>(bytes.data());
   StatementReader r(data, bytes.size());
   if (scrambledMode) {
-    if (bytes.size() < 6 || bytes.compare(0, 6, kScrambleHeader) != 0) throw ScrambledHeaderEx{};
-    uint8_t mask = bytes.size() > 6 ? uint8_t(uint8_t(bytes[6]) ^ kScrambleConstant) : kScrambleConstant;
-    r = StatementReader(data, bytes.size(), 8, mask);
-    std::string plain = bytes.substr(std::min<size_t>(bytes.size(), 8));
-    for (char& c : plain) c = char(uint8_t(c) ^ mask);
-    scriptLooksUtf8 = LooksLikeUtf8(plain);
+    std::optional<std::string> plain = Unscramble(bytes);
+    if (!plain) throw ScrambledHeaderEx{};
+    r = StatementReader(data, bytes.size(), kScrambledTextStart, ScrambleMask(bytes));
+    scriptLooksUtf8 = LooksLikeUtf8(*plain);
   } else {
     scriptLooksUtf8 = LooksLikeUtf8(bytes);
   }

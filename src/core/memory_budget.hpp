@@ -32,6 +32,9 @@ class MemoryBudget {
     used_ += bytes;
   }
   void Give(int64_t bytes) { used_ -= bytes; }
+  // Counts a change without looking at the limit: for a run's saved state
+  // put back, which was within the limit when it was saved.
+  void Restored(int64_t delta) { used_ += delta; }
   // Takes a positive change, gives back a negative one.
   void Change(int64_t delta) {
     if (delta > 0) Take(delta);

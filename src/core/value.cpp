@@ -223,6 +223,12 @@ int32_t Round32Slow(double n) {
 }
 
 int32_t Number16(const Value& v) { return Round16(ToNumber(v)); }
+
+int32_t Add16(int32_t a, int32_t b) {
+  int32_t sum = a + b;
+  if (sum < -32768 || sum > 32767) RunTimeFailure(Failure::Overflow);
+  return sum;
+}
 int32_t Number32(const Value& v) { return Round32(ToNumber(v)); }
 
 int32_t Whole32Text(const Value& v) {

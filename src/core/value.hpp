@@ -62,6 +62,11 @@ inline int32_t Round32(double n) {
   return Round32Slow(n);
 }
 int32_t Number16(const Value& v);
+// A sum of two 16-bit whole numbers: outside -32768..32767 is failure Overflow.
+int32_t Add16(int32_t a, int32_t b);
+// The last pixel of an extent, start + extent - 1, in 16-bit arithmetic: the
+// sum is checked first, so start 32767 with extent 1 overflows.
+inline int32_t Corner16(int32_t start, int32_t extent) { return Add16(Add16(start, extent), -1); }
 int32_t Number32(const Value& v);
 // whole32: a number rounds; a text must be wholly a number (failure TypeMismatch), then rounds.
 int32_t Whole32Text(const Value& v);

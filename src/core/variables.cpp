@@ -135,6 +135,38 @@ void VariableStore::DeclareArray(const Text& name, int32_t count) {
   }
 }
 
+VariableStore::Saved VariableStore::Save() const {
+  Saved s;
+  s.names = names_;
+  s.slotCount = slotCount_;
+  const int32_t last = std::min(slotCount_, kMaxSlots);
+  s.slots.assign(slots_.begin() + 1, slots_.begin() + 1 + last);
+  return s;
+}
+
+void VariableStore::Restore(const Saved& saved) {
+  const int32_t last = std::min(slotCount_, kMaxSlots);
+  const int32_t savedLast = int32_t(saved.slots.size());
+  for (int32_t k = 1; k <= savedLast; ++k) {
+    Value v = saved.slots[size_t(k - 1)];  // a copy holds only the room its text needs
+    std::swap(slots_[k], v);
+  }
+  for (int32_t k = savedLast + 1; k <= last; ++k) Clear(slots_[k]);
+  slotCount_ = saved.slotCount;
+  names_ = saved.names;
+  index_.clear();
+  for (int i = 0; i < int(names_.size()); ++i) {
+    const Text& stored = names_[size_t(i)].name;
+    index_.emplace(stored, i);
+    const size_t dollar = stored.find(u'$');
+    if (dollar != Text::npos && dollar > 0) index_.emplace(stored.substr(dollar), i);
+  }
+  ++generation;
+  const int64_t now = CountHeld();
+  memory_.Restored(now - held_);
+  held_ = now;
+}
+
 int VariableStore::FindEntry(TextView reference) const {
   auto it = index_.find(Text(reference));
   return it == index_.end() ? -1 : it->second;

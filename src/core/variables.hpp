@@ -51,6 +51,7 @@ class VariableStore {
   // anything that changes a slot's text goes through Put, which keeps the
   // memory budget right.
   Value& Slot(int32_t slot) { return slots_[slot]; }
+  const Value& Slot(int32_t slot) const { return slots_[slot]; }
   // Stores `v` into `dst`, a slot of this store, taking its text's memory
   // from the budget first (failure OutOfMemory, with the slot unchanged).
   // The slot's old text is let go of.
@@ -80,6 +81,18 @@ class VariableStore {
   // The last slot in use.
   int32_t SlotCount() const { return slotCount_; }
   int NameCount() const { return int(names_.size()); }
+  // What the store holds, for a run's state saved and put back: the
+  // NameTable and the slots in use.
+  struct Saved {
+    std::vector<NameEntry> names;
+    std::vector<Value> slots;  // slots 1 to the last in use
+    int32_t slotCount = 0;
+  };
+  Saved Save() const;
+  // Puts a saved state back: the budget then counts what the store holds
+  // (the state was within the limit when it was saved), and the generation
+  // moves on, so no reference keeps a slot found before.
+  void Restore(const Saved& saved);
   // Changes whenever entries are removed, so cached lookups know to search again.
   uint32_t generation = 1;
   // False while every store must take the general door (Interpreter::WatchStores):

@@ -1,6 +1,6 @@
 // Byte-level helpers shared by the picture readers of the program and of the
-// codec module (picture_codecs.cpp): little- and big-endian fields, the
-// signatures that choose a reader, and alpha laid over the window background.
+// metafile module (metafile_module.cpp): little- and big-endian fields and
+// the signatures that choose a reader.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -10,6 +10,7 @@
 #include "core/failure.hpp"
 #include "graphics/page.hpp"
 #include "graphics/picture_io.hpp"
+#include "graphics/pixels.hpp"
 
 namespace qlumen::pictures {
 
@@ -28,15 +29,6 @@ inline void Put32(std::vector<uint8_t>& out, size_t at, uint32_t v) {
   for (int i = 0; i < 4; ++i) out[at + i] = uint8_t(v >> (8 * i));
 }
 
-// One colour channel of a pixel with alpha a (0-255) laid over the background.
-inline uint32_t Over(uint32_t c, uint32_t a, uint32_t bg) { return (c * a + bg * (255 - a) + 127) / 255; }
-
-inline uint32_t OverBackground(uint32_t r, uint32_t g, uint32_t b, uint32_t a) {
-  if (a == 255) return r << 16 | g << 8 | b;
-  return Over(r, a, uint32_t(RedOf(kWindowBackground))) << 16 | Over(g, a, uint32_t(GreenOf(kWindowBackground))) << 8 |
-         Over(b, a, uint32_t(BlueOf(kWindowBackground)));
-}
-
 inline bool IsPng(const uint8_t* d, size_t n) {
   static const uint8_t kPngSignature[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
   return n >= 8 && std::memcmp(d, kPngSignature, 8) == 0;
@@ -50,13 +42,11 @@ inline bool IsWmf(const uint8_t* d, size_t n) {
 
 inline bool IsEmf(const uint8_t* d, size_t n) { return n >= 88 && Le32(d) == 1 && Le32(d + 40) == 0x464D4520; }
 
-// The readers that live in the codec module, loaded on first use.
-enum class Codec : int { Bitmap = 1, Jpeg = 2, IconOrCursor = 3, Wmf = 4, Emf = 5 };
-
-// The module's one entry point: decodes into *out, or returns the number of
-// the run-time failure that reading raised.
-using DecodeEntry = int (*)(int codec, const uint8_t* data, size_t size, Image* out);
-constexpr const char kCodecModule[] = "qlumen-pictures.so";
-constexpr const char kCodecEntry[] = "qlumen_decode_picture";
+// The metafile module's one entry point (metafile_module.cpp): decodes a
+// picture of the codec given into *out, or returns the number of the
+// run-time failure that reading raised.
+using ModuleEntry = int (*)(int codec, const uint8_t* data, size_t size, Image* out);
+constexpr const char kMetafileModule[] = "qlumen-pictures.so";
+constexpr const char kMetafileModuleEntry[] = "qlumen_decode_picture";
 
 }  // namespace qlumen::pictures

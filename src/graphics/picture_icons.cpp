@@ -1,13 +1,13 @@
 // Icons and cursors (see picture_icons.hpp).
 #include "graphics/picture_icons.hpp"
 
-#include <cstring>
 #include <optional>
 #include <utility>
-#include <vector>
 
+#include "graphics/bmp.hpp"
 #include "graphics/picture_bytes.hpp"
 #include "graphics/picture_io.hpp"
+#include "graphics/pixels.hpp"
 
 namespace qlumen::pictures {
 
@@ -40,18 +40,33 @@ Image DecodeIconEntry32(const uint8_t* img, size_t size) {
     const uint8_t* row = colours + stored * colourStride;
     const uint8_t* maskRow = mask ? mask + stored * maskStride : nullptr;
     uint32_t* out = image.Row(int(y));
+    FromRgba(row, size_t(w), out, ChannelOrder::Bgra, alpha ? AlphaUse::OverBackground : AlphaUse::Ignore);
+    if (alpha || !maskRow) continue;
     for (int64_t x = 0; x < w; ++x) {
-      const uint8_t* p = row + x * 4;
-      uint32_t a = 255;
-      if (alpha) a = p[3];
-      else if (maskRow && (maskRow[x / 8] >> (7 - x % 8) & 1)) a = 0;
-      out[x] = OverBackground(p[2], p[1], p[0], a);
+      if (maskRow[x / 8] >> (7 - x % 8) & 1) out[x] = kWindowBackground;
     }
   }
   return image;
 }
 
-Image DecodeIconOrCursor(const uint8_t* d, size_t n, IconEntryReader readOther) {
+Image DecodeIconEntry(const uint8_t* img, size_t size) {
+  size_t rowsEnd = 0;
+  Image image = DecodeIconBitmap(img, size, &rowsEnd);
+  const size_t maskStride = (size_t(image.width) + 31) / 32 * 4;
+  if (rowsEnd > size || maskStride * size_t(image.height) > size - rowsEnd) return image;
+  // The mask's rows lie in the colour rows' order.
+  const bool topDown = int32_t(Le32(img + 8)) < 0;
+  for (int y = 0; y < image.height; ++y) {
+    const uint8_t* maskRow = img + rowsEnd + maskStride * size_t(topDown ? y : image.height - 1 - y);
+    uint32_t* out = image.Row(y);
+    for (int x = 0; x < image.width; ++x) {
+      if (maskRow[x / 8] >> (7 - x % 8) & 1) out[x] = kWindowBackground;
+    }
+  }
+  return image;
+}
+
+Image DecodeIconOrCursor(const uint8_t* d, size_t n) {
   if (n < 6) BadPicture();
   const uint16_t count = Le16(d + 4);
   if (count == 0 || 6 + size_t(count) * 16 > n) BadPicture();
@@ -88,16 +103,7 @@ Image DecodeIconOrCursor(const uint8_t* d, size_t n, IconEntryReader readOther) 
     return std::move(*png);
   }
   if (Le16(img + 14) == 32 && Le32(img + 16) == 0) return DecodeIconEntry32(img, size);
-  int64_t w = int32_t(Le32(img + 4)), h = int32_t(Le32(img + 8));
-  if (h < 0) h = -h;
-  if (!PictureSizeAllowed(w, h / 2 > 0 ? h / 2 : h)) BadPicture();
-  std::vector<uint8_t> single(22 + size_t(size));
-  std::memcpy(single.data(), d, 6);
-  Put16(single, 4, 1);
-  std::memcpy(single.data() + 6, e, 12);
-  Put32(single, 18, 22);
-  std::memcpy(single.data() + 22, img, size);
-  return readOther(single.data(), single.size(), Le16(d + 2) == 2);
+  return DecodeIconEntry(img, size);
 }
 
 }  // namespace qlumen::pictures

@@ -1,10 +1,9 @@
-// Picture files: PNG through libspng; GIF through our own reader (gif.cpp);
-// bitmaps, JPEG, icons, cursors and metafiles through the codec module
-// (picture_codecs.cpp), loaded the first time one of them is read.
+// Picture files: PNG through libspng; bitmaps, GIF, JPEG, icons and cursors
+// through the engine's own readers (bmp.cpp, gif.cpp, jpeg.cpp,
+// picture_icons.cpp); metafiles through the readers the platform registers.
 // The bitmap writer is our own: the format is a fixed header and rows.
 #include "graphics/picture_io.hpp"
 
-#include <dlfcn.h>
 #include <fcntl.h>
 #include <spng.h>
 #include <sys/stat.h>
@@ -14,14 +13,19 @@
 #include <cstdio>
 #include <cstdlib>
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <memory>
 #include <vector>
 
 #include "core/failure.hpp"
 #include "core/paths.hpp"
+#include "graphics/bmp.hpp"
 #include "graphics/gif.hpp"
+#include "graphics/jpeg.hpp"
 #include "graphics/picture_bytes.hpp"
+#include "graphics/picture_icons.hpp"
+#include "graphics/pixels.hpp"
 
 namespace qlumen {
 
@@ -57,28 +61,31 @@ int WriteFileSafely(const std::string& path, const void* data, size_t size) {
   struct stat st;
   if (stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) {
     fd = open(path.c_str(), O_WRONLY | O_CLOEXEC);
-    if (fd < 0) return OpenFailure(errno, path, FileUse::Create);
+    if (fd < 0) return FileFailure(errno, FileUse::Create, path);
     bool written = WriteAll(fd, data, size);
-    return close(fd) == 0 && written ? 0 : int(Failure::DeviceIo);
+    if (!written) {
+      int err = errno;
+      close(fd);
+      return FileFailure(err, FileUse::Write);
+    }
+    return close(fd) == 0 ? 0 : int(FileFailure(errno, FileUse::Write));
   }
   for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
     temp = path + ".tmp" + std::to_string(getpid()) + "_" + std::to_string(counter++);
     fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0 && errno != EEXIST) return OpenFailure(errno, path, FileUse::Create);
+    if (fd < 0 && errno != EEXIST) return FileFailure(errno, FileUse::Create, path);
   }
-  if (fd < 0) return OpenFailure(EEXIST, path, FileUse::Create);
-  if (!WriteAll(fd, data, size)) {
+  if (fd < 0) return FileFailure(EEXIST, FileUse::Create, path);
+  if (!WriteAll(fd, data, size) || close(fd) != 0) {
+    int err = errno;
     close(fd);
     unlink(temp.c_str());
-    return Failure::DeviceIo;
-  }
-  if (close(fd) != 0) {
-    unlink(temp.c_str());
-    return Failure::DeviceIo;
+    return FileFailure(err, FileUse::Write);
   }
   if (rename(temp.c_str(), path.c_str()) != 0) {
+    int err = errno;
     unlink(temp.c_str());
-    return OpenFailure(errno, path, FileUse::Create);
+    return FileFailure(err, FileUse::Create, path);
   }
   return 0;
 }
@@ -104,11 +111,7 @@ std::optional<Image> DecodeWithSpng(spng_ctx* ctx) {
   std::vector<uint8_t> rgba(size);
   if (spng_decode_image(ctx, rgba.data(), rgba.size(), SPNG_FMT_RGBA8, SPNG_DECODE_TRNS) != 0) return std::nullopt;
   Image image(int(ihdr.width), int(ihdr.height), kWindowBackground);
-  const uint8_t* s = rgba.data();
-  for (uint32_t& px : image.pixels) {
-    px = OverBackground(s[0], s[1], s[2], s[3]);
-    s += 4;
-  }
+  FromRgba(rgba.data(), image.pixels.size(), image.pixels.data(), ChannelOrder::Rgba, AlphaUse::OverBackground);
   return image;
 }
 
@@ -120,7 +123,7 @@ std::optional<Image> DecodeWithSpng(spng_ctx* ctx) {
 std::vector<uint8_t> ReadWholeFile(const std::string& path) {
   int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) {
-    RunTimeFailure(OpenFailure(errno, path, FileUse::Load));
+    RunTimeFailure(FileFailure(errno, FileUse::Load, path));
   }
   struct stat st;
   if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
@@ -148,77 +151,26 @@ std::vector<uint8_t> ReadWholeFile(const std::string& path) {
   return data;
 }
 
-// The size a bitmap file declares, checked before any pixel is decoded.
-void CheckBmpSize(const uint8_t* d, size_t n) {
-  if (n < 26) BadPicture();
-  uint32_t headerSize = Le32(d + 14);
-  int64_t w, h;
-  if (headerSize == 12) {
-    w = Le16(d + 18);
-    h = Le16(d + 20);
-  } else {
-    if (n < 26 || headerSize < 16) BadPicture();
-    w = int32_t(Le32(d + 18));
-    h = int32_t(Le32(d + 22));
-  }
-  if (h < 0) h = -h;
-  if (!PictureSizeAllowed(w, h)) BadPicture();
+// ---------------------------------------------------------------- readers
+
+// The reader of each Codec, by its number; the engine's own from the start.
+using DecoderTable = std::array<PictureDecoder, size_t(Codec::Gif) + 1>;
+DecoderTable& Decoders() {
+  static DecoderTable decoders = [] {
+    DecoderTable d{};
+    d[size_t(Codec::Bitmap)] = DecodeBmp;
+    d[size_t(Codec::Gif)] = DecodeGif;
+    d[size_t(Codec::Jpeg)] = DecodeJpeg;
+    d[size_t(Codec::IconOrCursor)] = DecodeIconOrCursor;
+    return d;
+  }();
+  return decoders;
 }
 
-// JPEG: the size in the first start-of-frame marker.
-void CheckJpegSize(const uint8_t* d, size_t n) {
-  size_t at = 2;
-  while (at + 4 <= n) {
-    if (d[at] != 0xFF) BadPicture();
-    uint8_t marker = d[at + 1];
-    if (marker == 0xFF) {
-      ++at;
-      continue;
-    }
-    if (marker == 0xD8 || marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7)) {
-      at += 2;
-      continue;
-    }
-    size_t length = Be16(d + at + 2);
-    bool frame = marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
-    if (frame) {
-      if (at + 9 > n || !PictureSizeAllowed(Be16(d + at + 7), Be16(d + at + 5))) BadPicture();
-      return;
-    }
-    if (length < 2) BadPicture();
-    at += 2 + length;
-  }
-  BadPicture();
-}
-
-
-
-
-
-// ---------------------------------------------------------------- codec module
-
-// Finds the module beside the running program, or else in the build folder
-// (where the tests and tools run from folders of their own).
-DecodeEntry LoadCodecModule() {
-  std::string tried;
-  for (const std::string& folder : {ExecutableFolder(), std::string(QLUMEN_CODEC_DIR "/")}) {
-    if (folder.empty()) continue;
-    std::string path = folder + kCodecModule;
-    if (void* module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL)) {
-      if (auto entry = reinterpret_cast<DecodeEntry>(dlsym(module, kCodecEntry))) return entry;
-    }
-    tried += "\n  " + path + ": " + dlerror();
-  }
-  std::fprintf(stderr, "qlumen: cannot load the picture readers:%s\n", tried.c_str());
-  return nullptr;
-}
-
-Image DecodeWithModule(Codec codec, const uint8_t* d, size_t n) {
-  static const DecodeEntry entry = LoadCodecModule();
-  if (!entry) BadPicture();
-  Image image;
-  if (int failure = entry(int(codec), d, n, &image)) RunTimeFailure(Failure::Number(failure));
-  return image;
+Image DecodeAs(Codec codec, const uint8_t* d, size_t n) {
+  const PictureDecoder decode = Decoders()[size_t(codec)];
+  if (!decode) BadPicture();
+  return decode(d, n);
 }
 
 }  // namespace
@@ -235,12 +187,7 @@ std::vector<uint8_t> EncodePng(const Image& image) {
   if (image.width <= 0 || image.height <= 0) return {};
   if (image.pixels.size() != size_t(image.width) * image.height) return {};
   std::vector<uint8_t> rgb(size_t(image.width) * image.height * 3);
-  uint8_t* o = rgb.data();
-  for (uint32_t px : image.pixels) {
-    *o++ = uint8_t(RedOf(px));
-    *o++ = uint8_t(GreenOf(px));
-    *o++ = uint8_t(BlueOf(px));
-  }
+  ToRgba(image.pixels.data(), image.pixels.size(), rgb.data(), ChannelOrder::Rgb);
   SpngPtr ctx(spng_ctx_new(SPNG_CTX_ENCODER));
   if (!ctx) return {};
   spng_set_option(ctx.get(), SPNG_ENCODE_TO_BUFFER, 1);
@@ -286,13 +233,8 @@ std::vector<uint8_t> EncodeBmp(const Image& image) {
   Put32(out, 38, 3780);  // 96 dpi in pixels per metre
   Put32(out, 42, 3780);
   for (int y = 0; y < image.height; ++y) {
-    uint8_t* o = out.data() + 54 + stride * size_t(image.height - 1 - y);
-    const uint32_t* row = image.Row(y);
-    for (int x = 0; x < image.width; ++x) {
-      *o++ = uint8_t(BlueOf(row[x]));
-      *o++ = uint8_t(GreenOf(row[x]));
-      *o++ = uint8_t(RedOf(row[x]));
-    }
+    ToRgba(image.Row(y), size_t(image.width), out.data() + 54 + stride * size_t(image.height - 1 - y),
+           ChannelOrder::Bgr);
   }
   return out;
 }
@@ -317,20 +259,15 @@ std::optional<Image> LoadPngPicture(const std::string& path) {
   return image;
 }
 
+void RegisterPictureDecoder(Codec codec, PictureDecoder decode) { Decoders()[size_t(codec)] = decode; }
+
 Image DecodePicture(const uint8_t* d, size_t n) {
-  if (n >= 2 && d[0] == 'B' && d[1] == 'M') {
-    CheckBmpSize(d, n);
-    return DecodeWithModule(Codec::Bitmap, d, n);
-  }
-  if (n >= 6 && std::memcmp(d, "GIF8", 4) == 0) return DecodeGif(d, n);
-  if (n >= 3 && d[0] == 0xFF && d[1] == 0xD8 && d[2] == 0xFF) {
-    CheckJpegSize(d, n);
-    return DecodeWithModule(Codec::Jpeg, d, n);
-  }
-  if (n >= 6 && Le16(d) == 0 && (Le16(d + 2) == 1 || Le16(d + 2) == 2))
-    return DecodeWithModule(Codec::IconOrCursor, d, n);
-  if (IsWmf(d, n)) return DecodeWithModule(Codec::Wmf, d, n);
-  if (IsEmf(d, n)) return DecodeWithModule(Codec::Emf, d, n);
+  if (n >= 2 && d[0] == 'B' && d[1] == 'M') return DecodeAs(Codec::Bitmap, d, n);
+  if (n >= 6 && std::memcmp(d, "GIF8", 4) == 0) return DecodeAs(Codec::Gif, d, n);
+  if (n >= 3 && d[0] == 0xFF && d[1] == 0xD8 && d[2] == 0xFF) return DecodeAs(Codec::Jpeg, d, n);
+  if (n >= 6 && Le16(d) == 0 && (Le16(d + 2) == 1 || Le16(d + 2) == 2)) return DecodeAs(Codec::IconOrCursor, d, n);
+  if (IsWmf(d, n)) return DecodeAs(Codec::Wmf, d, n);
+  if (IsEmf(d, n)) return DecodeAs(Codec::Emf, d, n);
   // PNG is read only under a name ending in ".png" (LoadPngPicture); here it
   // is refused like any other file that is not a picture.
   BadPicture();

@@ -26,7 +26,7 @@ inline bool PictureSizeAllowed(int64_t w, int64_t h) {
   return w > 0 && h > 0 && w <= kMaxPictureSide && h <= kMaxPictureSide && w * h <= kMaxPicturePixels;
 }
 
-// The failure of a file that is not a picture we can read, as the codec
+// The failure of a file that is not a picture we can read, as the metafile
 // module returns it.
 constexpr Failure::Number kFailureBadPicture = Failure::BadPicture;
 
@@ -53,12 +53,27 @@ constexpr size_t kMaxPictureFileBytes = size_t(512) << 20;
 std::optional<Image> LoadPngPicture(const std::string& path);
 std::optional<Image> DecodePng(const uint8_t* data, size_t size);
 
+// The kinds of picture that DecodePicture tells apart by their content. The
+// numbers cross into the metafile module; Gif stays the last.
+enum class Codec : int { Bitmap = 1, Jpeg = 2, IconOrCursor = 3, Wmf = 4, Emf = 5, Gif = 6 };
+
+// A reader of one kind of picture: decodes the whole file, or throws
+// RunTimeFailure (BadPicture for data it cannot read).
+using PictureDecoder = Image (*)(const uint8_t* data, size_t size);
+
+// Makes `decode` the reader of `codec`, in place of the one before (nullptr:
+// none, so such files are refused as no picture). Bitmaps, GIF, JPEG and
+// icons have the engine's own readers from the start, the same on every
+// platform; metafiles have none until the platform registers its own, as the
+// native program and the browser build each do before a script runs.
+void RegisterPictureDecoder(Codec codec, PictureDecoder decode);
+
 // Reads a picture by its content: Windows bitmaps (stored colours, whatever
 // their alpha), GIF (first frame), JPEG, icons and cursors (the entry with
-// the most colours), Windows metafiles and enhanced metafiles. A PNG file is
-// not among them. Throws RunTimeFailure FileNotFound for a missing file,
-// BadPathName for one that cannot be read, and BadPicture for anything that
-// is not a readable picture.
+// the most colours), Windows metafiles and enhanced metafiles, each through
+// the reader registered for it. A PNG file is not among them. Throws
+// RunTimeFailure FileNotFound for a missing file, BadPathName for one that
+// cannot be read, and BadPicture for anything that is not a readable picture.
 Image LoadPicture(const std::string& path);
 Image DecodePicture(const uint8_t* data, size_t size);
 

@@ -11,6 +11,7 @@
 #include "core/game_files.hpp"
 #include "core/interpreter.hpp"
 #include "core/locale.hpp"
+#include "core/scramble.hpp"
 
 namespace qlumen::lsp {
 
@@ -151,9 +152,7 @@ void Server::ReadFileForm(const std::string& uri) {
   Open& o = open_[uri];
   o.fileForm.clear();
   std::string path = PathOfUri(uri);
-  std::string ext = path.size() >= 4 ? path.substr(path.size() - 4) : "";
-  std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return char(std::tolower(c)); });
-  if (path.empty() || ext == ".qsx") return;  // a scrambled script is not edited as text
+  if (path.empty() || IsScrambledName(path)) return;  // a scrambled script is not edited as text
   // Only a regular file is read: a FIFO or a device could block or never end.
   int fd = ::open(path.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return;

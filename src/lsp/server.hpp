@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
+#include "core/exit_status.h"
 #include "lsp/command_data.hpp"
 #include "lsp/document.hpp"
 #include "lsp/script_facts.hpp"
@@ -23,7 +24,7 @@ class Server {
   // True once "exit" has arrived; the process then ends with ExitCode().
   bool Done() const { return done_; }
   // 0 when "shutdown" came before "exit", 1 otherwise.
-  int ExitCode() const { return shutdown_ ? 0 : 1; }
+  ExitStatus ExitCode() const { return shutdown_ ? ExitStatus::Ok : ExitStatus::Error; }
 
  private:
   struct Open {

@@ -129,7 +129,7 @@ Incoming MessageReader::Next() {
   return {};
 }
 
-int Serve(std::istream& in, std::ostream& log, Server& server, const Server::Send& send) {
+ExitStatus Serve(std::istream& in, std::ostream& log, Server& server, const Server::Send& send) {
   MessageReader reader(in);
   while (!server.Done()) {
     Incoming m = reader.Next();
@@ -152,7 +152,7 @@ int Serve(std::istream& in, std::ostream& log, Server& server, const Server::Sen
     }
     server.Handle(message);
   }
-  return server.Done() ? server.ExitCode() : 1;
+  return server.Done() ? server.ExitCode() : ExitStatus::Error;
 }
 
 }  // namespace qlumen::lsp

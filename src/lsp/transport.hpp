@@ -44,6 +44,6 @@ class MessageReader {
 
 // Serves the messages of `in` until "exit" or the end of input; returns the
 // process's exit status. Problems of the framing go to `log`, escaped.
-int Serve(std::istream& in, std::ostream& log, Server& server, const Server::Send& send);
+ExitStatus Serve(std::istream& in, std::ostream& log, Server& server, const Server::Send& send);
 
 }  // namespace qlumen::lsp

@@ -5,6 +5,8 @@
 #pragma once
 #include <cstdint>
 #include <ctime>
+#include <memory>
+#include <optional>
 #include <string>
 
 #include "core/game_files.hpp"
@@ -17,8 +19,14 @@ class EventSink {
   virtual ~EventSink() = default;
   // The mouse moved over page 0; x and y in page pixels (may be fractional).
   virtual void OnMouseMove(double x, double y) = 0;
-  // The 1000 ms music timer fired (only while it is enabled, see SetMusicTimer).
-  virtual void OnMusicTimer() = 0;
+  // The platform's timer clock (Platform::TimerTicks) reads `now` while
+  // events are processed: the run's timers that are due by then fire.
+  virtual void OnClock(uint32_t now) = 0;
+  // Milliseconds from `now` until the run's next timer is due (0: due now),
+  // none while no timer runs. A wait for events ends by then; a virtual
+  // clock moves no further than that in one step. Changes only through
+  // OnClock and the script's statements.
+  virtual std::optional<uint32_t> MsUntilTimer(uint32_t now) const = 0;
   // The user closed the window. Does not return: it ends the program.
   virtual void OnClose() = 0;
   // The platform is waiting for the player with no script statement running
@@ -37,6 +45,12 @@ constexpr int kAnswerOk = 1;
 constexpr int kAnswerYes = 6;
 constexpr int kAnswerNo = 7;
 
+// A platform's part of a run's saved state, as the platform saves it.
+class PlatformState {
+ public:
+  virtual ~PlatformState() = default;
+};
+
 class Platform {
  public:
   virtual ~Platform() = default;
@@ -44,16 +58,22 @@ class Platform {
   // The sink that receives mouse moves, timer ticks and the close request.
   virtual void SetEventSink(EventSink* sink) = 0;
 
-  // Milliseconds since some fixed start, 32 bits, wrapping.
+  // Milliseconds since some fixed start, 32 bits, wrapping. What the script
+  // reads as the time (a recording platform writes each reading down).
   virtual uint32_t TickCount() = 0;
-  // Runs every event that is due (mouse moves, the music timer, the close
-  // request, repaints) and returns when none is waiting. May end the program
-  // through EventSink::OnClose.
+  // The same clock, for the run's own timers: never an input of the script,
+  // so a platform that records or replays the script's inputs passes it
+  // through untouched. It is the clock EventSink::OnClock is given.
+  virtual uint32_t TimerTicks() { return TickCount(); }
+  // Runs every event that is due (mouse moves, the close request, repaints),
+  // tells the sink the time (EventSink::OnClock) and returns when no event is
+  // waiting. May end the program through EventSink::OnClose.
   virtual void ProcessEvents() = 0;
   // Waits about one millisecond of the platform's clock without burning a
   // core, never more than `atMostMs` (at least 1). A virtual clock instead
   // moves straight to the next moment something is due (an input event, the
-  // music timer), or by `atMostMs`. Callers yield after each step.
+  // run's next timer, EventSink::MsUntilTimer), or by `atMostMs`. Callers
+  // yield after each step.
   virtual void WaitStep(uint32_t atMostMs) = 0;
 
   // Shows page 0's pixels (0x00RRGGBB, row after row) in the window now.
@@ -88,15 +108,21 @@ class Platform {
   virtual void MusicOpen(const std::string& name, OpenedFile file) = 0;  // failure: nothing is open
   virtual void MusicPlayFromStart() = 0;
   virtual MusicStatus MusicState() = 0;
-  // The 1000 ms timer that calls EventSink::OnMusicTimer while events are processed.
-  virtual void SetMusicTimer(bool enabled) = 0;
   // Starts a wave file playing once, mixed over whatever plays; returns at once.
   virtual void PlayWave(const std::string& name, OpenedFile file) = 0;
 
   // The local calendar time as seconds since 1970 (what /time and /date show).
   virtual int64_t WallClock() { return int64_t(std::time(nullptr)); }
 
-  // After the script's end: keeps the window alive until the user closes it.
+  // The platform's part of a run's saved state: its clock, the input still
+  // to come, the music device. Null from a platform that follows the outside
+  // world (a window and the real clock), which cannot be taken back.
+  virtual std::shared_ptr<const PlatformState> SaveState() const { return nullptr; }
+  // Puts back a state this platform's SaveState gave; null changes nothing.
+  virtual void RestoreState(const PlatformState* state) { (void)state; }
+
+  // After the script's end: keeps the window alive until the user closes it,
+  // telling the sink the time as ProcessEvents does (the music goes on).
   // A platform without a window returns at once.
   virtual void Idle() = 0;
 };

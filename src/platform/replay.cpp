@@ -108,10 +108,6 @@ void RecordingPlatform::OnMouseMove(double x, double y) {
   if (sink_) sink_->OnMouseMove(x, y);
 }
 
-void RecordingPlatform::OnMusicTimer() {
-  if (sink_) sink_->OnMusicTimer();
-}
-
 void RecordingPlatform::OnClose() {
   Write("close " + std::to_string(yield_));
   if (out_) std::fflush(out_);
@@ -181,7 +177,7 @@ void ReplayPlatform::Diverge(const std::string& why, const std::string& whyJa) {
     std::fprintf(stderr, "qlumen: 再生が %d 行目で記録と違う道筋になりました: %s\n", line_(), Printable(whyJa).c_str());
   else
     std::fprintf(stderr, "qlumen: the replay diverges at line %d: %s\n", line_(), Printable(why).c_str());
-  throw ProgramEnd{kExitReplayDiverged};
+  throw ProgramEnd{ExitStatus::Diverged};
 }
 
 ReplayPlatform::Record ReplayPlatform::Take(const char* kind) {
@@ -219,6 +215,34 @@ void ReplayPlatform::Deliver() {
 void ReplayPlatform::ProcessEvents() {
   ++yield_;
   Deliver();
+}
+
+struct ReplayPlatform::SavedState : PlatformState {
+  std::deque<Record> events, keys, answers;
+  long yield, query;
+  std::shared_ptr<const PlatformState> inner;
+};
+
+std::shared_ptr<const PlatformState> ReplayPlatform::SaveState() const {
+  auto s = std::make_shared<SavedState>();
+  s->events = events_;
+  s->keys = keys_;
+  s->answers = answers_;
+  s->yield = yield_;
+  s->query = query_;
+  s->inner = inner_->SaveState();
+  return s;
+}
+
+void ReplayPlatform::RestoreState(const PlatformState* state) {
+  const auto* s = dynamic_cast<const SavedState*>(state);
+  if (!s) return;
+  events_ = s->events;
+  keys_ = s->keys;
+  answers_ = s->answers;
+  yield_ = s->yield;
+  query_ = s->query;
+  inner_->RestoreState(s->inner.get());
 }
 
 bool ReplayPlatform::IsKeyPressed(int vk) {

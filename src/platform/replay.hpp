@@ -38,6 +38,7 @@ class RecordingPlatform : public Platform, public EventSink {
 
   void SetEventSink(EventSink* sink) override;
   uint32_t TickCount() override;
+  uint32_t TimerTicks() override { return inner_.TimerTicks(); }
   void ProcessEvents() override;
   void WaitStep(uint32_t atMostMs) override { inner_.WaitStep(atMostMs); }
   void Present(const uint32_t* pixels, int w, int h) override { inner_.Present(pixels, w, h); }
@@ -53,13 +54,15 @@ class RecordingPlatform : public Platform, public EventSink {
   void MusicOpen(const std::string& name, OpenedFile file) override { inner_.MusicOpen(name, std::move(file)); }
   void MusicPlayFromStart() override { inner_.MusicPlayFromStart(); }
   MusicStatus MusicState() override { return inner_.MusicState(); }
-  void SetMusicTimer(bool enabled) override { inner_.SetMusicTimer(enabled); }
   void PlayWave(const std::string& name, OpenedFile file) override { inner_.PlayWave(name, std::move(file)); }
   int64_t WallClock() override;
   void Idle() override { inner_.Idle(); }
 
   void OnMouseMove(double x, double y) override;
-  void OnMusicTimer() override;
+  void OnClock(uint32_t now) override { if (sink_) sink_->OnClock(now); }
+  std::optional<uint32_t> MsUntilTimer(uint32_t now) const override {
+    return sink_ ? sink_->MsUntilTimer(now) : std::nullopt;
+  }
   void OnClose() override;
   void OnWaiting() override { if (sink_) sink_->OnWaiting(); }
 
@@ -72,9 +75,6 @@ class RecordingPlatform : public Platform, public EventSink {
   long yield_ = 0, query_ = 0;
 };
 
-// Exit status of a replay that went another way than its recording.
-constexpr int kExitReplayDiverged = 65;
-
 class ReplayPlatform : public Platform {
  public:
   // Reads the recording; Error() tells what is wrong with it, "" when fine.
@@ -86,6 +86,7 @@ class ReplayPlatform : public Platform {
 
   void SetEventSink(EventSink* sink) override;
   uint32_t TickCount() override;
+  uint32_t TimerTicks() override { return inner_->TimerTicks(); }
   void ProcessEvents() override;
   void WaitStep(uint32_t) override {}
   void Present(const uint32_t* pixels, int w, int h) override { inner_->Present(pixels, w, h); }
@@ -101,10 +102,13 @@ class ReplayPlatform : public Platform {
   void MusicOpen(const std::string& name, OpenedFile file) override { inner_->MusicOpen(name, std::move(file)); }
   void MusicPlayFromStart() override { inner_->MusicPlayFromStart(); }
   MusicStatus MusicState() override { return inner_->MusicState(); }
-  void SetMusicTimer(bool enabled) override { inner_->SetMusicTimer(enabled); }
   void PlayWave(const std::string& name, OpenedFile file) override { inner_->PlayWave(name, std::move(file)); }
   int64_t WallClock() override;
   void Idle() override {}
+  // The records still to come and the counts of yields and key queries,
+  // with the inner platform's state.
+  std::shared_ptr<const PlatformState> SaveState() const override;
+  void RestoreState(const PlatformState* state) override;
 
  private:
   struct Record {
@@ -118,6 +122,7 @@ class ReplayPlatform : public Platform {
   Record Take(const char* kind);
   [[noreturn]] void Diverge(const std::string& why, const std::string& whyJa);
   void Deliver();
+  struct SavedState;
   std::unique_ptr<Platform> inner_;
   EventSink* sink_ = nullptr;
   LineSource line_;

@@ -42,7 +42,7 @@ std::vector<std::string> ReadInputLines(const std::string& path) {
   std::ifstream f(path, std::ios::binary);
   if (!f) {
     const std::string why = std::strerror(errno);
-    throw HeadlessInputError{66, MessagesInJapanese() ? "qlumen: " + path + " を読めません（" + why + "）"
+    throw HeadlessInputError{ExitStatus::NoInput, MessagesInJapanese() ? "qlumen: " + path + " を読めません（" + why + "）"
                                                       : "qlumen: " + path + ": " + why};
   }
   std::vector<std::string> lines;
@@ -57,7 +57,7 @@ std::vector<std::string> ReadInputLines(const std::string& path) {
 void BadInputLine(const std::string& path, size_t index, const std::string& line, const char* expected,
                   const char* expectedJa) {
   const std::string at = Printable(path) + ":" + std::to_string(index + 1) + ": ";
-  throw HeadlessInputError{64, MessagesInJapanese()
+  throw HeadlessInputError{ExitStatus::Usage, MessagesInJapanese()
                                    ? at + "「" + Printable(line) + "」を読めません。次の形で書いてください: " + expectedJa
                                    : at + "cannot read \"" + Printable(line) + "\": expected " + expected};
 }
@@ -117,10 +117,10 @@ void VirtualClock::DeliverDueKeys(KeyState& keys) {
   }
 }
 
-void VirtualClock::Step(uint32_t atMostMs, bool timerRuns, uint32_t timerDue) {
+void VirtualClock::Step(uint32_t atMostMs, std::optional<uint32_t> msUntilTimer) {
   uint32_t step = std::max<uint32_t>(atMostMs, 1);
   if (!events_.empty()) step = std::min<uint32_t>(step, uint32_t(std::max<int32_t>(int32_t(events_.front().time - now_), 1)));
-  if (timerRuns) step = std::min<uint32_t>(step, uint32_t(std::max<int32_t>(int32_t(timerDue - now_), 1)));
+  if (msUntilTimer) step = std::min(step, std::max<uint32_t>(*msUntilTimer, 1));
   now_ += step;
 }
 

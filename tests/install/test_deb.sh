@@ -79,6 +79,7 @@ man -w qlumen >/dev/null || fail "man -w qlumen"
 # What the package brings besides the programs.
 doc=/usr/share/doc/qlumen
 for f in guide.ja.md guide.en.md reference.ja.md reference.en.md README.md examples/README.md \
+         usage.md browser.md hacking.md bench.md editors.md screenshot.png \
          /usr/share/qlumen/editors/vim/syntax/qlumen.vim /usr/share/qlumen/editors/textmate/qlumen.tmLanguage.json \
          /usr/share/qlumen/editors/vscode/package.json; do
   case "$f" in /*) path=$f ;; *) path=$doc/$f ;; esac

@@ -1,6 +1,6 @@
 #!/bin/bash
 # What the Makefile's entry points build and clean, without building:
-#  - `make run`, `make install` and `make deb` configure without the test
+#  - `make run`, `make install`, `make deb` and `make docs` configure without the test
 #    programs, `make test` with them; the configure line `make run` uses
 #    really leaves every test program out of the build;
 #  - `make vsix` asks the system only for node, not for the test tools;
@@ -18,7 +18,7 @@ cd "$src"
 
 # The configure line of each entry point, as `make -n` prints it.
 configure_line() { make -n --no-print-directory "$1" BUILD="$tmp/b-$1" | grep -m1 "cmake -S \. -B $tmp/b-$1 " || true; }
-for case in run:OFF install:OFF deb:OFF test:ON; do
+for case in run:OFF install:OFF deb:OFF docs:OFF test:ON; do
   target=${case%%:*} want=${case#*:}
   line=$(configure_line "$target")
   [ -n "$line" ] || fail "make -n $target configures nothing"

@@ -34,6 +34,8 @@ for f in bin/qlumen bin/qlumen-scramble bin/qlumen-lsp \
          share/doc/qlumen/README.md share/doc/qlumen/copyright \
          share/doc/qlumen/guide.ja.md share/doc/qlumen/guide.en.md \
          share/doc/qlumen/reference.ja.md share/doc/qlumen/reference.en.md \
+         share/doc/qlumen/usage.md share/doc/qlumen/browser.md share/doc/qlumen/hacking.md \
+         share/doc/qlumen/bench.md share/doc/qlumen/editors.md share/doc/qlumen/screenshot.png \
          share/qlumen/editors/vim/syntax/qlumen.vim share/qlumen/editors/vim/ftdetect/qlumen.vim \
          share/qlumen/editors/textmate/qlumen.tmLanguage.json share/qlumen/editors/vscode/package.json; do
   [ -e "$root/$f" ] || fail "missing $f"
@@ -76,10 +78,10 @@ for lang in en:C.UTF-8 ja:ja_JP.UTF-8; do
 done
 
 # A game in a folder of its own, run from yet another folder: text (the font
-# rules) and a JPEG (the picture module).
+# rules) and an enhanced metafile (the picture module).
 mkdir "$tmp/game" "$tmp/cwd"
-cp "$fixtures/pictures/flat.jpg" "$tmp/game/"
-printf '/print 0,0,0,"hello"\r\n/pload 1,"%s/game/flat.jpg",0,0\r\n$done=1\r\n' "$tmp" > "$tmp/game/game.qsf"
+cp "$fixtures/pictures/rect.emf" "$tmp/game/"
+printf '/print 0,0,0,"hello"\r\n/pload 1,"%s/game/rect.emf",0,0\r\n$done=1\r\n' "$tmp" > "$tmp/game/game.qsf"
 cd "$tmp/cwd"
 LD_DEBUG=files "$qlumen" --headless --dump-vars "$tmp/vars.txt" ../game/game.qsf 2>"$tmp/err.txt" \
   || { tail -20 "$tmp/err.txt"; fail "staged run"; }

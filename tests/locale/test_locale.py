@@ -5,9 +5,10 @@ LANGUAGE (unless the locale is C), then LC_ALL, LC_MESSAGES, LANG.
   test_locale.py QLUMEN QLUMEN_SCRAMBLE QLUMEN_LSP
 
 For each environment of the table, the help, a --check finding, a usage
-error, a headless input error, qlumen-scramble's help and the language
-server's diagnostics and hovers (the client sends no locale) must all be in
-the language the environment names, and nothing in the other one.
+error, a headless input error, qlumen-scramble's help and usage error, and
+the language server's help, diagnostics and hovers (the client sends no
+locale) must all be in the language the environment names, and nothing in
+the other one.
 """
 import json, os, re, subprocess, sys, tempfile
 
@@ -114,6 +115,8 @@ def main():
                 "bad value": run([qlumen, "--headless", "--seed", "x", "ok.qsf"], env, 64),
                 "headless input": run([qlumen, "--headless", "--answers", "answers.txt", "ok.qsf"], env, 64),
                 "scramble --help": run([scramble, "--help"], env, 0),
+                "scramble usage": run([scramble, "ok.qsf"], env, 64),
+                "lsp --help": run([lsp, "--help"], env, 0),
                 "lsp": "\n".join(Lsp(lsp, env).messages(d)),
             }
             for what, out in outputs.items():

@@ -9,8 +9,11 @@ scripts it defines beside it, and run with --headless --dump-vars -. Keys of
 an example: lines (the script), exit (expected status, default 0), vars
 (lines the variable dump must hold), stderr_has (texts standard error must
 contain), files (assets to copy), scripts (name -> lines of further scripts),
-answers (lines for --answers). Every failing example is listed; the status
-is 1 when any failed.
+answers (the lines of the --answers file, which the reference shows beside
+the script). The answers must be exactly those the run asks for: one for
+each box and dialog the example shows, none left over, so that the page
+never shows a result that needs an answer it does not show. Every failing
+example is listed; the status is 1 when any failed.
 """
 import json, os, shutil, subprocess, sys, tempfile
 
@@ -47,6 +50,14 @@ def run_one(qlumen, assets, cmd):
         for h in ex.get("stderr_has", []):
             if h not in err:
                 problems.append("standard error lacks " + h)
+        # Each box or dialog ends its lines on standard error with "-> " and
+        # the answer taken; an error box, which ends the run, takes none of
+        # the example's answers.
+        taken = sum(1 for line in err.splitlines() if line.startswith("-> "))
+        asked = taken - (1 if p.returncode in (1, 2, 3) else 0)
+        if asked != len(ex.get("answers", [])):
+            problems.append("the run showed %d box(es) or dialog(s) for %d answer(s)"
+                            % (asked, len(ex.get("answers", []))))
         if problems:
             return problems + ["--- script", *ex["lines"], "--- stdout", *out, "--- stderr", err]
         return []

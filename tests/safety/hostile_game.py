@@ -154,7 +154,7 @@ def refusals():
             check(p.returncode == 1, "%s: exit %d, expected 1\n%s" % (what, p.returncode, err))
             check('"%s"%s' % (named, refusal) in err, "%s: the box lacks the refusal:\n%s" % (what, err))
             check("$before=1" in out and "$after=" not in out, what + ": the variable dump")
-            hint = "--allow-dir" if refusal == OUTSIDE else "no option allows it"
+            hint = "--allow-dir" if refusal == OUTSIDE else "--unconfined allows a link, never a FIFO or device"
             check(hint in err, "%s: standard error lacks the option line" % what)
             check(h.snapshot() == before, what + ": something outside the game's folder changed")
             check(time.monotonic() - start < 10, what + ": took too long")
@@ -336,6 +336,8 @@ def pictures():
             ("JPEG of 20,000 empty scans", "bomb.jpg", picture_bombs.jpeg_empty_scans(20000)),
             ("WMF of 120,000 SaveDC records", "saves.wmf", picture_bombs.wmf_savedc(120000, padding=0)),
             ("WMF of long settings saved 1,000 times", "long.wmf", picture_bombs.wmf_savedc(1000, padding=100000)),
+            ("bitmap of 16,385 x 16,385 in 70 bytes", "huge.bmp", picture_bombs.bmp_rle8(16385, 16385)),
+            ("bitmap of 16,384 x -16,384 in 70 bytes", "tall.bmp", picture_bombs.bmp_rle8(16384, -16384)),
         ]
         for what, name, data in bombs:
             h.put(os.path.join(h.game, name), data)
@@ -410,6 +412,12 @@ def memory():
             ("9000 big texts, --memory-limit 64M", main, ["--memory-limit", "64M"], 64),
             ("seven big pages, --memory-limit 48", h.script("pages.qsf", pages), ["--memory-limit", "48"], 48),
         ]
+        if SANITIZED:
+            # The default limit takes the same path as 64M, after filling a
+            # whole GiB that AddressSanitizer poisons and checks byte by byte
+            # (minutes on a loaded machine): the smaller limits stand for it.
+            print("note: built with AddressSanitizer: the default limit's case is left to the plain build")
+            cases = cases[1:]
         for what, script, options, limit in cases:
             start = time.monotonic()
             status, err, peak = run_measured(h, options + ["--dump-vars", dump, script])
@@ -605,8 +613,8 @@ def export():
     key = os.path.join(h.home, ".ssh", "id_ed25519")
 
     def run():
-        env = dict(os.environ, HOME=h.home)
-        return subprocess.run([sys.executable, exporter, h.game, site, "--engine", engine, "--soundfont", soundfont],
+        env = dict(os.environ, HOME=h.home, LC_ALL="C.UTF-8")
+        return subprocess.run([exporter, h.game, site, "--engine", engine, "--soundfont", soundfont],
                               cwd=h.elsewhere, env=env, capture_output=True, timeout=60)
 
     def fresh_game():
@@ -684,6 +692,25 @@ def export():
                   "links inside: %s is not a copy of data/real.txt" % name)
         listed = sorted(n for n, _ in json.load(open(os.path.join(site, "game.json")))["files"])
         check(listed == ["data/again.txt", "data/real.txt", "main.qsf", "title.txt"], "links inside: listed %r" % listed)
+
+        # What no game loads stays home, and the export names it: editor
+        # backups, build scripts, dot folders, a name that is not UTF-8, and
+        # what .qlumenignore names ("!" brings a file back).
+        fresh_game()
+        for name in ("main.qsf~", "main.qsf.bak", "make_assets.py", "tools.py", "notes/todo.txt",
+                     ".git/config", "data/.hidden", "data/keep.sh", "data/scene.bmp"):
+            h.put(os.path.join(h.game, name), b"x")
+        h.put(os.fsdecode(os.path.join(h.game, "data").encode() + b"/\x83e\x83X\x83g.txt"), b"x")
+        h.put(os.path.join(h.game, ".qlumenignore"), b"# not for players\nnotes/\n!tools.py\n")
+        p = run()
+        out = p.stdout.decode("utf-8", "replace")
+        check(p.returncode == 0, "left out: exit %d\n%s" % (p.returncode, p.stderr.decode("utf-8", "replace")))
+        listed = sorted(n for n, _ in json.load(open(os.path.join(site, "game.json")))["files"])
+        check(listed == ["data/real.txt", "data/scene.bmp", "main.qsf", "tools.py"], "left out: listed %r" % listed)
+        for name in ("main.qsf~", "main.qsf.bak", "make_assets.py", "notes/", ".git", "data/.hidden",
+                     "data/keep.sh", "data/テスト.txt (its name is not UTF-8: rename it)"):
+            check(name in out, "left out: %s is not named in %r" % (name, out))
+        check(".qlumenignore" not in out, "left out: .qlumenignore itself is named")
     finally:
         h.close()
 

@@ -47,3 +47,13 @@ def wmf_savedc(saves, padding=4096):
     pad = b'\0' * padding
     settings = wmf_record(0x0209, 0x0A, 0x14, raw=pad) + wmf_record(0x012E, 24, raw=pad)
     return wmf_placeable(settings + wmf_record(0x001E) * saves)
+
+
+def bmp_rle8(width, height, data=b'\x00\x01'):
+    """A run-length encoded 8-bit bitmap of any declared size whose data is a
+    few bytes (by default the end of the bitmap at once): without a bound on
+    the size, a reader allocates the whole picture for it."""
+    info = struct.pack('<IiiHHIIiiII', 40, width, height, 1, 8, 1, len(data), 0, 0, 2, 0)
+    palette = b'\x00\x00\xff\x00\xff\x00\x00\x00'
+    offset = 14 + len(info) + len(palette)
+    return b'BM' + struct.pack('<IHHI', offset + len(data), 0, 0, offset) + info + palette + data

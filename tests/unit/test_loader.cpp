@@ -8,6 +8,7 @@
 
 #include "core/failure.hpp"
 #include "core/interpreter.hpp"
+#include "core/scramble.hpp"
 
 using namespace qlumen;
 

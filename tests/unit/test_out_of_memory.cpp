@@ -48,7 +48,7 @@ TEST(OutOfMemory, EndsWithFailure7) {
   options.headless = true;
   options.keepCwd = true;
   Machine m(platform, options);
-  EXPECT_EQ(m.Run(ScriptName(script, m.in.names)), 2);
+  EXPECT_EQ(m.Run(ScriptName(script, m.in.names)), ExitStatus::RunTimeFailure);
   EXPECT_EQ(platform.boxTitle, "エラー 7");
   EXPECT_EQ(platform.boxText.rfind("メモリが不足しています。\r\n", 0), 0u) << platform.boxText;
   EXPECT_NE(platform.boxText.find("発生文: /title \"boom\""), std::string::npos) << platform.boxText;

@@ -58,7 +58,9 @@ TEST(Paths, MapPath) {
   for (const Case& c : cases) EXPECT_EQ(MapPath(FromUtf8(c.script)), c.real) << c.script;
 }
 
-TEST(Paths, OpenFailure) {
+// The one mapping from a file error to a failure: every use of a file, and
+// a full disk or quota the same failure in each.
+TEST(Paths, FileFailure) {
   Tree tree;
   const std::string inFolder = tree.root + "/Data/none.dat", noFolder = tree.root + "/None/none.dat";
   struct Case { int err; std::string path; FileUse use; Failure::Number failure; };
@@ -68,19 +70,24 @@ TEST(Paths, OpenFailure) {
       {EINVAL, "", FileUse::Load, Failure::FileNotFound},
       {EACCES, inFolder, FileUse::Load, Failure::BadPathName},
       {EISDIR, inFolder, FileUse::Load, Failure::BadPathName},
+      {EIO, inFolder, FileUse::Load, Failure::BadPathName},
       {ENOENT, inFolder, FileUse::ReadData, Failure::FileNotFound},
       {ENOENT, noFolder, FileUse::ReadData, Failure::PathNotFound},
       {ENOENT, inFolder, FileUse::WriteData, Failure::PathNotFound},
       {EACCES, inFolder, FileUse::WriteData, Failure::CannotWrite},
+      {EPERM, inFolder, FileUse::ReadData, Failure::CannotWrite},
       {EROFS, inFolder, FileUse::WriteData, Failure::CannotWrite},
-      {ENOSPC, inFolder, FileUse::WriteData, Failure::DiskFull},
+      {ETXTBSY, inFolder, FileUse::WriteData, Failure::CannotWrite},
       {EISDIR, inFolder, FileUse::ReadData, Failure::BadPathName},
       {ENOENT, inFolder, FileUse::Create, Failure::BadPathName},
       {EACCES, inFolder, FileUse::Create, Failure::BadPathName},
+      {EIO, "", FileUse::Write, Failure::DeviceIo},
+      {EISDIR, "", FileUse::Write, Failure::DeviceIo},  // a save put in place over a folder
+      {EBADF, "", FileUse::Write, Failure::DeviceIo},
   };
-  for (const Case& c : cases) EXPECT_EQ(OpenFailure(c.err, c.path, c.use), c.failure) << c.err << " " << c.path;
-  EXPECT_EQ(WriteFailure(ENOSPC), Failure::DiskFull);
-  EXPECT_EQ(WriteFailure(EIO), Failure::DeviceIo);
+  for (const Case& c : cases) EXPECT_EQ(FileFailure(c.err, c.use, c.path), c.failure) << c.err << " " << c.path;
+  for (FileUse use : {FileUse::Load, FileUse::ReadData, FileUse::WriteData, FileUse::Create, FileUse::Write})
+    for (int full : {ENOSPC, EDQUOT}) EXPECT_EQ(FileFailure(full, use, inFolder), Failure::DiskFull) << int(use);
 }
 
 // Each character converts on its own: an undefined code is one U+FFFD and

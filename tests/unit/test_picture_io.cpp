@@ -12,7 +12,9 @@
 #include <sstream>
 
 #include "core/failure.hpp"
+#include "graphics/gif.hpp"
 #include "graphics/picture_io.hpp"
+#include "platform/metafile_loader.hpp"
 
 namespace qlumen {
 namespace {
@@ -21,6 +23,9 @@ namespace fs = std::filesystem;
 using Bytes = std::vector<uint8_t>;
 
 const fs::path kFixtures = fs::path(__FILE__).parent_path().parent_path() / "fixtures" / "pictures";
+
+// Metafiles are read by the native program's module, as in the program itself.
+const bool kMetafilesRegistered = (RegisterMetafileModule(), true);
 
 std::vector<uint8_t> ReadBytes(const fs::path& p) {
   std::ifstream f(p, std::ios::binary);
@@ -291,6 +296,24 @@ TEST(PictureRead, ContentDecidesTheFormatNotTheName) {
   // A bitmap named .png is not a PNG for the PNG reader.
   fs::copy_file(kFixtures / "four.bmp", dir / "bmp_named.png");
   EXPECT_FALSE(LoadPngPicture((dir / "bmp_named.png").string()).has_value());
+}
+
+// The content decides the codec; the codec's registered reader reads it. A
+// codec without a reader refuses its files as no picture.
+TEST(PictureRead, RegisteredReadersDecodeTheirCodec) {
+  const Bytes gif = ReadBytes(kFixtures / "transparent.gif");
+  const Bytes wmf = ReadBytes(kFixtures / "rect.wmf");
+  RegisterPictureDecoder(Codec::Gif, [](const uint8_t*, size_t) { return Image(2, 1, 0x123456); });
+  RegisterPictureDecoder(Codec::Wmf, nullptr);
+  const Image replaced = DecodePicture(gif.data(), gif.size());
+  const int unregistered = FailureOf([&] { DecodePicture(wmf.data(), wmf.size()); });
+  RegisterPictureDecoder(Codec::Gif, DecodeGif);
+  RegisterMetafileModule();
+  EXPECT_EQ(replaced.width, 2);
+  EXPECT_EQ(replaced.pixels[1], 0x123456u);
+  EXPECT_EQ(unregistered, 481);
+  EXPECT_EQ(DecodePicture(gif.data(), gif.size()).width, 5);
+  EXPECT_EQ(DecodePicture(wmf.data(), wmf.size()).width, 96);
 }
 
 TEST(PictureRead, FailuresOfTheContentReader) {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "commands/machine.hpp"
+#include "commands/music.hpp"
 #include "core/game_files.hpp"
 #include "core/paths.hpp"
 #include "platform/headless/headless.hpp"
@@ -46,9 +47,55 @@ TEST(Music, ModeAndTimer) {
     RunOptions options;
     options.headless = true;
     Machine m(platform, options);
-    ASSERT_EQ(m.Run(ScriptName(path, m.in.names)), 0) << c.script;
-    EXPECT_EQ(m.bgmMode, c.mode) << c.script;
-    EXPECT_EQ(m.bgmTimerEnabled, c.timer) << c.script;
+    ASSERT_EQ(m.Run(ScriptName(path, m.in.names)), ExitStatus::Ok) << c.script;
+    EXPECT_EQ(m.music.Mode(), c.mode) << c.script;
+    EXPECT_EQ(m.music.Timer().On(), c.timer) << c.script;
+  }
+}
+
+// The music timer on a clock of its own: a tick a second while it is on,
+// late ticks keeping the beat, a stall of a second or more firing once and
+// starting the beat again, turning on while on changing nothing, and the
+// clock wrapping around 2^32.
+TEST(MusicTimer, BeatStallAndSwitching) {
+  enum Op { On, Off, Fire };
+  struct Step {
+    Op op;
+    uint32_t now;
+    bool fires;       // Fire: whether a tick is due
+    int64_t untilNext;  // afterwards, MsUntilTick(now); -1 none (off)
+  };
+  const uint32_t w = 0xFFFFFF00u;  // 256 ms before the clock wraps
+  const Step steps[] = {
+      {Fire, 0, false, -1},       // off: never due
+      {On, 100, false, 1000},
+      {Fire, 1099, false, 1},
+      {Fire, 1100, true, 1000},   // on time
+      {Fire, 1100, false, 1000},  // once a tick
+      {Fire, 2400, true, 700},    // 300 ms late: the next keeps the beat (3100)
+      {On, 2500, false, 600},     // on already: the beat stays
+      {Fire, 3100, true, 1000},
+      {Fire, 9650, true, 1000},   // stalled past several ticks: one, then a second from now
+      {Fire, 10000, false, 650},
+      {Off, 10650, false, -1},
+      {Fire, 12000, false, -1},
+      {On, 12000, false, 1000},   // on again: a whole second first
+      {Fire, 13000, true, 1000},
+      {Off, 13000, false, -1},
+      {On, w, false, 1000},       // the tick falls after the wrap, at 744
+      {Fire, 743, false, 1},
+      {Fire, 744, true, 1000},
+  };
+  MusicTimer timer;
+  int i = 0;
+  for (const Step& s : steps) {
+    ++i;
+    if (s.op == On) timer.TurnOn(s.now);
+    if (s.op == Off) timer.TurnOff();
+    if (s.op == Fire) EXPECT_EQ(timer.Fire(s.now), s.fires) << "step " << i;
+    std::optional<uint32_t> left = timer.MsUntilTick(s.now);
+    EXPECT_EQ(left ? int64_t(*left) : -1, s.untilNext) << "step " << i;
+    EXPECT_EQ(timer.On(), s.untilNext >= 0) << "step " << i;
   }
 }
 

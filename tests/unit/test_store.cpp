@@ -2,7 +2,7 @@
 // path gives: random targets and values, stored through each door in turn
 // on one machine and as a freshly analysed assignment text on another
 // interpreter, with the variables compared after every store, failures
-// included.
+// included. While a store watch is set, it is told of the same stores.
 #include <gtest/gtest.h>
 
 #include <map>
@@ -50,8 +50,19 @@ class CommandSetStub : public CommandSet {
 void Start(Interpreter& in) {
   in.vars.CreateSpecials();
   in.vars.DeclareArray(u"$r", 5);
-  in.RunAssign(*CompileAssign(u"$i=1"), false);
+  in.Store(*CompileAssign(u"$i=1"), false);
 }
+
+// The stores a watch is told of, in order.
+class StoreLog : public StatementWatch {
+ public:
+  int64_t OnStatement(const Statement&) override { return INT64_MAX; }
+  void OnStore(TextView name, int32_t element, const Value& value) override {
+    log += ToUtf8(Text(name)) + "[" + std::to_string(element) + "]=" +
+           (value.isText ? "\"" + ToUtf8(value.text) + "\"" : NumberAscii(value.number)) + " ";
+  }
+  std::string log;
+};
 
 }  // namespace
 
@@ -74,7 +85,7 @@ TEST(Store, EveryDoorMatchesTheTextPath) {
 
   // What the kept side keeps between stores, as the program keeps it.
   std::map<std::string, std::unique_ptr<CompiledAssign>> assigns;
-  std::map<std::string, std::shared_ptr<const CompiledAssign>> loopTargets;
+  std::map<std::string, std::shared_ptr<const CompiledAssign>> analysed;
   StatementCache results[kTargets];
   // The main loop's door: each assignment as a statement followed by the end mark.
   CommandSetStub commands;
@@ -89,6 +100,12 @@ TEST(Store, EveryDoorMatchesTheTextPath) {
     }
   }
 
+  // The fresh side is always watched; the kept side now and then, which
+  // shuts its fast door.
+  StoreLog freshLog, keptLog;
+  fresh.WatchStores(&freshLog);
+  bool watching = false;
+
   uint32_t seed = 2024;
   auto next = [&](uint32_t n) {
     seed = seed * 1103515245u + 12345u;
@@ -101,6 +118,12 @@ TEST(Store, EveryDoorMatchesTheTextPath) {
       Start(kept);
       Start(fresh);
     }
+    if (next(40) == 0) {
+      watching = !watching;
+      kept.WatchStores(watching ? &keptLog : nullptr);
+    }
+    freshLog.log.clear();
+    keptLog.log.clear();
     const int t = int(next(kTargets)), v = int(next(kValues));
     const std::string target = targets[t], valueText = values[v];
     const Text text = FromUtf8(target + "=" + valueText);
@@ -113,10 +136,10 @@ TEST(Store, EveryDoorMatchesTheTextPath) {
       const int32_t end = int32_t(next(10));
       want = Outcome([&] {
         int32_t n = Whole32(fresh.ReadVariable(LowerCase(SqueezeSpaces(FromUtf8(target)))));
-        if (n < end) fresh.RunAssign(*CompileAssign(FromUtf8(target) + u"=" + IntText(int64_t(n) + 1)), false);
+        if (n < end) fresh.Store(*CompileAssign(FromUtf8(target) + u"=" + IntText(int64_t(n) + 1)), false);
       });
-      auto& a = loopTargets[target];
-      if (!a) a = Interpreter::CompileTarget(FromUtf8(target));
+      auto& a = analysed[target];
+      if (!a) a = kept.TargetOf(FromUtf8(target));
       got = Outcome([&] {
         kept.PushLoop(FromUtf8(target), end, a);
         StatementCache statement;
@@ -124,7 +147,7 @@ TEST(Store, EveryDoorMatchesTheTextPath) {
       });
       while (kept.LoopDepth() > 0) kept.PopLoop();
     } else {
-      want = Outcome([&] { fresh.RunAssign(*CompileAssign(text), reserved && door != 0); });
+      want = Outcome([&] { fresh.Store(*CompileAssign(text), reserved && door != 0); });
       got = Outcome([&] {
         switch (door) {
           case 0: {  // the main loop
@@ -132,10 +155,10 @@ TEST(Store, EveryDoorMatchesTheTextPath) {
             kept.MainLoop(commands);
             break;
           }
-          case 1: {  // a statement's compiled assignment, run again and again
+          case 1: {  // the general door with an assignment's own value, run again and again
             auto& a = assigns[target + "=" + valueText];
             if (!a) a = CompileAssign(text);
-            kept.RunAssign(*a, reserved);
+            kept.Store(*a, reserved);
             break;
           }
           case 2:  // a command's assignment text
@@ -147,21 +170,23 @@ TEST(Store, EveryDoorMatchesTheTextPath) {
             else call.StoreNumber(FromUtf8(target), value.number, reserved);
             break;
           }
-          case 4: {  // a value or a number into an analysed target
-            auto& a = loopTargets[target];
-            if (!a) a = Interpreter::CompileTarget(FromUtf8(target));
-            if (!value.isText && next(2) == 0) kept.AssignNumber(*a, value.number, reserved);
-            else kept.AssignValue(*a, value, reserved);
+          case 4: {  // the fast door into an analysed target, else the general door
+            auto& a = analysed[target];
+            if (!a) a = kept.TargetOf(FromUtf8(target));
+            const bool taken = value.isText ? kept.StoreKept(*a, TextView(value.text), reserved)
+                                            : kept.StoreKept(*a, value.number, reserved);
+            if (!taken) kept.Store(*a, value, reserved);
             break;
           }
-          case 5:  // the general door itself
-            kept.StoreValue(*CompileAssign(text), value, reserved);
+          case 5:  // the general door with a value
+            kept.Store(*CompileAssign(text), value, reserved);
             break;
         }
       });
     }
     ASSERT_EQ(got, want) << target << "=" << valueText << " door " << door << " step " << step;
     ASSERT_EQ(State(kept.vars), State(fresh.vars)) << target << "=" << valueText << " door " << door << " step " << step;
+    if (watching) ASSERT_EQ(keptLog.log, freshLog.log) << target << "=" << valueText << " door " << door << " step " << step;
     // Every door keeps the memory budget: what the store has taken is what
     // it holds, counted again, and the budget holds that beside the pages.
     ASSERT_EQ(kept.vars.Held(), kept.vars.CountHeld()) << target << "=" << valueText << " door " << door;
@@ -179,22 +204,28 @@ TEST(Store, MemoryBudget) {
   in.vars.CreateSpecials();
   const Text big(1 << 18, u'x');  // 512 KiB
   in.memory.SetLimit(in.memory.Used() + (int64_t(5) << 18));  // room for two and a half
-  in.RunAssign(*CompileAssign(u"$a=1"), false);
+  in.Store(*CompileAssign(u"$a=1"), false);
   in.vars.DeclareArray(u"$r", 3);
   const int64_t before = in.memory.Used();
+  // Through the fast door when it takes the store, else the general door.
+  auto put = [&](const char16_t* target, const Value& v) {
+    const CompiledAssign& a = *in.TargetOf(target);
+    const bool taken = v.isText ? in.StoreKept(a, TextView(v.text), false) : in.StoreKept(a, v.number, false);
+    if (!taken) in.Store(a, v, false);
+  };
   for (int i = 0; i < 20; ++i) {
-    in.AssignValue(*Interpreter::CompileTarget(u"$a"), Value::Str(big), false);
-    in.AssignValue(*Interpreter::CompileTarget(u"$r[1]"), Value::Str(big), false);
-    in.AssignNumber(*Interpreter::CompileTarget(u"$a"), i, false);
-    in.AssignValue(*Interpreter::CompileTarget(u"$r[1]"), Value::Num(0), false);
+    put(u"$a", Value::Str(big));
+    put(u"$r[1]", Value::Str(big));
+    put(u"$a", Value::Num(i));
+    put(u"$r[1]", Value::Num(0));
   }
   EXPECT_EQ(in.memory.Used(), before);
 
-  in.AssignValue(*Interpreter::CompileTarget(u"$a"), Value::Str(big), false);
-  std::string third = Outcome([&] { in.RunAssign(*CompileAssign(u"$r[2]=$a+$a"), false); });
+  put(u"$a", Value::Str(big));
+  std::string third = Outcome([&] { in.Store(*CompileAssign(u"$r[2]=$a+$a"), false); });
   EXPECT_EQ(third, "failure 7");
   EXPECT_FALSE(in.ReadVariable(u"$r[2]").isText);
-  std::string fresh = Outcome([&] { in.RunAssign(*CompileAssign(u"$b=$a+$a"), false); });
+  std::string fresh = Outcome([&] { in.Store(*CompileAssign(u"$b=$a+$a"), false); });
   EXPECT_EQ(fresh, "failure 7");
   EXPECT_EQ(in.vars.FindSlot(u"$b", false, 0), 0);
   EXPECT_EQ(in.vars.Held(), in.vars.CountHeld());

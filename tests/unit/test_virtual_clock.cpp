@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -15,7 +16,8 @@ namespace {
 struct Moves : EventSink {
   std::vector<std::string> seen;
   void OnMouseMove(double x, double y) override { seen.push_back(std::to_string(int(x)) + "," + std::to_string(int(y))); }
-  void OnMusicTimer() override {}
+  void OnClock(uint32_t) override {}
+  std::optional<uint32_t> MsUntilTimer(uint32_t) const override { return std::nullopt; }
   void OnClose() override {}
 };
 
@@ -29,17 +31,18 @@ TEST(VirtualClock, WaitsStopWhereSomethingIsDue) {
   VirtualClock clock;
   clock.ReadEvents(EventsFile("# comment\n12 keyup 32\n\n5 keydown 32\n5 mouse 7 8\n"));
   // Each step of a 100 ms wait: to the events at 5, the timer at 10, the
-  // event at 12, then the rest; a step of 0 still moves by 1.
+  // event at 12, then the rest; a step of 0, or a timer due now, still moves
+  // by 1.
   struct Step {
     uint32_t atMost;
-    bool timer;
-    uint32_t timerDue;
+    std::optional<uint32_t> msUntilTimer;
     uint32_t now;
-  } steps[] = {{100, true, 10, 5}, {95, true, 10, 10}, {90, false, 0, 12}, {88, false, 0, 100}, {0, false, 0, 101}};
+  } steps[] = {{100, 10, 5}, {95, 5, 10}, {90, std::nullopt, 12}, {88, std::nullopt, 100},
+               {0, std::nullopt, 101}, {50, 0, 102}};
   KeyState keys;
   Moves moves;
   for (const Step& s : steps) {
-    clock.Step(s.atMost, s.timer, s.timerDue);
+    clock.Step(s.atMost, s.msUntilTimer);
     EXPECT_EQ(clock.Now(), s.now);
     if (s.now == 5) {
       // A key is seen at its moment without a yield; a mouse move waits for one.

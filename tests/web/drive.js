@@ -1,16 +1,27 @@
-// Plays exported games in Debian's chromium (headless) and reports what the
-// page showed. Usage: node drive.js SITE_DIR OUT_DIR
+// Plays exported games in Debian's chromium or Firefox ESR (headless; see
+// site.js) and reports what the page showed. Usage: node drive.js SITE_DIR OUT_DIR
 //   SITE_DIR holds the exports draw/ and input/ (see run_web_tests.py);
 //   OUT_DIR gets draw.png and metafiles.png (the canvas), input.txt, keys.txt,
 //   saved.txt and boxkeys.txt (the last box's text), and prints nothing on success.
 'use strict';
 const fs = require('fs');
 const path = require('path');
-const { serve, launch, start: open, at } = require('./site');
+const { serve, launch, start: open, at, BROWSER } = require('./site');
 
 const [site, out] = process.argv.slice(2);
 
+// QLUMEN_WEB_DEBUG=1 shows the page's console and each step as it starts.
+const DEBUG = !!process.env.QLUMEN_WEB_DEBUG;
+const step = (name) => { if (DEBUG) console.error('step: ' + name); };
+
 const titled = (page, title) => page.waitForFunction((t) => document.title === t, { timeout: 30000 }, title);
+
+// Prints a message of the page's console, errors with their stack.
+async function showConsole(m) {
+  const parts = await Promise.all(m.args().map((a) => a.evaluate(
+    (v) => (v instanceof Error ? v.name + ': ' + v.message + '\n' + v.stack : String(v))).catch(() => '?')));
+  console.error('page: ' + (parts.length ? parts.join(' ') : m.text()));
+}
 
 // The text of the box titled `title`, once it shows; its OK button is pressed.
 async function boxText(page, title) {
@@ -19,6 +30,22 @@ async function boxText(page, title) {
   const text = await page.$eval('dialog .text', (e) => e.textContent);
   await page.click('dialog button[name="answer-1"]');
   return text;
+}
+
+// A key of a pair that gives one number (the two Shifts, the two Enters),
+// pressed or released. Firefox's WebDriver BiDi drops the release of the
+// second key of such a pair and swaps the two Enters, so there the page gets
+// the events the keyboard would send, made in the page.
+async function pairKey(page, code, down) {
+  if (BROWSER !== 'firefox') {
+    await (down ? page.keyboard.down(code) : page.keyboard.up(code));
+    return;
+  }
+  await page.evaluate((code, type) => {
+    const key = code.startsWith('Shift') ? 'Shift' : 'Enter';
+    const location = code === 'ShiftLeft' ? 1 : code === 'ShiftRight' ? 2 : code === 'NumpadEnter' ? 3 : 0;
+    window.dispatchEvent(new KeyboardEvent(type, { code, key, location, bubbles: true, cancelable: true }));
+  }, code, down ? 'keydown' : 'keyup');
 }
 
 // The loudest sample the analyser shows within about `ms` (it stops at the
@@ -47,8 +74,9 @@ function heard(page, ms) {
     const page = await browser.newPage();
     await page.setViewport({ width: 900, height: 700 });
     page.on('pageerror', (e) => errors.push(String(e)));
-    page.on('console', (m) => { if (process.env.QLUMEN_WEB_DEBUG) console.error('page: ' + m.text()); });
+    page.on('console', (m) => { if (DEBUG) showConsole(m); });
 
+    step('draw');
     // Drawing: the canvas when the script has ended.
     await open(page, base + '/draw/?seed=1');
     await page.waitForSelector('body[data-status]', { timeout: 60000 });
@@ -57,12 +85,14 @@ function heard(page, ms) {
     const scale = await page.$eval('#screen', (c) => c.getBoundingClientRect().width / c.width);
     fs.writeFileSync(path.join(out, 'scale.txt'), String(scale));
 
+    step('metafiles');
     // Enhanced metafiles, drawn by the browser's SVG renderer.
     await open(page, base + '/draw/?script=metafiles.qsf&seed=1');
     await page.waitForSelector('body[data-status]', { timeout: 60000 });
     const metafiles = await page.$eval('#screen', (c) => c.toDataURL('image/png'));
     fs.writeFileSync(path.join(out, 'metafiles.png'), Buffer.from(metafiles.split(',')[1], 'base64'));
 
+    step('input');
     // Keys, mouse, boxes, the data file.
     await open(page, base + '/input/');
     await titled(page, 'keys');
@@ -83,31 +113,34 @@ function heard(page, ms) {
     await page.waitForSelector('body[data-status]', { timeout: 30000 });
     await page.waitForFunction(() => !window.QLumen.syncing, { timeout: 30000 });
 
+    step('keys');
     // Keys that share a number: each step waits for the script to see the last.
     await open(page, base + '/input/?script=keys.qsf');
     await titled(page, 'shift');
-    await page.keyboard.down('ShiftLeft');
-    await page.keyboard.down('ShiftRight');
+    await pairKey(page, 'ShiftLeft', true);
+    await pairKey(page, 'ShiftRight', true);
     await titled(page, 'both');
-    await page.keyboard.up('ShiftLeft');
+    await pairKey(page, 'ShiftLeft', false);
     await titled(page, 'one');
-    await page.keyboard.up('ShiftRight');
+    await pairKey(page, 'ShiftRight', false);
     await titled(page, 'enter');
-    await page.keyboard.down('Enter');
-    await page.keyboard.down('NumpadEnter');
+    await pairKey(page, 'Enter', true);
+    await pairKey(page, 'NumpadEnter', true);
     await page.keyboard.press('KeyA');
     await titled(page, 'a');
-    await page.keyboard.up('Enter');
+    await pairKey(page, 'Enter', false);
     await page.keyboard.press('KeyB');
     await titled(page, 'b');
-    await page.keyboard.up('NumpadEnter');
+    await pairKey(page, 'NumpadEnter', false);
     await page.keyboard.press('KeyC');
     fs.writeFileSync(path.join(out, 'keys.txt'), await boxText(page, 'result'));
 
+    step('saved');
     // The same game loaded again reads back what it saved.
     await open(page, base + '/input/?script=saved.qsf');
     fs.writeFileSync(path.join(out, 'saved.txt'), await boxText(page, 'result'));
 
+    step('error');
     // A run-time failure after a wait: an error box in the page, the run over.
     await open(page, base + '/input/?script=err.qsf');
     await page.waitForSelector('dialog.warning', { timeout: 30000 });
@@ -118,6 +151,7 @@ function heard(page, ms) {
     const title = await page.evaluate(() => document.title);
     fs.writeFileSync(path.join(out, 'error.txt'), status + '\n' + title + '\n' + error);
 
+    step('box keys');
     // The keys of the boxes. Were Escape to answer the Yes/No box q3, its Y
     // would reach the game and q3 answer No.
     await open(page, base + '/input/?script=boxkeys.qsf');
@@ -138,13 +172,18 @@ function heard(page, ms) {
     await page.keyboard.press('Escape');
     fs.writeFileSync(path.join(out, 'boxkeys.txt'), await boxText(page, 'result'));
 
+    step('wave');
     // A sound effect: the analyser hears more than silence.
     await open(page, base + '/input/?script=wave.qsf');
     await titled(page, 'wave');
     const listening = heard(page, 4000);  // from before the key that starts it
-    await page.keyboard.press('Space');
+    // Should the key fail, its error is the one reported, not this one's
+    // when the browser closes.
+    listening.catch(() => {});
+    await page.keyboard.press(' ');  // the Space key; WebDriver BiDi knows no 'Space'
     fs.writeFileSync(path.join(out, 'wave.txt'), String(await listening));
 
+    step('files');
     // The file dialogs: a name typed to save; the open dialog lists the
     // game's files of the kind asked for, and one is picked.
     await open(page, base + '/input/?script=files.qsf');
@@ -158,6 +197,7 @@ function heard(page, ms) {
     await page.$$eval('dialog button[name="file"]', (b) => b.find((e) => e.textContent === 'mine.dat').click());
     fs.writeFileSync(path.join(out, 'files.txt'), listed.join(' ') + '\n' + await boxText(page, 'result'));
 
+    step('music');
     // Music: heard through the analyser, looped by the music timer (also
     // behind a box and after the run), and the status the engine reports at
     // each step of music.qsf.
@@ -174,7 +214,7 @@ function heard(page, ms) {
     const music = {};
     await titled(page, 'loading');
     await page.waitForFunction(() => window.QLumen.music.synth || window.QLumen.music.failed, { timeout: 30000 });
-    await page.keyboard.press('Space');
+    await page.keyboard.press(' ');  // the Space key; WebDriver BiDi knows no 'Space'
     await titled(page, 'looping');
     music.playing = await state();
     music.peak = await heard(page, 2000);
@@ -191,6 +231,61 @@ function heard(page, ms) {
     music.afterEnd = await twoMore(await plays());
     music.failed = await page.evaluate(() => window.QLumen.music.failed);
     fs.writeFileSync(path.join(out, 'music.json'), JSON.stringify(music));
+
+    step('start before ready');
+    // The page around the game. A click on the start button before the
+    // game's files are in (the fonts held back until then) starts the game
+    // once they are.
+    const shell = {};
+    const held = [];
+    let holding = true;
+    await page.setRequestInterception(true);
+    const onRequest = (r) => {
+      if (holding && r.url().includes('/engine/fonts/')) held.push(r);
+      else r.continue();
+    };
+    page.on('request', onRequest);
+    await page.goto(base + '/input/?script=overwrite.qsf');
+    await page.waitForFunction(() => window.QLumen && document.querySelector('#start'), { timeout: 30000 });
+    for (const end = Date.now() + 30000; !held.length && Date.now() < end;) await new Promise((r) => setTimeout(r, 10));
+    if (!held.length) throw new Error('the page fetched no font to hold back');
+    shell.busyBeforeReady = await page.$eval('#start', (b) => b.getAttribute('aria-busy'));
+    await page.click('#start');
+    shell.readyAtClick = await page.evaluate(() => document.body.dataset.ready || '');
+    holding = false;
+    for (const r of held.splice(0)) r.continue();
+    await titled(page, 'overwrite');
+    page.off('request', onRequest);
+    await page.setRequestInterception(false);
+    step('overwrite');
+    // Saving under the name of a file that is there asks first; No goes back
+    // to the name, Yes keeps it.
+    await page.waitForSelector('dialog input');
+    await page.type('dialog input', 'tune.mid');
+    await page.click('dialog button[name="answer-ok"]');
+    await page.waitForSelector('dialog button[name="answer-7"]');
+    shell.question = await page.$$eval('dialog .text', (t) => t.map((e) => e.textContent).pop());
+    await page.click('dialog button[name="answer-7"]');
+    await page.waitForFunction(() => document.querySelectorAll('dialog').length === 1 && document.querySelector('dialog input'));
+    await page.click('dialog button[name="answer-ok"]');
+    await page.waitForSelector('dialog button[name="answer-6"]');
+    await page.click('dialog button[name="answer-6"]');
+    shell.chosen = await boxText(page, 'result');
+    // After /exit the page says the game is over and offers to play again.
+    await page.waitForSelector('body[data-status]', { timeout: 30000 });
+    shell.ended = await page.evaluate(() => ({
+      overlay: !document.getElementById('overlay').hidden,
+      message: document.getElementById('message').textContent,
+      again: !document.getElementById('again').hidden,
+    }));
+    step('phone');
+    // A phone's screen: the whole page shows, scaled down.
+    await page.setViewport({ width: 360, height: 640 });
+    await open(page, base + '/draw/?seed=1');
+    await page.waitForSelector('body[data-status]', { timeout: 60000 });
+    shell.phone = await page.$eval('#screen', (c) => { const b = c.getBoundingClientRect();
+      return { left: b.left, top: b.top, right: b.right, bottom: b.bottom, width: b.width }; });
+    fs.writeFileSync(path.join(out, 'shell.json'), JSON.stringify(shell));
   } finally {
     await browser.close();
     server.close();

@@ -21,7 +21,7 @@ import subprocess
 import sys
 import tempfile
 
-from run_web_tests import require_browser  # beside this file
+from run_web_tests import browser_env, require_browser  # beside this file
 
 
 def read_expect(path):
@@ -62,7 +62,7 @@ def play(name, build_web, source, work):
     game = os.path.join(work, name, 'game')
     site = os.path.join(work, name, 'site')
     copy_game(os.path.join(source, 'examples'), folder, game)
-    subprocess.run([sys.executable, os.path.join(source, 'tools', 'qlumen-export'), game, site, '--start', script,
+    subprocess.run([os.path.join(source, 'tools', 'qlumen-export'), game, site, '--start', script,
                     '--id', 'example-' + name, '--engine', build_web], check=True, stdout=subprocess.DEVNULL)
     cmd = ['node', os.path.join(here, 'play.js'), site, '--timeout', '300']
     for option, suffix in (('--events', '.events'), ('--answers', '.answers')):

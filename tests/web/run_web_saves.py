@@ -5,7 +5,7 @@ the same place keeps the player's save and never replaces it by the shipped
 copy, while a shipped file the game only read takes the new export's bytes.
 
 Usage: run_web_saves.py BUILD_WEB SOURCE_DIR
-Exits 77 (skipped) when the browser build, chromium or the npm packages are
+Exits 77 (skipped) when the browser build, the browser or the npm packages are
 missing (as run_web_tests.py).
 """
 import json
@@ -16,7 +16,7 @@ import sys
 import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from run_web_tests import require_browser  # noqa: E402
+from run_web_tests import browser_env, require_browser  # noqa: E402
 
 # Reads what the game shipped and what it saved, shows both, then saves.
 PLAY = '''/open $@form+"version.dat",0
@@ -57,7 +57,7 @@ def main():
     make_game(two, 'two', 'v1')
 
     def export_command(game, tag):
-        return [sys.executable, export, game, os.path.join(site, tag), '--engine', build_web]
+        return [export, game, os.path.join(site, tag), '--engine', build_web]
 
     for game, tag in ((one, 'one'), (two, 'two')):
         subprocess.run(export_command(game, tag), check=True, stdout=subprocess.DEVNULL)
@@ -80,7 +80,7 @@ def main():
     ]
     out = os.path.join(work, 'noted.json')
     r = subprocess.run(['node', os.path.join(here, 'saves.js'), site, out, json.dumps(steps)], cwd=here,
-                       env=dict(os.environ, CHROMIUM=chromium), timeout=600)
+                       env=browser_env(chromium), timeout=600)
     if r.returncode != 0:
         sys.exit('the browser run failed')
 

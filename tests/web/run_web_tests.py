@@ -1,12 +1,12 @@
 #!/usr/bin/env python3
 """The browser build in a real browser: exports tests/web/game twice (two
-start scripts, one saved-games name), plays them in headless chromium through
-drive.js, and checks what the page showed against the native headless run of
+start scripts, one saved-games name), plays them in headless chromium (or
+Firefox ESR with QLUMEN_BROWSER=firefox) through drive.js, and checks what the page showed against the native headless run of
 the same scripts: the canvas pixel for pixel, the texts of the last box, and
 how often the music timer started the piece again.
 
 Usage: run_web_tests.py QLUMEN BUILD_WEB SOURCE_DIR
-Exits 77 (skipped) when the browser build, chromium or the npm packages
+Exits 77 (skipped) when the browser build, the browser or the npm packages
 (the tests' and the music synthesiser's) are missing.
 """
 import json
@@ -23,7 +23,12 @@ os.environ['LC_ALL'] = 'C.UTF-8'
 SKIP = 77
 PICTURE_FIXTURES = ('icon.ico', 'icon_png.ico', 'icon_alpha.ico', 'icon_mask32.ico', 'cursor.cur', 'rgba32.bmp',
                     'rgba32_v5.bmp', 'rgb16.bmp', 'rle8.bmp', 'four.bmp', 'mono.bmp', 'rgb24_topdown.bmp',
-                    'flat.jpg', 'rect.emf')
+                    'flat.jpg', 'cmyk.jpg', 'rect.emf')
+# The bitmap reader's own fixtures (tests/fixtures/pictures/bmp) that draw.qsf
+# shows: the odd ones, read by the same code in the browser as natively.
+BITMAP_FIXTURES = ('rgb555.bmp', 'bitfields565.bmp', 'bitfields444.bmp', 'bitfields101010.bmp', 'v4_565.bmp',
+                   'v5_bgr.bmp', 'alphabitfields.bmp', 'past_table4.bmp', 'past_table8.bmp', 'rle8.bmp', 'rle4.bmp',
+                   'core8.bmp', 'os2_64.bmp', 'os2_16.bmp', 'index2.bmp')
 METAFILE_FIXTURES = ('inkscape.emf', 'libreoffice.emf')
 # metafiles.qsf: the browser's SVG renderer smooths slanted edges, curves and
 # text otherwise than librsvg. In each picture (its place on the canvas) at
@@ -64,21 +69,43 @@ def skip(why):
     sys.exit(SKIP)
 
 
+# QLUMEN_BROWSER: its default path, the variable that may give another, and
+# the Debian package.
+BROWSERS = {'chromium': ('/usr/bin/chromium', 'CHROMIUM', 'chromium'),
+            'firefox': ('/usr/bin/firefox-esr', 'FIREFOX', 'firefox-esr')}
+
+
+def browser_name():
+    """The browser QLUMEN_BROWSER names (chromium when unset); any other
+    name stops the test."""
+    name = os.environ.get('QLUMEN_BROWSER') or 'chromium'
+    if name not in BROWSERS:
+        sys.exit('QLUMEN_BROWSER=%s: the browser tests drive chromium or firefox' % name)
+    return name
+
+
 def require_browser(build_web, source):
-    """Skips the test unless the browser build, chromium and the npm
-    packages that exports and the page's driver need are there; returns
-    chromium's path."""
-    chromium = os.environ.get('CHROMIUM', '/usr/bin/chromium')
+    """Skips the test unless the browser build, the browser (chromium, or
+    Firefox ESR when QLUMEN_BROWSER=firefox) and the npm packages that
+    exports and the page's driver need are there; returns the browser's
+    path, which the drivers take from CHROMIUM or FIREFOX."""
+    browser, variable, package = BROWSERS[browser_name()]
+    chromium = os.environ.get(variable, browser)
     if not os.path.isfile(os.path.join(build_web, 'qlumen-web.wasm')):
         skip('no browser build in %s (make web)' % build_web)
     if not os.access(chromium, os.X_OK):
-        skip('no chromium (scripts/setup --web)')
+        skip('no %s (scripts/setup --web)' % package)
     if (not os.path.isdir(os.path.join(source, 'tests', 'web', 'node_modules', 'puppeteer-core'))
             or not shutil.which('node')):
         skip('no puppeteer-core (make web runs npm ci in tests/web)')
     if not os.path.isdir(os.path.join(source, 'src', 'platform', 'web', 'node_modules', 'js-synthesizer')):
         skip('no js-synthesizer (make web runs npm ci in src/platform/web)')
     return chromium
+
+
+def browser_env(path):
+    """The drivers' environment: the browser require_browser found."""
+    return dict(os.environ, **{BROWSERS[browser_name()][1]: path})
 
 
 def main():
@@ -96,13 +123,15 @@ def main():
     fixtures = os.path.join(source, 'tests', 'fixtures', 'pictures')
     for name in PICTURE_FIXTURES:
         shutil.copy(os.path.join(fixtures, name), game)
+    for name in BITMAP_FIXTURES:
+        shutil.copy(os.path.join(fixtures, 'bmp', name), game)
     for name in METAFILE_FIXTURES:
         shutil.copy(os.path.join(fixtures, 'metafiles', name), game)
     site, out = os.path.join(work, 'site'), os.path.join(work, 'out')
     os.makedirs(out)
     export = os.path.join(source, 'tools', 'qlumen-export')
     for start in ('draw', 'input'):
-        subprocess.run([sys.executable, export, game, os.path.join(site, start), '--start', start + '.qsf',
+        subprocess.run([export, game, os.path.join(site, start), '--start', start + '.qsf',
                         '--id', 'webtest', '--engine', build_web, '--zip', os.path.join(work, start + '.zip')],
                        check=True, stdout=subprocess.DEVNULL)
     # The zip for game sites holds the same site with index.html at its top.
@@ -115,7 +144,7 @@ def main():
     failures = []
     # A soundfont that cannot be read stops the export with a message that names it.
     missing = os.path.join(work, 'missing.sf2')
-    bad = subprocess.run([sys.executable, export, game, os.path.join(work, 'bad'), '--start', 'draw.qsf',
+    bad = subprocess.run([export, game, os.path.join(work, 'bad'), '--start', 'draw.qsf',
                           '--engine', build_web, '--soundfont', missing], capture_output=True, text=True)
     if bad.returncode == 0 or 'cannot read the soundfont ' + missing not in bad.stderr:
         failures.append('export with an unreadable soundfont: status %d, %r' % (bad.returncode, bad.stderr))
@@ -124,11 +153,11 @@ def main():
     os.makedirs(wmf_game)
     shutil.copy(os.path.join(game, 'draw.qsf'), wmf_game)
     shutil.copy(os.path.join(source, 'tests', 'fixtures', 'pictures', 'rect.wmf'), os.path.join(wmf_game, 'pic.dat'))
-    warned = subprocess.run([sys.executable, export, wmf_game, os.path.join(work, 'wmf-site'), '--engine', build_web],
+    warned = subprocess.run([export, wmf_game, os.path.join(work, 'wmf-site'), '--engine', build_web],
                             capture_output=True, text=True)
     if warned.returncode != 0 or 'cannot read Windows metafiles; convert them to PNG or .emf: pic.dat' not in warned.stderr:
         failures.append('export of a Windows metafile: status %d, %r' % (warned.returncode, warned.stderr))
-    r = subprocess.run(['node', os.path.join(here, 'drive.js'), site, out], cwd=here, env=dict(os.environ, CHROMIUM=chromium),
+    r = subprocess.run(['node', os.path.join(here, 'drive.js'), site, out], cwd=here, env=browser_env(chromium),
                        timeout=600)
     if r.returncode != 0:
         sys.exit('the browser run failed')
@@ -236,6 +265,23 @@ def main():
     if music['behindBox'] < 2 or music['afterEnd'] < 2:
         failures.append('the music stopped looping: %s plays behind the box, %s after the end (two waited for, 30 s each)' %
                         (music['behindBox'], music['afterEnd']))
+
+    # The page: a click before the files are in starts the game once they
+    # are; the question before saving over a file; the end after /exit; the
+    # whole page on a 360 x 640 screen.
+    shell = json.load(open(os.path.join(out, 'shell.json'), encoding='utf-8'))
+    if shell['busyBeforeReady'] != 'true' or shell['readyAtClick'] != '':
+        failures.append('start before ready: the button showed busy=%r, the page ready=%r at the click' %
+                        (shell['busyBeforeReady'], shell['readyAtClick']))
+    if '「tune.mid」は既にあります' not in shell['question'] or '"tune.mid" already exists' not in shell['question']:
+        failures.append('saving over a file: the question was %r' % shell['question'])
+    if not shell['chosen'].startswith('chosen=') or not shell['chosen'].endswith('/tune.mid'):
+        failures.append('saving over a file: the game got %r' % shell['chosen'])
+    if shell['ended'] != {'overlay': True, 'message': 'ゲームは終了しました / The game has ended', 'again': True}:
+        failures.append('after /exit the page showed %r' % shell['ended'])
+    phone = shell['phone']
+    if phone['left'] < 0 or phone['top'] < 0 or phone['right'] > 360 or phone['bottom'] > 640 or phone['width'] < 300:
+        failures.append('on a 360 x 640 screen the page lies at %r' % phone)
 
     for f in failures:
         print('FAIL: ' + f)

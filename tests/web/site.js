@@ -1,5 +1,5 @@
 // What the browser tests share: a static server for an exported site, the
-// headless chromium they drive, and the page's start.
+// headless browser they drive (chromium, or Firefox ESR), and the page's start.
 'use strict';
 const fs = require('fs');
 const http = require('http');
@@ -28,7 +28,34 @@ function serve(root) {
   }));
 }
 
+// QLUMEN_BROWSER=firefox drives Debian's Firefox ESR over WebDriver BiDi
+// instead of chromium; the tests are the same.
+const BROWSER = process.env.QLUMEN_BROWSER || 'chromium';
+if (BROWSER !== 'chromium' && BROWSER !== 'firefox') {
+  throw new Error('QLUMEN_BROWSER=' + BROWSER + ': the browser tests drive chromium or firefox');
+}
+
 function launch() {
+  if (BROWSER === 'firefox') {
+    return puppeteer.launch({
+      product: 'firefox',
+      protocol: 'webDriverBiDi',
+      executablePath: process.env.FIREFOX || '/usr/bin/firefox-esr',
+      headless: true,
+      protocolTimeout: 900000,
+      dumpio: !!process.env.QLUMEN_WEB_DEBUG,  // Firefox's own messages too
+      extraPrefsFirefox: {
+        // Sound may start without a click, as chromium's flag below allows.
+        'media.autoplay.default': 0,
+        'media.autoplay.block-webaudio': false,
+        // Firefox's stand-in sound device. On a machine without one (a
+        // server, a container) an AudioContext never leaves "suspended"; the
+        // stand-in runs the audio graph as a real device would, so the
+        // analyser hears what the page plays, on any machine and silently.
+        'media.cubeb.force_mock_context': true,
+      },
+    });
+  }
   return puppeteer.launch({
     executablePath: process.env.CHROMIUM || '/usr/bin/chromium',
     headless: 'new',
@@ -53,4 +80,4 @@ async function at(page, x, y) {
   return [r.left + (x + 0.5) * r.k, r.top + (y + 0.5) * r.k];
 }
 
-module.exports = { serve, launch, start, at };
+module.exports = { serve, launch, start, at, BROWSER };

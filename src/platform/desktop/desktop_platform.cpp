@@ -19,6 +19,7 @@
 
 #include "core/locale.hpp"
 #include "graphics/picture_io.hpp"
+#include "graphics/pixels.hpp"
 #include "platform/desktop/desktop.hpp"
 #include "platform/desktop/dialogs.hpp"
 #include "platform/desktop/keymap.hpp"
@@ -31,7 +32,6 @@ namespace {
 constexpr const char* kStartCaption = "Q-Lumen Ver0.99-X";
 constexpr int kStartWidth = 400;
 constexpr int kStartHeight = 300;
-constexpr uint32_t kMusicTimerMs = 1000;
 constexpr uint32_t kCaptionNoteMs = 3000;
 
 bool Due(uint32_t now, uint32_t at) { return int32_t(now - at) >= 0; }
@@ -62,7 +62,6 @@ class DesktopPlatform final : public Platform {
   void MusicOpen(const std::string& name, OpenedFile file) override { sound_->MusicOpen(name, std::move(file)); }
   void MusicPlayFromStart() override { sound_->MusicPlayFromStart(); }
   MusicStatus MusicState() override { return sound_->MusicState(); }
-  void SetMusicTimer(bool enabled) override;
   void PlayWave(const std::string& name, OpenedFile file) override { sound_->PlayWave(name, std::move(file)); }
   void Idle() override;
 
@@ -114,8 +113,6 @@ class DesktopPlatform final : public Platform {
   bool japanese_ = false;
   uint32_t lastPump_ = 0;
 
-  bool timerEnabled_ = false;
-  uint32_t timerNext_ = 0;
   std::string caption_ = kStartCaption;
   bool captionNote_ = false;
   uint32_t captionRestoreAt_ = 0;
@@ -212,16 +209,7 @@ void DesktopPlatform::RunDueTimers() {
     captionNote_ = false;
     SDL_SetWindowTitle(window_, caption_.c_str());
   }
-  if (timerEnabled_ && Due(now, timerNext_)) {
-    // Like a window timer: a late tick does not make up for missed ones.
-    timerNext_ = now + kMusicTimerMs;
-    if (sink_) sink_->OnMusicTimer();
-  }
-}
-
-void DesktopPlatform::SetMusicTimer(bool enabled) {
-  if (enabled && !timerEnabled_) timerNext_ = SDL_GetTicks() + kMusicTimerMs;
-  timerEnabled_ = enabled;
+  if (sink_) sink_->OnClock(now);
 }
 
 void DesktopPlatform::RequestClose() {
@@ -400,7 +388,7 @@ void DesktopPlatform::Idle() {
     if (sink_) sink_->OnWaiting();
     uint32_t wait = 100;
     uint32_t now = SDL_GetTicks();
-    if (timerEnabled_) wait = std::min(wait, Due(now, timerNext_) ? 0u : timerNext_ - now);
+    if (auto timer = sink_ ? sink_->MsUntilTimer(now) : std::nullopt) wait = std::min(wait, *timer);
     if (captionNote_) wait = std::min(wait, Due(now, captionRestoreAt_) ? 0u : captionRestoreAt_ - now);
     SDL_WaitEventTimeout(nullptr, int(wait) + 1);
   }
@@ -447,14 +435,24 @@ void DesktopPlatform::Present(const uint32_t* pixels, int width, int height) {
   if (width <= 0 || height <= 0) return;
   if (!texture_ || width != frameWidth_ || height != frameHeight_) {
     if (texture_) SDL_DestroyTexture(texture_);
-    // 0x00RRGGBB words are SDL's RGB888.
-    texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING,
+    // Bytes blue, green, red, alpha: the renderers' own texture layout, so
+    // SDL uploads the rows as they are. Every pixel is opaque; nothing blends.
+    texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_BGRA32, SDL_TEXTUREACCESS_STREAMING,
                                  width, height);
+    if (texture_) SDL_SetTextureBlendMode(texture_, SDL_BLENDMODE_NONE);
   }
   if (pixels != frame_.data()) frame_.assign(pixels, pixels + size_t(width) * height);
   frameWidth_ = width;
   frameHeight_ = height;
-  if (texture_) SDL_UpdateTexture(texture_, nullptr, frame_.data(), width * 4);
+  void* rows = nullptr;
+  int pitch = 0;
+  if (texture_ && SDL_LockTexture(texture_, nullptr, &rows, &pitch) == 0) {
+    for (int y = 0; y < height; ++y) {
+      ToRgba(frame_.data() + size_t(y) * width, size_t(width), static_cast<uint8_t*>(rows) + size_t(y) * pitch,
+             ChannelOrder::Bgra);
+    }
+    SDL_UnlockTexture(texture_);
+  }
   Draw();
 }
 

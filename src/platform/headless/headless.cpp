@@ -46,7 +46,7 @@ HeadlessPlatform::HeadlessPlatform(const HeadlessOptions& o) : musicLength_(o.mu
     soundLog_ = std::fopen(o.soundLogPath.c_str(), "w");
     if (!soundLog_) {
       const std::string why = std::strerror(errno);
-      throw HeadlessInputError{73, MessagesInJapanese() ? "qlumen: " + o.soundLogPath + " に書けません（" + why + "）"
+      throw HeadlessInputError{ExitStatus::CannotWrite, MessagesInJapanese() ? "qlumen: " + o.soundLogPath + " に書けません（" + why + "）"
                                                         : "qlumen: " + o.soundLogPath + ": " + why};
     }
   }
@@ -66,15 +66,12 @@ HeadlessPlatform::~HeadlessPlatform() {
 
 void HeadlessPlatform::ProcessEvents() {
   clock_.DeliverDue(keys_, sink_);
-  const uint32_t now = clock_.Now();
-  if (timerEnabled_ && int32_t(now - nextTimer_) >= 0) {
-    nextTimer_ += 1000;
-    if (int32_t(now - nextTimer_) >= 0) nextTimer_ = now + 1000;
-    if (sink_) sink_->OnMusicTimer();
-  }
+  if (sink_) sink_->OnClock(clock_.Now());
 }
 
-void HeadlessPlatform::WaitStep(uint32_t atMostMs) { clock_.Step(atMostMs, timerEnabled_, nextTimer_); }
+void HeadlessPlatform::WaitStep(uint32_t atMostMs) {
+  clock_.Step(atMostMs, sink_ ? sink_->MsUntilTimer(clock_.Now()) : std::nullopt);
+}
 
 bool HeadlessPlatform::IsKeyPressed(int vk) {
   if (vk < 0 || vk > 255) return false;
@@ -108,7 +105,8 @@ std::string HeadlessPlatform::NextAnswer(const char* const* kinds, const char* b
                  Printable(answersPath_).c_str(), answer.number, Printable(answer.line).c_str(), box,
                  Printable(title).c_str(), takes.c_str());
   answers_.clear();
-  throw ProgramEnd{kExitAnswerMismatch};
+  // The answers went another way than the run, as a replay can.
+  throw ProgramEnd{ExitStatus::Diverged};
 }
 
 int HeadlessPlatform::MessageBox(const std::string& text, const std::string& title, Buttons buttons, Icon) {
@@ -208,9 +206,45 @@ MusicStatus HeadlessPlatform::MusicState() {
   return MusicStatus::Stopped;
 }
 
-void HeadlessPlatform::SetMusicTimer(bool enabled) {
-  if (enabled && !timerEnabled_) nextTimer_ = clock_.Now() + 1000;
-  timerEnabled_ = enabled;
+struct HeadlessPlatform::SavedState : PlatformState {
+  VirtualClock clock;
+  long presents;
+  int width, height;
+  std::string caption;
+  std::deque<Answer> answers;
+  KeyState keys;
+  bool musicOpen, musicPlaying;
+  uint32_t musicStart;
+};
+
+std::shared_ptr<const PlatformState> HeadlessPlatform::SaveState() const {
+  auto s = std::make_shared<SavedState>();
+  s->clock = clock_;
+  s->presents = presents_;
+  s->width = width_;
+  s->height = height_;
+  s->caption = caption_;
+  s->answers = answers_;
+  s->keys = keys_;
+  s->musicOpen = musicOpen_;
+  s->musicPlaying = musicPlaying_;
+  s->musicStart = musicStart_;
+  return s;
+}
+
+void HeadlessPlatform::RestoreState(const PlatformState* state) {
+  const auto* s = dynamic_cast<const SavedState*>(state);
+  if (!s) return;
+  clock_ = s->clock;
+  presents_ = s->presents;
+  width_ = s->width;
+  height_ = s->height;
+  caption_ = s->caption;
+  answers_ = s->answers;
+  keys_ = s->keys;
+  musicOpen_ = s->musicOpen;
+  musicPlaying_ = s->musicPlaying;
+  musicStart_ = s->musicStart;
 }
 
 // A file that is missing or not a wave file plays nothing; the log says which.

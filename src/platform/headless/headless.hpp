@@ -9,15 +9,13 @@
 #include <string>
 #include <vector>
 
+#include "core/exit_status.h"
 #include "platform/keys.hpp"
 #include "platform/platform.hpp"
 #include "platform/virtual_clock.hpp"
 
 namespace qlumen {
 
-// An answer that does not fit the box shown ends the run with this status,
-// as a replay that goes another way does.
-constexpr int kExitAnswerMismatch = 65;
 
 struct HeadlessOptions {
   std::string eventsPath;    // "T keydown VK", "T keyup VK", "T mouse X Y" per line
@@ -51,9 +49,13 @@ class HeadlessPlatform : public Platform {
   void MusicOpen(const std::string& name, OpenedFile file) override;
   void MusicPlayFromStart() override;
   MusicStatus MusicState() override;
-  void SetMusicTimer(bool enabled) override;
   void PlayWave(const std::string& name, OpenedFile file) override;
   void Idle() override {}
+  // The virtual clock, the events and answers still to come, the keys, the
+  // window's size and caption and the music device. The sound log goes on
+  // where it is.
+  std::shared_ptr<const PlatformState> SaveState() const override;
+  void RestoreState(const PlatformState* state) override;
 
   const std::string& Caption() const { return caption_; }
 
@@ -62,6 +64,7 @@ class HeadlessPlatform : public Platform {
     std::string line;
     int number;  // its line in the answers file
   };
+  struct SavedState;
   std::string NextAnswer(const char* const* kinds, const char* box, const char* boxJa, const std::string& title, std::string& rest);
   std::string FileDialog(const std::string& filter, const std::string& folder,
                          const std::string& title);
@@ -75,8 +78,6 @@ class HeadlessPlatform : public Platform {
   std::string answersPath_;
   std::deque<Answer> answers_;
   KeyState keys_;
-  bool timerEnabled_ = false;
-  uint32_t nextTimer_ = 0;
   bool musicOpen_ = false;
   bool musicPlaying_ = false;
   uint32_t musicStart_ = 0;

@@ -13,6 +13,7 @@
 #include <iterator>
 
 #include "graphics/bundled_fonts.hpp"
+#include "graphics/pixels.hpp"
 #include "platform/midi_length.hpp"
 #include "platform/sound_files.hpp"
 
@@ -152,20 +153,20 @@ void WebPlatform::ProcessEvents() {
     mouseMoved_ = false;
     if (sink_) sink_->OnMouseMove(mouseX_, mouseY_);
   }
-  RunMusicTimer();
+  RunTimers();
 }
 
-void WebPlatform::RunMusicTimer() {
-  if (timerEnabled_ && int32_t(TickCount() - nextTimer_) >= 0) {
-    nextTimer_ += 1000;
-    if (int32_t(TickCount() - nextTimer_) >= 0) nextTimer_ = TickCount() + 1000;
-    if (sink_) sink_->OnMusicTimer();
-  }
+void WebPlatform::RunTimers() {
+  if (sink_) sink_->OnClock(TickCount());
 }
 
-// Only the timer runs here: input belongs to the dialog, and the interpreter
+std::optional<uint32_t> WebPlatform::MsUntilTimer() {
+  return sink_ ? sink_->MsUntilTimer(TickCount()) : std::nullopt;
+}
+
+// Only the timers run here: input belongs to the dialog, and the interpreter
 // waits inside the dialog's call, so nothing may give the browser a turn.
-void WebPlatform::DialogTick() { RunMusicTimer(); }
+void WebPlatform::DialogTick() { RunTimers(); }
 
 // Nothing but the clock and the browser's events can end a wait here, and
 // both are looked at when the step is over: the whole wait goes in one sleep
@@ -176,11 +177,11 @@ void WebPlatform::WaitStep(uint32_t atMostMs) {
   if (clock_) {
     // No sleep: the clock moves on at once, and the browser still gets its
     // turn every kTurnMs of real time from ProcessEvents.
-    clock_->Step(atMostMs, timerEnabled_, nextTimer_);
+    clock_->Step(atMostMs, MsUntilTimer());
     return;
   }
   double ms = std::min<double>(atMostMs, 50);
-  if (timerEnabled_) ms = std::min<double>(ms, std::max(0, int32_t(nextTimer_ - TickCount())));
+  if (auto timer = MsUntilTimer()) ms = std::min<double>(ms, *timer);
   ShowFrame();
   if (ms < 4) {
     JsTurn();  // a timer could not wake up this soon
@@ -206,14 +207,7 @@ void WebPlatform::ShowFrame() {
   shownWidth_ = pendingWidth_;
   shownHeight_ = pendingHeight_;
   rgba_.resize(n * 4);
-  uint8_t* out = rgba_.data();
-  for (uint32_t p : shown_) {
-    out[0] = uint8_t(p >> 16);
-    out[1] = uint8_t(p >> 8);
-    out[2] = uint8_t(p);
-    out[3] = 255;
-    out += 4;
-  }
+  ToRgba(shown_.data(), n, rgba_.data(), ChannelOrder::Rgba);
   JsPresent(rgba_.data(), shownWidth_, shownHeight_);
 }
 
@@ -352,11 +346,6 @@ MusicStatus WebPlatform::MusicState() {
   return MusicStatus::Playing;
 }
 
-void WebPlatform::SetMusicTimer(bool enabled) {
-  if (enabled && !timerEnabled_) nextTimer_ = TickCount() + 1000;
-  timerEnabled_ = enabled;
-}
-
 void WebPlatform::PlayWave(const std::string& name, OpenedFile file) {
   if (CheckWave(file) != SoundFile::Wave) return;
   std::string bytes;
@@ -371,12 +360,13 @@ void WebPlatform::PlayWave(const std::string& name, OpenedFile file) {
 void WebPlatform::Idle() {
   ShowFrame();
   JsPersist();
-  if (!timerEnabled_ || clock_) return;
+  if (clock_ || !MsUntilTimer()) return;
   JsRunOver();
-  while (timerEnabled_) {
+  for (;;) {
     ProcessEvents();
-    const int32_t due = int32_t(nextTimer_ - TickCount());
-    if (due > 0) JsSleep(std::min(due, 100));
+    const std::optional<uint32_t> due = MsUntilTimer();
+    if (!due) break;
+    if (*due > 0) JsSleep(std::min<uint32_t>(*due, 100));
     else JsTurn();
   }
 }

@@ -46,7 +46,6 @@ class WebPlatform : public Platform {
   void MusicOpen(const std::string& name, OpenedFile file) override;
   void MusicPlayFromStart() override;
   MusicStatus MusicState() override;
-  void SetMusicTimer(bool enabled) override;
   void PlayWave(const std::string& name, OpenedFile file) override;
   void Idle() override;
 
@@ -80,7 +79,9 @@ class WebPlatform : public Platform {
   // Bookkeeping after the browser had its turn: the clock of the last turn,
   // and what the script wrote goes to the browser's storage now and then.
   void TurnTaken();
-  void RunMusicTimer();
+  // The sink's timers that are due now, and how long until the next one.
+  void RunTimers();
+  std::optional<uint32_t> MsUntilTimer();
 
   EventSink* sink_ = nullptr;
   std::unique_ptr<VirtualClock> clock_;  // null: the browser's clock
@@ -91,8 +92,6 @@ class WebPlatform : public Platform {
   KeyState keys_;
   bool mouseMoved_ = false;
   double mouseX_ = 0, mouseY_ = 0;
-  bool timerEnabled_ = false;
-  uint32_t nextTimer_ = 0;
   // Page 0 as Present last gave it (valid until the page changes size, which
   // goes through SetScreenSize) and the frame the canvas shows.
   const uint32_t* pending_ = nullptr;

@@ -225,7 +225,23 @@ const QLumen = {
         box.body.parentElement.dataset.ask = kind;
         const input = this.field('');
         box.body.append(input);
-        const ok = () => done(input.value && !input.value.includes('/') ? folder + input.value : null);
+        // An existing file is replaced only when the player says so; No
+        // goes back to the name.
+        const ok = async () => {
+          const name = input.value;
+          if (!name || name.includes('/')) return done(null);
+          if (this.engine.FS.analyzePath(folder + name).exists) {
+            const answer = await this.messageBox('「' + name + '」は既にあります。置き換えますか？\n'
+                                                 + '"' + name + '" already exists. Do you want to replace it?',
+                                                 c || '名前を付けて保存 / Save', true, 3);
+            this.dialogOpen = true;  // the save dialog is still open
+            if (answer !== 6) {
+              input.focus();
+              return undefined;
+            }
+          }
+          return done(folder + name);
+        };
         box.onEnter = ok;
         box.buttons.append(this.button('保存 / Save', 'answer-ok', ok),
                            this.button('キャンセル / Cancel', 'answer-cancel', () => done(null)));
@@ -275,6 +291,7 @@ const QLumen = {
     this.endedAt = performance.now();
     this.persist();
     document.body.dataset.status = String(status);
+    this.showEnd(idle);
   },
 
   // --- the page ---
@@ -356,11 +373,14 @@ const QLumen = {
     input.size = 30;
     return input;
   },
-  // The largest whole scale that fits the player (at least 1).
+  // The largest whole scale that fits the player; where not even the page's
+  // own size fits (a phone), the scale that fits, still drawn without
+  // smoothing. Mouse positions are read through the canvas's box, so they
+  // stay in page pixels at any scale.
   fit() {
     const player = document.getElementById('player');
-    const k = Math.max(1, Math.floor(Math.min(player.clientWidth / this.canvas.width,
-                                               player.clientHeight / this.canvas.height)));
+    const fits = Math.min(player.clientWidth / this.canvas.width, player.clientHeight / this.canvas.height);
+    const k = fits >= 1 ? Math.floor(fits) : Math.max(fits, 0.05);
     this.scale = k;
     this.canvas.style.width = this.canvas.width * k + 'px';
     this.canvas.style.height = this.canvas.height * k + 'px';
@@ -379,11 +399,39 @@ const QLumen = {
                                   Math.floor((e.clientY - r.top) * this.canvas.height / r.height));
   },
 
-  async load(game) {
-    const engine = await QLumenEngine({
+  // The end of the program: a way to play again, in the bar; after /exit or
+  // a failure (not `idle`, where the last picture is the game's ending and
+  // its music goes on) the page also says the game is over.
+  showEnd(idle) {
+    document.getElementById('replay').hidden = false;
+    if (idle) return;
+    document.getElementById('message').textContent = 'ゲームは終了しました / The game has ended';
+    document.getElementById('message').hidden = false;
+    document.getElementById('start').hidden = true;
+    document.getElementById('progress').hidden = true;
+    document.getElementById('again').hidden = false;
+    document.getElementById('overlay').hidden = false;
+  },
+  // Plays the game again from its start, once what it saved is in the
+  // browser's storage.
+  async playAgain() {
+    while (this.syncing) await new Promise((r) => setTimeout(r, 20));
+    location.reload();
+  },
+
+  // Fetches the engine and the game's files into the engine's file system;
+  // `progress(done, total)` is told after each file.
+  async load(game, progress) {
+    let done = 0;
+    const total = 1 + game.fonts.length + game.files.length;
+    const counted = (value) => {
+      progress(++done, total);
+      return value;
+    };
+    const engine = counted(await QLumenEngine({
       print: (t) => console.log(t),
       printErr: (t) => console.warn(t),
-    });
+    }));
     const FS = engine.FS;
     for (const d of ['/qlumen', '/qlumen/data', '/qlumen/fonts', '/games']) FS.mkdir(d);
     const fetchBytes = async (url) => {
@@ -393,7 +441,7 @@ const QLumen = {
     };
     await Promise.all([
       fetchBytes('engine/fonts.conf').then((b) => FS.writeFile('/qlumen/data/fonts.conf', b)),
-      ...game.fonts.map((f) => fetchBytes('engine/fonts/' + f).then((b) => FS.writeFile('/qlumen/fonts/' + f, b))),
+      ...game.fonts.map((f) => fetchBytes('engine/fonts/' + f).then((b) => counted(FS.writeFile('/qlumen/fonts/' + f, b)))),
     ]);
     // Each game keeps its own folder in the browser's storage, under the
     // name the export chose for it (unique to the game, kept by every new
@@ -411,29 +459,9 @@ const QLumen = {
     let notes = {};
     try { notes = JSON.parse(FS.readFile(root + '/.shipped.json', { encoding: 'utf8' })); } catch (e) { /* first run */ }
     const shipped = {};
-    const writtenAt = (path) => FS.stat(path).mtime.getTime();
     await Promise.all(game.files.map(async ([name, hash]) => {
-      const path = root + '/' + name;
-      const note = notes[name];
-      if (FS.analyzePath(path).exists) {
-        if (!note || typeof note !== 'object' || note.writtenAt !== writtenAt(path)) return;  // the player's
-        if (note.hash === hash) {
-          shipped[name] = note;
-          return;
-        }
-      }
-      const bytes = await fetchBytes('game/' + name.split('/').map(encodeURIComponent).join('/'));
-      try {
-        let dir = root;
-        for (const part of name.split('/').slice(0, -1)) {
-          dir += '/' + part;
-          if (!FS.analyzePath(dir).exists) FS.mkdir(dir);
-        }
-        FS.writeFile(path, bytes);
-        shipped[name] = { hash, writtenAt: writtenAt(path) };
-      } catch (e) {
-        console.warn('qlumen: cannot place ' + name, e);  // the game made a folder of that name
-      }
+      await this.placeFile(FS, root, notes, shipped, name, hash, fetchBytes);
+      counted();
     }));
     FS.writeFile(root + '/.shipped.json', JSON.stringify(shipped));
     FS.chdir(root);
@@ -441,26 +469,67 @@ const QLumen = {
     this.engine = engine;
     return root + '/' + game.start;
   },
+  // Puts one of the game's files in its folder unless the player's copy
+  // must stay (see load).
+  async placeFile(FS, root, notes, shipped, name, hash, fetchBytes) {
+    const writtenAt = (file) => FS.stat(file).mtime.getTime();
+    const path = root + '/' + name;
+    const note = notes[name];
+    if (FS.analyzePath(path).exists) {
+      if (!note || typeof note !== 'object' || note.writtenAt !== writtenAt(path)) return;  // the player's
+      if (note.hash === hash) {
+        shipped[name] = note;
+        return;
+      }
+    }
+    const bytes = await fetchBytes('game/' + name.split('/').map(encodeURIComponent).join('/'));
+    try {
+      let dir = root;
+      for (const part of name.split('/').slice(0, -1)) {
+        dir += '/' + part;
+        if (!FS.analyzePath(dir).exists) FS.mkdir(dir);
+      }
+      FS.writeFile(path, bytes);
+      shipped[name] = { hash, writtenAt: writtenAt(path) };
+    } catch (e) {
+      console.warn('qlumen: cannot place ' + name, e);  // the game made a folder of that name
+    }
+  },
 
+  // Sound may start only after the user's gesture: the start button's click.
+  openAudio() {
+    try {
+      this.audio = new AudioContext();
+      // Everything plays through one node; the analyser lets a page (and
+      // the tests) see the level.
+      this.output = this.audio.createGain();
+      this.output.connect(this.audio.destination);
+      this.analyser = this.audio.createAnalyser();
+      this.output.connect(this.analyser);
+    } catch (e) { this.audio = null; }
+  },
+
+  // The start button takes a click from the first moment: one given while
+  // the game still loads starts it as soon as it is ready.
   async start() {
+    const button = document.getElementById('start');
+    const progress = document.getElementById('progress');
+    let clicked = false;
+    let go = null;
+    button.addEventListener('click', () => {
+      if (clicked) return;
+      clicked = true;
+      this.openAudio();
+      if (go) go();
+      else button.textContent = '読み込みが終わると始まります… / Starts once loaded…';
+    });
     const game = await (await fetch('game.json')).json();
     // ?script=NAME starts another of the game's scripts.
     const asked = new URLSearchParams(location.search).get('script');
     if (asked && game.files.some(([name]) => name === asked)) game.start = asked;
     document.getElementById('script').textContent = game.start;
-    const script = await this.load(game);
-    const button = document.getElementById('start');
-    button.addEventListener('click', () => {
-      // Sound may start only after the user's gesture: this click.
-      try {
-        this.audio = new AudioContext();
-        // Everything plays through one node; the analyser lets a page (and
-        // the tests) see the level.
-        this.output = this.audio.createGain();
-        this.output.connect(this.audio.destination);
-        this.analyser = this.audio.createAnalyser();
-        this.output.connect(this.analyser);
-      } catch (e) { this.audio = null; }
+    const script = await this.load(game, (done, total) => { progress.value = done / total; });
+    go = () => {
       // A game with music gets its synthesiser ready while it starts.
       if (game.files.some(([name]) => /\.(midi?|rmi)$/i.test(name))) this.music.setUp();
       document.getElementById('overlay').hidden = true;
@@ -480,8 +549,12 @@ const QLumen = {
       }
       this.startedAt = performance.now();
       this.engine.callMain(args);
-    }, { once: true });
+    };
+    progress.hidden = true;
+    button.removeAttribute('aria-busy');
     document.body.dataset.ready = '1';
+    if (clicked) go();
+    else button.textContent = '▶ クリックして開始 / Click to start';
   },
 };
 
@@ -508,9 +581,14 @@ document.getElementById('fullscreen').addEventListener('click', () => {
   if (document.fullscreenElement) document.exitFullscreen();
   else player.requestFullscreen().catch(() => {});
 });
+document.getElementById('again').addEventListener('click', () => QLumen.playAgain());
+document.getElementById('replay').addEventListener('click', () => QLumen.playAgain());
 window.QLumen = QLumen;
 QLumen.fit();
 QLumen.start().catch((e) => {
   console.error('qlumen:', e);
-  document.getElementById('start').textContent = '読み込めません / Cannot load: ' + e.message;
+  const button = document.getElementById('start');
+  button.textContent = '読み込めません / Cannot load: ' + e.message;
+  button.removeAttribute('aria-busy');
+  button.disabled = true;
 });
