@@ -1,9 +1,10 @@
 # The browser build (emcmake cmake -S . -B build-web; `make web`): the same
 # core, graphics and command code, the browser platform, and the C libraries
 # built from Debian's sources by scripts/build-web-deps into QLUMEN_WEB_DEPS.
-set(QLUMEN_WEB_DEPS ${CMAKE_BINARY_DIR}/deps CACHE PATH "zlib, libspng, libjpeg-turbo, FreeType, libpng, libuemf and libemf2svg built with emcc")
+set(QLUMEN_WEB_DEPS ${CMAKE_BINARY_DIR}/deps CACHE PATH
+  "zlib, libspng, libjpeg-turbo, FreeType, libpng, libuemf, expat, fontconfig and libemf2svg built with emcc")
 if(NOT EXISTS ${QLUMEN_WEB_DEPS}/lib/libfreetype.a OR NOT EXISTS ${QLUMEN_WEB_DEPS}/lib/libemf2svg.a
-   OR NOT EXISTS ${QLUMEN_WEB_DEPS}/lib/libjpeg.a)
+   OR NOT EXISTS ${QLUMEN_WEB_DEPS}/lib/libjpeg.a OR NOT EXISTS ${QLUMEN_WEB_DEPS}/lib/libfontconfig.a)
   message(FATAL_ERROR "run scripts/build-web-deps ${QLUMEN_WEB_DEPS} first (make web does)")
 endif()
 # -msimd128: the compiler's vector code for the pixel loops (copies, sprites)
@@ -11,21 +12,16 @@ endif()
 set(WEB_FLAGS -fexceptions -msimd128)
 add_compile_options(${WEB_FLAGS} -Wall -Wextra -Wno-unused-parameter)
 add_link_options(${WEB_FLAGS})
-include_directories(SYSTEM ${QLUMEN_WEB_DEPS}/include ${QLUMEN_WEB_DEPS}/include/freetype2
-  ${CMAKE_SOURCE_DIR}/src/platform/web)
+include_directories(SYSTEM ${QLUMEN_WEB_DEPS}/include ${QLUMEN_WEB_DEPS}/include/freetype2)
 
 file(GLOB CORE_SOURCES CONFIGURE_DEPENDS src/core/*.cpp)
 add_library(qlumen_core STATIC ${CORE_SOURCES})
 target_include_directories(qlumen_core PUBLIC src)
 
-# The fonts.conf rules are put at /qlumen/data/fonts.conf in the browser's file
-# system; the font files beside them in /qlumen/fonts. Every picture reader
-# but the metafiles' is the same code as natively.
+# Every picture reader but the metafiles' is the same code as natively.
 file(GLOB GRAPHICS_SOURCES CONFIGURE_DEPENDS src/graphics/*.cpp)
 list(FILTER GRAPHICS_SOURCES EXCLUDE REGEX "(metafile_module|picture_metafile)\\.cpp$")
-add_library(qlumen_graphics STATIC ${GRAPHICS_SOURCES} src/platform/web/fontconfig_web.cpp)
-target_compile_definitions(qlumen_graphics PRIVATE QLUMEN_SOURCE_DIR="/qlumen"
-  QLUMEN_PRIVATE_TO_DATA="/qlumen/data/")
+add_library(qlumen_graphics STATIC ${GRAPHICS_SOURCES})
 target_link_libraries(qlumen_graphics PUBLIC qlumen_core ${QLUMEN_WEB_DEPS}/lib/libfreetype.a
   ${QLUMEN_WEB_DEPS}/lib/libspng.a ${QLUMEN_WEB_DEPS}/lib/libjpeg.a ${QLUMEN_WEB_DEPS}/lib/libz.a)
 
@@ -34,13 +30,16 @@ add_library(qlumen_commands STATIC ${COMMAND_SOURCES})
 target_link_libraries(qlumen_commands PUBLIC qlumen_graphics qlumen_core)
 
 add_executable(qlumen-web src/app/web_main.cpp src/app/options.cpp src/platform/web/web_platform.cpp src/platform/keys.cpp
+  src/platform/virtual_clock.cpp
   src/platform/midi_length.cpp src/platform/sound_files.cpp
-  src/platform/web/iconv_cp932.cpp src/platform/web/cp932_table.cpp src/platform/web/picture_codecs_web.cpp
+  src/platform/web/picture_codecs_web.cpp
   src/graphics/picture_metafile.cpp)
 # Enhanced metafiles: libemf2svg, the record layouts of libuemf, libpng for
-# the bitmaps it writes into the SVG.
+# the bitmaps it writes into the SVG, fontconfig (with expat) for the font
+# files of the faces it meets.
 target_link_libraries(qlumen-web PRIVATE qlumen_commands ${QLUMEN_WEB_DEPS}/lib/libemf2svg.a
-  ${QLUMEN_WEB_DEPS}/lib/libuemf.a ${QLUMEN_WEB_DEPS}/lib/libpng.a ${QLUMEN_WEB_DEPS}/lib/libz.a)
+  ${QLUMEN_WEB_DEPS}/lib/libuemf.a ${QLUMEN_WEB_DEPS}/lib/libpng.a ${QLUMEN_WEB_DEPS}/lib/libfontconfig.a
+  ${QLUMEN_WEB_DEPS}/lib/libexpat.a ${QLUMEN_WEB_DEPS}/lib/libfreetype.a ${QLUMEN_WEB_DEPS}/lib/libz.a)
 # The interpreter blocks; ASYNCIFY lets it give the browser its turn (and wait
 # for a dialog) in the middle of a statement. The page starts it when the
 # game's files are in place (INVOKE_RUN=0, callMain).

@@ -53,6 +53,7 @@ struct CommandLine {
   bool keepCwd = false;
   std::vector<std::string> allowDirs;
   bool unconfined = false;
+  bool virtualClock = false;  // the browser's engine, in the tests' runs
 
   bool unscramble = false;  // qlumen-scramble
   bool stdio = false;       // qlumen-lsp: the only transport, accepted as clients pass it

@@ -34,15 +34,16 @@ METAFILE_FIXTURES = ('inkscape.emf', 'libreoffice.emf')
 # text otherwise than librsvg. In each picture (its place on the canvas) at
 # most METAFILE_MOST_DIFFERENT of the pixels may differ from the native
 # screenshot by more than METAFILE_FUZZ of the colour range, and the text of
-# shapes.emf (its box) must have as much ink as natively, give or take a
-# quarter. Measured with Debian 12's chromium: 1.3%, 0.7% and 0.8% of the
+# shapes.emf and of glyphs.emf (their boxes) must have as much ink as
+# natively, give or take a quarter (glyphs.emf's only when fontconfig found
+# the face's file to read its glyph numbers with). Measured with Debian 12's chromium: 1.3%, 0.7% and 0.8% of the
 # pixels of the three pictures (6.4%, 4.2% and 5.8% differ at all); over the
 # whole canvas 0.02% differ by more than 20%.
 METAFILE_FUZZ = '10%'
 METAFILE_MOST_DIFFERENT = 0.03
 METAFILE_PLACES = {'shapes.emf': (10, 10, 160, 100), 'inkscape.emf': (190, 10, 200, 151),
                    'libreoffice.emf': (10, 150, 187, 137)}
-METAFILE_TEXT = (105, 72, 70, 25)
+METAFILE_TEXT = {'shapes.emf': (105, 72, 70, 25), 'glyphs.emf': (210, 200, 180, 40)}
 
 
 def crop(png, place, out):
@@ -186,10 +187,11 @@ def main():
             failures.append('%s: %s of the pixels differ from the native screenshot, at most %g%% allowed' %
                             (name, diff.stderr.strip() if share is None else '%.2f%%' % (100 * share),
                              100 * METAFILE_MOST_DIFFERENT))
-    native_ink = ink(crop(native_meta, METAFILE_TEXT, os.path.join(work, 'a.png')))
-    web_ink = ink(crop(web_meta, METAFILE_TEXT, os.path.join(work, 'b.png')))
-    if not 0.75 * native_ink <= web_ink <= 1.25 * native_ink:
-        failures.append('shapes.emf: its text has %d dark pixels, natively %d' % (web_ink, native_ink))
+    for name, place in METAFILE_TEXT.items():
+        native_ink = ink(crop(native_meta, place, os.path.join(work, 'a.png')))
+        web_ink = ink(crop(web_meta, place, os.path.join(work, 'b.png')))
+        if not native_ink or not 0.75 * native_ink <= web_ink <= 1.25 * native_ink:
+            failures.append('%s: its text has %d dark pixels, natively %d' % (name, web_ink, native_ink))
     scale = float(open(os.path.join(out, 'scale.txt')).read())
     if scale != int(scale) or scale < 1:
         failures.append('the canvas is scaled by %s, not a whole factor' % scale)

@@ -127,8 +127,12 @@ function loadScript(src) {
   });
 }
 
+// Where a test's run finds its input and leaves its variables.
+const TEST_FOLDER = '/qlumen/test';
+
 const QLumen = {
   engine: null,
+  testRun: null,
   canvas: document.getElementById('screen'),
   scale: 1,
   folder: '/',
@@ -533,6 +537,16 @@ const QLumen = {
       const args = [script];
       const seed = new URLSearchParams(location.search).get('seed');
       if (seed !== null) args.push('--seed', seed);
+      // A test's run (tests/web/play.js sets `testRun` before this click; a
+      // player's page never has it): the engine's clock moves only when the
+      // script waits, the test's input comes at moments of that clock, and
+      // the variables are written to TEST_FOLDER/vars.txt at the end.
+      if (this.testRun) {
+        const FS = this.engine.FS;
+        FS.mkdirTree(TEST_FOLDER);
+        FS.writeFile(TEST_FOLDER + '/events.txt', this.testRun.events || '');
+        args.push('--virtual-clock', '--events', TEST_FOLDER + '/events.txt', '--dump-vars', TEST_FOLDER + '/vars.txt');
+      }
       this.startedAt = performance.now();
       this.engine.callMain(args);
     };
