@@ -1,5 +1,7 @@
 // The qlumen program: reads the command line, picks a platform, runs the
 // start-up routine, and writes the variable dump and screenshot at the end.
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -20,6 +22,7 @@
 #include "app/version.h"
 #include "commands/machine.hpp"
 #include "core/failure.hpp"
+#include "core/game_files.hpp"
 #include "core/locale.hpp"
 #include "core/paths.hpp"
 #include "graphics/picture_io.hpp"
@@ -231,6 +234,65 @@ int CheckScripts(int count, char** names) {
   return error ? 1 : 0;
 }
 
+// --render-picture FILE OUT (not in the help: qlumen-export runs it): what
+// /pload makes of FILE when its content is a metafile, for an export to ship
+// beside the game. Standard output gets one line:
+//   "picture W H"  the picture, written to OUT as PNG, pixel for pixel what
+//                  /pload draws from that file;
+//   "failure N"    the run-time failure /pload reports for the file;
+//   "other"        not a metafile (nor a file /pload reads past its size
+//                  limit): no other reader needs a rendering.
+// The file is read and decoded as /pload does, through the same readers;
+// the result depends on nothing but its bytes (and the fonts installed for
+// the text of metafiles). Exit status 0 for any of the three, 64 for a wrong
+// command line, 69 when the metafile readers cannot be loaded, 73 when OUT
+// cannot be written.
+int RenderPicture(int count, char** args) {
+  if (count != 2) {
+    std::fprintf(stderr, "qlumen: --render-picture FILE OUT.png\n");
+    return 64;
+  }
+  const std::string path = args[0], out = args[1];
+  RegisterMetafileModule();
+  if (!MetafileModuleReady()) return 69;
+  std::string bytes;
+  int failure = 0;
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  struct stat st;
+  if (fd < 0) {
+    failure = OpenFailure(errno, path, FileUse::Load);
+  } else {
+    const int err = fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) ? EISDIR : ReadWhole(fd, kMaxPictureFileBytes, bytes);
+    close(fd);
+    // /pload refuses a file past the size limit before it looks at its content.
+    if (err == EFBIG) {
+      std::puts("other");
+      return 0;
+    }
+    if (err != 0) failure = Failure::BadPathName;
+  }
+  if (failure == 0) {
+    const auto* data = reinterpret_cast<const uint8_t*>(bytes.data());
+    if (!IsMetafile(data, bytes.size())) {
+      std::puts("other");
+      return 0;
+    }
+    try {
+      const Image image = DecodePicture(data, bytes.size());
+      if (!SavePngFile(image, out)) {
+        std::fprintf(stderr, Say("qlumen: %s に書けません\n", "qlumen: cannot write %s\n"), out.c_str());
+        return 73;
+      }
+      std::printf("picture %d %d\n", image.width, image.height);
+      return 0;
+    } catch (const RunTimeFailureEx& e) {
+      failure = e.number;
+    }
+  }
+  std::printf("failure %d\n", failure);
+  return 0;
+}
+
 // Exit status of a run whose script (or recording) does not exist.
 constexpr int kExitNoInput = 66;
 
@@ -335,6 +397,8 @@ int main(int argc, char** argv) {
       return 0;
     } else if (a == "--check") {
       return CheckScripts(argc - i - 1, argv + i + 1);
+    } else if (a == "--render-picture") {
+      return RenderPicture(argc - i - 1, argv + i + 1);
     } else if (a == "--convert") {
       return analysis::ConvertCommand(std::vector<std::string>(argv + i + 1, argv + argc));
     } else if (a == "--help-command") {
