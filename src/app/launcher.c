@@ -1,7 +1,8 @@
 /* The qlumen command: starts qlumen-headless for a run with --headless (and
- * for --help, --help-command, --check, --convert, --replay and --version) and qlumen-desktop otherwise. Headless runs so
- * never load the window, dialog and sound libraries, which take longer to
- * load than most scripts take to run.
+ * for --help, --help-command, --check, --convert, --replay, --render-picture
+ * and --version) and qlumen-desktop otherwise. Headless runs so never load the
+ * window, dialog and sound libraries, which take longer to load than most
+ * scripts take to run.
  *
  * The two programs are looked for, in order: beside this launcher (a build
  * tree); in the private folder relative to the launcher's real location (an
@@ -37,7 +38,7 @@ int main(int argc, char** argv) {
     if (strcmp(argv[i], "--headless") == 0 || strcmp(argv[i], "--help") == 0 ||
         strcmp(argv[i], "-h") == 0 || strcmp(argv[i], "--version") == 0 ||
         strcmp(argv[i], "--help-command") == 0 || strcmp(argv[i], "--check") == 0 || strcmp(argv[i], "--replay") == 0 ||
-        strcmp(argv[i], "--convert") == 0)
+        strcmp(argv[i], "--convert") == 0 || strcmp(argv[i], "--render-picture") == 0)
       program = "qlumen-headless";
 
   char self[PATH_MAX];
