@@ -1,8 +1,8 @@
 # The browser build (emcmake cmake -S . -B build-web; `make web`): the same
 # core, graphics and command code, the browser platform, and the C libraries
 # built from Debian's sources by scripts/build-web-deps into QLUMEN_WEB_DEPS.
-set(QLUMEN_WEB_DEPS ${CMAKE_BINARY_DIR}/deps CACHE PATH "zlib, libspng, libjpeg-turbo, FreeType, libpng, libuemf and libemf2svg built with emcc")
-if(NOT EXISTS ${QLUMEN_WEB_DEPS}/lib/libfreetype.a OR NOT EXISTS ${QLUMEN_WEB_DEPS}/lib/libemf2svg.a
+set(QLUMEN_WEB_DEPS ${CMAKE_BINARY_DIR}/deps CACHE PATH "zlib, libspng, libjpeg-turbo, FreeType and libmd built with emcc")
+if(NOT EXISTS ${QLUMEN_WEB_DEPS}/lib/libfreetype.a OR NOT EXISTS ${QLUMEN_WEB_DEPS}/lib/libmd.a
    OR NOT EXISTS ${QLUMEN_WEB_DEPS}/lib/libjpeg.a)
   message(FATAL_ERROR "run scripts/build-web-deps ${QLUMEN_WEB_DEPS} first (make web does)")
 endif()
@@ -20,7 +20,8 @@ target_include_directories(qlumen_core PUBLIC src)
 
 # The fonts.conf rules are put at /qlumen/data/fonts.conf in the browser's file
 # system; the font files beside them in /qlumen/fonts. Every picture reader
-# but the metafiles' is the same code as natively.
+# but the metafiles' is the same code as natively; metafiles are shown from
+# the drawings the export made of them (src/platform/web/picture_codecs_web.cpp).
 file(GLOB GRAPHICS_SOURCES CONFIGURE_DEPENDS src/graphics/*.cpp)
 list(FILTER GRAPHICS_SOURCES EXCLUDE REGEX "(metafile_module|picture_metafile)\\.cpp$")
 add_library(qlumen_graphics STATIC ${GRAPHICS_SOURCES} src/platform/web/fontconfig_web.cpp)
@@ -35,12 +36,9 @@ target_link_libraries(qlumen_commands PUBLIC qlumen_graphics qlumen_core)
 
 add_executable(qlumen-web src/platform/web/main.cpp src/platform/web/web_platform.cpp src/platform/keys.cpp
   src/platform/midi_length.cpp src/platform/sound_files.cpp
-  src/platform/web/iconv_cp932.cpp src/platform/web/cp932_table.cpp src/platform/web/picture_codecs_web.cpp
-  src/graphics/picture_metafile.cpp)
-# Enhanced metafiles: libemf2svg, the record layouts of libuemf, libpng for
-# the bitmaps it writes into the SVG.
-target_link_libraries(qlumen-web PRIVATE qlumen_commands ${QLUMEN_WEB_DEPS}/lib/libemf2svg.a
-  ${QLUMEN_WEB_DEPS}/lib/libuemf.a ${QLUMEN_WEB_DEPS}/lib/libpng.a ${QLUMEN_WEB_DEPS}/lib/libz.a)
+  src/platform/web/iconv_cp932.cpp src/platform/web/cp932_table.cpp src/platform/web/picture_codecs_web.cpp)
+# The SHA-256 of libmd names a metafile's drawing.
+target_link_libraries(qlumen-web PRIVATE qlumen_commands ${QLUMEN_WEB_DEPS}/lib/libmd.a)
 # The interpreter blocks; ASYNCIFY lets it give the browser its turn (and wait
 # for a dialog) in the middle of a statement. The page starts it when the
 # game's files are in place (INVOKE_RUN=0, callMain).
@@ -50,7 +48,9 @@ target_link_options(qlumen-web PRIVATE -sASYNCIFY -sASYNCIFY_STACK_SIZE=65536 -s
   "-sEXPORTED_RUNTIME_METHODS=callMain,ccall,FS,IDBFS" -lidbfs.js)
 set_target_properties(qlumen-web PROPERTIES SUFFIX ".js")
 # The copyright files of the libraries above that build-web-deps keeps, beside
-# the engine, for game exports to ship (engine/licences/).
+# the engine, for game exports to ship (engine/licences/): those of the
+# libraries built in now, none left from an earlier build.
+file(REMOVE_RECURSE ${CMAKE_BINARY_DIR}/licences)
 file(GLOB WEB_LICENCES ${QLUMEN_WEB_DEPS}/licences/*.txt)
 if(WEB_LICENCES)
   file(COPY ${WEB_LICENCES} DESTINATION ${CMAKE_BINARY_DIR}/licences)

@@ -1,9 +1,7 @@
 // Face lookup for the browser build: the aliases of fonts.conf (a face name a
 // script asks for -> an IPA family), the IPA families -> the files the page
 // put in /qlumen/fonts, and every other name -> the family fonts.conf appends
-// last. Only the rule forms fonts.conf uses are read. Without a config (the
-// enhanced-metafile converter's lookups) there are no aliases: an IPA family
-// is found as itself, any other name as the IPA P Gothic face.
+// last. Only the rule forms fonts.conf uses are read.
 #include "fontconfig/fontconfig.h"
 
 #include <cstdlib>
@@ -22,7 +20,6 @@ struct FcPattern {
   std::string file;
 };
 struct FcCharSet {};
-struct FcObjectSet {};
 
 namespace {
 
@@ -105,8 +102,6 @@ void FcCharSetDestroy(FcCharSet* c) { delete c; }
 FcBool FcCharSetAddChar(FcCharSet*, FcChar32) { return FcTrue; }
 
 FcBool FcConfigSubstitute(FcConfig* config, FcPattern* p, FcMatchKind) {
-  static FcConfig none;
-  if (!config) config = &none;
   auto alias = config->aliases.find(p->family);
   if (alias != config->aliases.end()) p->family = alias->second;
   if (!FamilyFiles().count(p->family)) p->family = config->fallback;
@@ -124,27 +119,5 @@ FcPattern* FcFontMatch(FcConfig*, FcPattern* p, FcResult* result) {
   *result = FcResultMatch;
   return match;
 }
-
-FcPattern* FcNameParse(const FcChar8* name) {
-  return new FcPattern{reinterpret_cast<const char*>(name), ""};
-}
-FcBool FcPatternAddInteger(FcPattern*, const char*, int) { return FcTrue; }
-FcPattern* FcPatternFilter(FcPattern* p, const FcObjectSet*) { return new FcPattern(*p); }
-FcFontSet* FcFontSetCreate(void) { return new FcFontSet{0, 0, nullptr}; }
-FcBool FcFontSetAdd(FcFontSet* s, FcPattern* font) {
-  auto** fonts = static_cast<FcPattern**>(std::realloc(s->fonts, sizeof(FcPattern*) * (s->nfont + 1)));
-  if (!fonts) return FcFalse;
-  s->fonts = fonts;
-  s->fonts[s->nfont++] = font;
-  s->sfont = s->nfont;
-  return FcTrue;
-}
-void FcFontSetDestroy(FcFontSet* s) {
-  for (int i = 0; i < s->nfont; ++i) delete s->fonts[i];
-  std::free(s->fonts);
-  delete s;
-}
-void FcObjectSetDestroy(FcObjectSet* os) { delete os; }
-void FcFini(void) {}
 
 }  // extern "C"

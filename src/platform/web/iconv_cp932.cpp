@@ -1,8 +1,7 @@
 // iconv for the browser build, which has no converters of its own: CP932
-// (from the table generated out of the desktop's own conversion), UTF-8,
-// UTF-16LE, UTF-32LE and Latin-1, between any two of them. The text layer asks
-// for CP932 <-> UTF-8; the enhanced-metafile converter for the others. Any
-// other name fails to open, as an unknown encoding does. With "//TRANSLIT"
+// (from the table generated out of the desktop's own conversion) and UTF-8,
+// either way, which is all the text layer asks for. Any other name fails to
+// open, as an unknown encoding does. With "//TRANSLIT"
 // after the target, a character it cannot hold becomes '?'.
 #include <iconv.h>
 
@@ -16,15 +15,12 @@
 
 namespace {
 
-enum Encoding { kUtf8, kCp932, kUtf16Le, kUtf32Le, kLatin1, kNone };
+enum Encoding { kUtf8, kCp932, kNone };
 
 Encoding Named(std::string name) {
   for (char& c : name) c = char(std::toupper(static_cast<unsigned char>(c)));
   if (name == "UTF-8" || name == "UTF8") return kUtf8;
   if (name == "CP932") return kCp932;
-  if (name == "UTF-16LE") return kUtf16Le;
-  if (name == "UTF-32LE") return kUtf32Le;
-  if (name == "LATIN1" || name == "ISO-8859-1") return kLatin1;
   return kNone;
 }
 
@@ -81,23 +77,6 @@ size_t Decode(Encoding from, const unsigned char* in, size_t left, uint32_t& c, 
       }
       return used;
     }
-    case kUtf16Le: {
-      if (left < 2) return 0;
-      c = in[0] | uint32_t(in[1]) << 8;
-      if (c < 0xD800 || c > 0xDFFF) return 2;
-      if (left < 4) return 0;
-      const uint32_t low = in[2] | uint32_t(in[3]) << 8;
-      error = EILSEQ;
-      if (c > 0xDBFF || low < 0xDC00 || low > 0xDFFF) return 0;
-      c = 0x10000 + ((c - 0xD800) << 10) + (low - 0xDC00);
-      return 4;
-    }
-    case kUtf32Le:
-      if (left < 4) return 0;
-      c = in[0] | uint32_t(in[1]) << 8 | uint32_t(in[2]) << 16 | uint32_t(in[3]) << 24;
-      error = EILSEQ;
-      return c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF) ? 0 : 4;
-    case kLatin1: c = in[0]; return 1;
     case kNone: break;
   }
   return 0;
@@ -137,26 +116,6 @@ size_t Encode(Encoding to, uint32_t c, char* out) {
       out[2] = char(0x80 | ((c >> 6) & 0x3F));
       out[3] = char(0x80 | (c & 0x3F));
       return 4;
-    case kUtf16Le:
-      if (c < 0x10000) {
-        out[0] = char(c & 0xFF);
-        out[1] = char(c >> 8);
-        return 2;
-      } else {
-        const uint32_t high = 0xD800 + ((c - 0x10000) >> 10), low = 0xDC00 + ((c - 0x10000) & 0x3FF);
-        out[0] = char(high & 0xFF);
-        out[1] = char(high >> 8);
-        out[2] = char(low & 0xFF);
-        out[3] = char(low >> 8);
-        return 4;
-      }
-    case kUtf32Le:
-      for (int i = 0; i < 4; ++i) out[i] = char(c >> (8 * i) & 0xFF);
-      return 4;
-    case kLatin1:
-      if (c > 0xFF) return 0;
-      out[0] = char(c);
-      return 1;
     case kNone: break;
   }
   return 0;
