@@ -67,10 +67,10 @@ install: setup
 	  echo "install: $$target"; \
 	  $$run env DESTDIR="$(DESTDIR)" cmake --install $(BUILD)
 
-# The browser build in build-web: zlib, libspng, libjpeg-turbo, FreeType and the enhanced-
-# metafile converter (libemf2svg, libuemf, libpng) from Debian's
-# sources (once), then the engine; and the npm packages: the music
-# synthesiser that exports ship (src/platform/web) and the browser tests'.
+# The browser build in build-web: zlib, libspng, libjpeg-turbo, FreeType and
+# libmd (its SHA-256) from Debian's sources (once), then the engine; and the
+# npm packages: the music synthesiser that exports ship (src/platform/web)
+# and the browser tests'.
 # emcc's JavaScript optimiser needs Debian's node modules.
 WEB_ENV = NODE_PATH=/usr/share/nodejs
 web: setup-web
