@@ -52,6 +52,14 @@ set_target_properties(qlumen-web PROPERTIES SUFFIX ".js")
 # libraries built in now, none left from an earlier build.
 file(REMOVE_RECURSE ${CMAKE_BINARY_DIR}/licences)
 file(GLOB WEB_LICENCES ${QLUMEN_WEB_DEPS}/licences/*.txt)
+# Emscripten's runtime (its JavaScript, musl, libc++, libc++abi, compiler-rt,
+# dlmalloc) is compiled into the engine too: Debian's copyright file of the
+# emscripten package says under which licences.
+if(EXISTS /usr/share/doc/emscripten/copyright)
+  configure_file(/usr/share/doc/emscripten/copyright ${QLUMEN_WEB_DEPS}/licences/emscripten.copyright.txt COPYONLY)
+  list(APPEND WEB_LICENCES ${QLUMEN_WEB_DEPS}/licences/emscripten.copyright.txt)
+  list(REMOVE_DUPLICATES WEB_LICENCES)
+endif()
 if(WEB_LICENCES)
   file(COPY ${WEB_LICENCES} DESTINATION ${CMAKE_BINARY_DIR}/licences)
 endif()
