@@ -21,11 +21,14 @@
 
 #include "core/failure.hpp"
 #include "core/game_files.hpp"
+#include "graphics/picture_bytes.hpp"
 #include "graphics/picture_io.hpp"
 
 namespace qlumen {
 
 namespace {
+
+using pictures::BadPicture;
 
 // Reads a whole small file of the engine's own folder; nothing when it does
 // not exist or cannot be read.
