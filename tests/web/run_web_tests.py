@@ -31,11 +31,12 @@ BITMAP_FIXTURES = ('rgb555.bmp', 'bitfields565.bmp', 'bitfields444.bmp', 'bitfie
                    'v5_bgr.bmp', 'alphabitfields.bmp', 'past_table4.bmp', 'past_table8.bmp', 'rle8.bmp', 'rle4.bmp',
                    'core8.bmp', 'os2_64.bmp', 'os2_16.bmp', 'index2.bmp')
 # metafiles.qsf: real producers' metafiles, shown from the drawings the export
-# made of them, and pic.dat, a Windows metafile under another name.
+# made of them, and pic.bin, a Windows metafile under another name.
 METAFILE_FIXTURES = ('inkscape.wmf', 'inkscape.emf', 'libreoffice.emf')
-# Under another name in the game: pic.dat (drawn), unshipped.wmf (its drawing
-# is taken out of the site after the export).
-RENAMED_METAFILES = {'rect.wmf': 'pic.dat', 'text.wmf': 'text.wmf', 'colours.wmf': 'unshipped.wmf'}
+# Under another name in the game: pic.bin (drawn), unshipped.wmf (its drawing
+# is taken out of the site after the export). Not .dat: the file dialogs'
+# test lists the game's .dat files.
+RENAMED_METAFILES = {'rect.wmf': 'pic.bin', 'text.wmf': 'text.wmf', 'colours.wmf': 'unshipped.wmf'}
 # What the error box of a metafile that cannot be read says, natively and in
 # the browser: the failure of a file that is not a picture.
 BAD_PICTURE_LINES = ('実行中の命令：/pload', 'エラーの内容：ピクチャが不正です。')
