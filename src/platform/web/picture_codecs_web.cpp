@@ -9,7 +9,6 @@
 
 #include <fcntl.h>
 #include <sha2.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
