@@ -133,6 +133,9 @@ const OptionRow kRows[] = {
                "is reported as FILE:LINE:COL: error: … and nothing is written (exit status 1); 66 when IN does not "
                "exist, 73 when OUT (or IN.bak) cannot be written or, unnamed, is there already",
      .windowless = true},
+    // The exporter's: what /pload makes of a metafile, for a game's export.
+    {.flag = "--render-picture", .arg = Arg::Rest, .argName = "FILE OUT", .field = &C::operands, .programs = kQlumen,
+     .action = A::RenderPicture, .hidden = true, .windowless = true},
     {.flag = "--trace", .arg = Arg::Attached, .argName = "FILE", .field = &C::trace, .programs = kQlumen,
      .helpJa = "実行する文（file:line: 文）と代入した値を FILE または標準エラーに書きます",
      .helpEn = "write each statement as it runs (file:line: statement, a command with every argument it takes) and "

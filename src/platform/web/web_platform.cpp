@@ -91,26 +91,6 @@ std::string Ask(const char* kind, const std::string& a, const std::string& b, co
   return text;
 }
 
-// fontconfig's own configuration, which the enhanced-metafile converter
-// (libemf2svg) reads when it needs the font file of a face: the fonts the
-// page put in /qlumen/fonts, and our face-name rules.
-void WriteFontconfigConfiguration() {
-  static const char kConf[] =
-      "<?xml version=\"1.0\"?>\n"
-      "<!DOCTYPE fontconfig SYSTEM \"urn:fontconfig:fonts.dtd\">\n"
-      "<fontconfig>\n"
-      "  <include ignore_missing=\"yes\">/qlumen/data/fonts.conf</include>\n"
-      "  <dir>/qlumen/fonts</dir>\n"
-      "  <cachedir>/tmp/fontconfig</cachedir>\n"
-      "</fontconfig>\n";
-  mkdir("/qlumen/etc", 0755);
-  mkdir("/qlumen/etc/fonts", 0755);
-  if (std::FILE* f = std::fopen("/qlumen/etc/fonts/fonts.conf", "w")) {
-    std::fputs(kConf, f);
-    std::fclose(f);
-  }
-}
-
 }  // namespace
 
 // Text is drawn with the IPA faces the page put in /qlumen/fonts, chosen by
@@ -118,7 +98,6 @@ void WriteFontconfigConfiguration() {
 WebPlatform::WebPlatform() : start_(emscripten_get_now()), lastTurn_(start_) {
   current = this;
   RegisterFontLookup(BundledFontLookup("/qlumen/fonts/", "/qlumen/data/fonts.conf"));
-  WriteFontconfigConfiguration();
 }
 
 void WebPlatform::UseVirtualClock(const std::string& eventsPath) {
