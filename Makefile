@@ -73,10 +73,10 @@ install: setup
 	  echo "install: $$target"; \
 	  $$run env DESTDIR="$(DESTDIR)" cmake --install $(BUILD)
 
-# The browser build in build-web: zlib, libspng, libjpeg-turbo, FreeType and the enhanced-
-# metafile converter (libemf2svg, libuemf, libpng) from Debian's
-# sources (once), then the engine; and the npm packages: the music
-# synthesiser that exports ship (src/platform/web) and the browser tests'.
+# The browser build in build-web: zlib, libspng, libjpeg-turbo, FreeType and
+# libmd (its SHA-256) from Debian's sources (once), then the engine; and the
+# npm packages: the music synthesiser that exports ship (src/platform/web)
+# and the browser tests'.
 # emcc's JavaScript optimiser needs Debian's node modules.
 WEB_ENV = NODE_PATH=/usr/share/nodejs
 web: setup-web
@@ -93,10 +93,12 @@ web: setup-web
 
 # `make export GAME=examples/puzzle OUT=site` writes a game as a static web
 # site (START=SCRIPT picks the start script, SOUNDFONT=FILE the music's
-# soundfont; ZIP=FILE also packs the site as one zip).
-export: web
+# soundfont; ZIP=FILE also packs the site as one zip). The native player
+# draws the game's metafiles for the site.
+export: web setup
 	@test -n "$(GAME)" && test -n "$(OUT)" || { echo "usage: make export GAME=DIR OUT=DIR [START=SCRIPT] [SOUNDFONT=FILE] [ZIP=FILE]"; exit 64; }
-	@tools/qlumen-export "$(GAME)" "$(OUT)" $(if $(START),--start "$(START)") \
+	@$(call COMPILE,$(PLAY),qlumen)
+	@tools/qlumen-export "$(GAME)" "$(OUT)" --qlumen "$(BUILD)/qlumen" $(if $(START),--start "$(START)") \
 	  $(if $(SOUNDFONT),--soundfont "$(SOUNDFONT)") $(if $(ZIP),--zip "$(ZIP)")
 
 # The Debian package, qlumen_VERSION_ARCH.deb in the build folder.

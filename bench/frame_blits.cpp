@@ -10,6 +10,7 @@
 #include "graphics/blit.hpp"
 #include "graphics/draw.hpp"
 #include "graphics/font.hpp"
+#include "platform/fontconfig_fonts.hpp"
 
 using namespace qlumen;
 
@@ -19,6 +20,7 @@ int main(int argc, char** argv) {
   Image picture(32, 32, kWhite), mask(32, 32, kBlack);
   FillBox(picture, 8, 8, 23, 23, Rgb(255, 0, 0));
   FillBox(mask, 8, 8, 23, 23, kWhite);
+  RegisterFontLookup(FontconfigFontFile);
   FontRenderer fonts;
   const PageFont font{"ＭＳ Ｐゴシック", 12, false, false};
   // /cls fills with the page's background colour, a value known only at run time.

@@ -1,8 +1,8 @@
 # The browser build (emcmake cmake -S . -B build-web; `make web`): the same
 # core, graphics and command code, the browser platform, and the C libraries
 # built from Debian's sources by scripts/build-web-deps into QLUMEN_WEB_DEPS.
-set(QLUMEN_WEB_DEPS ${CMAKE_BINARY_DIR}/deps CACHE PATH "zlib, libspng, libjpeg-turbo, FreeType, libpng, libuemf and libemf2svg built with emcc")
-if(NOT EXISTS ${QLUMEN_WEB_DEPS}/lib/libfreetype.a OR NOT EXISTS ${QLUMEN_WEB_DEPS}/lib/libemf2svg.a
+set(QLUMEN_WEB_DEPS ${CMAKE_BINARY_DIR}/deps CACHE PATH "zlib, libspng, libjpeg-turbo, FreeType and libmd built with emcc")
+if(NOT EXISTS ${QLUMEN_WEB_DEPS}/lib/libfreetype.a OR NOT EXISTS ${QLUMEN_WEB_DEPS}/lib/libmd.a
    OR NOT EXISTS ${QLUMEN_WEB_DEPS}/lib/libjpeg.a)
   message(FATAL_ERROR "run scripts/build-web-deps ${QLUMEN_WEB_DEPS} first (make web does)")
 endif()
@@ -11,21 +11,18 @@ endif()
 set(WEB_FLAGS -fexceptions -msimd128)
 add_compile_options(${WEB_FLAGS} -Wall -Wextra -Wno-unused-parameter)
 add_link_options(${WEB_FLAGS})
-include_directories(SYSTEM ${QLUMEN_WEB_DEPS}/include ${QLUMEN_WEB_DEPS}/include/freetype2
-  ${CMAKE_SOURCE_DIR}/src/platform/web)
+include_directories(SYSTEM ${QLUMEN_WEB_DEPS}/include ${QLUMEN_WEB_DEPS}/include/freetype2)
 
 file(GLOB CORE_SOURCES CONFIGURE_DEPENDS src/core/*.cpp)
 add_library(qlumen_core STATIC ${CORE_SOURCES})
 target_include_directories(qlumen_core PUBLIC src)
 
-# The fonts.conf rules are put at /qlumen/data/fonts.conf in the browser's file
-# system; the font files beside them in /qlumen/fonts. Every picture reader
-# but the metafiles' is the same code as natively.
+# Every picture reader but the metafiles' is the same code as natively;
+# metafiles are shown from the drawings the export made of them
+# (src/platform/web/picture_codecs_web.cpp).
 file(GLOB GRAPHICS_SOURCES CONFIGURE_DEPENDS src/graphics/*.cpp)
 list(FILTER GRAPHICS_SOURCES EXCLUDE REGEX "(metafile_module|picture_metafile)\\.cpp$")
-add_library(qlumen_graphics STATIC ${GRAPHICS_SOURCES} src/platform/web/fontconfig_web.cpp)
-target_compile_definitions(qlumen_graphics PRIVATE QLUMEN_SOURCE_DIR="/qlumen"
-  QLUMEN_PRIVATE_TO_DATA="/qlumen/data/")
+add_library(qlumen_graphics STATIC ${GRAPHICS_SOURCES})
 target_link_libraries(qlumen_graphics PUBLIC qlumen_core ${QLUMEN_WEB_DEPS}/lib/libfreetype.a
   ${QLUMEN_WEB_DEPS}/lib/libspng.a ${QLUMEN_WEB_DEPS}/lib/libjpeg.a ${QLUMEN_WEB_DEPS}/lib/libz.a)
 
@@ -34,13 +31,11 @@ add_library(qlumen_commands STATIC ${COMMAND_SOURCES})
 target_link_libraries(qlumen_commands PUBLIC qlumen_graphics qlumen_core)
 
 add_executable(qlumen-web src/app/web_main.cpp src/app/options.cpp src/platform/web/web_platform.cpp src/platform/keys.cpp
+  src/platform/virtual_clock.cpp
   src/platform/midi_length.cpp src/platform/sound_files.cpp
-  src/platform/web/iconv_cp932.cpp src/platform/web/cp932_table.cpp src/platform/web/picture_codecs_web.cpp
-  src/graphics/picture_metafile.cpp)
-# Enhanced metafiles: libemf2svg, the record layouts of libuemf, libpng for
-# the bitmaps it writes into the SVG.
-target_link_libraries(qlumen-web PRIVATE qlumen_commands ${QLUMEN_WEB_DEPS}/lib/libemf2svg.a
-  ${QLUMEN_WEB_DEPS}/lib/libuemf.a ${QLUMEN_WEB_DEPS}/lib/libpng.a ${QLUMEN_WEB_DEPS}/lib/libz.a)
+  src/platform/web/picture_codecs_web.cpp)
+# The SHA-256 of libmd names a metafile's drawing.
+target_link_libraries(qlumen-web PRIVATE qlumen_commands ${QLUMEN_WEB_DEPS}/lib/libmd.a)
 # The interpreter blocks; ASYNCIFY lets it give the browser its turn (and wait
 # for a dialog) in the middle of a statement. The page starts it when the
 # game's files are in place (INVOKE_RUN=0, callMain).
@@ -50,8 +45,18 @@ target_link_options(qlumen-web PRIVATE -sASYNCIFY -sASYNCIFY_STACK_SIZE=65536 -s
   "-sEXPORTED_RUNTIME_METHODS=callMain,ccall,FS,IDBFS" -lidbfs.js)
 set_target_properties(qlumen-web PROPERTIES SUFFIX ".js")
 # The copyright files of the libraries above that build-web-deps keeps, beside
-# the engine, for game exports to ship (engine/licences/).
+# the engine, for game exports to ship (engine/licences/): those of the
+# libraries built in now, none left from an earlier build.
+file(REMOVE_RECURSE ${CMAKE_BINARY_DIR}/licences)
 file(GLOB WEB_LICENCES ${QLUMEN_WEB_DEPS}/licences/*.txt)
+# Emscripten's runtime (its JavaScript, musl, libc++, libc++abi, compiler-rt,
+# dlmalloc) is compiled into the engine too: Debian's copyright file of the
+# emscripten package says under which licences.
+if(EXISTS /usr/share/doc/emscripten/copyright)
+  configure_file(/usr/share/doc/emscripten/copyright ${QLUMEN_WEB_DEPS}/licences/emscripten.copyright.txt COPYONLY)
+  list(APPEND WEB_LICENCES ${QLUMEN_WEB_DEPS}/licences/emscripten.copyright.txt)
+  list(REMOVE_DUPLICATES WEB_LICENCES)
+endif()
 if(WEB_LICENCES)
   file(COPY ${WEB_LICENCES} DESTINATION ${CMAKE_BINARY_DIR}/licences)
 endif()

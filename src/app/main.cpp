@@ -1,7 +1,12 @@
 // The qlumen program (qlumen-headless and qlumen-desktop, started by the
 // launcher): reads the command line through the options table, then runs the
 // start-up routine on a platform and writes what the run leaves behind.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -12,6 +17,7 @@
 #include "app/options_text.hpp"
 #include "app/run_setup.hpp"
 #include "core/failure.hpp"
+#include "core/game_files.hpp"
 #include "core/locale.hpp"
 #include "core/paths.hpp"
 #include "dap/adapter.hpp"
@@ -76,6 +82,67 @@ ExitStatus RunScript(RunRequest& request, const std::string& programFolder, cons
   return status;
 }
 
+// --render-picture FILE OUT (not in the help: qlumen-export runs it): what
+// /pload makes of FILE when its content is a metafile, for an export to ship
+// beside the game. Standard output gets one line:
+//   "picture W H"  the picture, written to OUT as PNG, pixel for pixel what
+//                  /pload draws from that file;
+//   "failure N"    the run-time failure /pload reports for the file;
+//   "other"        not a metafile (nor a file /pload reads past its size
+//                  limit): no other reader needs a rendering.
+// The file is read and decoded as /pload does, through the same readers;
+// the result depends on nothing but its bytes (and the fonts installed for
+// the text of metafiles). Exit status 0 for any of the three, 64 for a wrong
+// command line, 69 when the metafile readers cannot be loaded, 73 when OUT
+// cannot be written.
+ExitStatus RenderPicture(const std::vector<std::string>& args) {
+  if (args.size() != 2) {
+    std::fprintf(stderr, "qlumen: --render-picture FILE OUT.png\n");
+    return ExitStatus::Usage;
+  }
+  const std::string& path = args[0];
+  const std::string& out = args[1];
+  RegisterMetafileModule();
+  if (!MetafileModuleReady()) return ExitStatus::NoWindow;
+  std::string bytes;
+  int failure = 0;
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  struct stat st;
+  if (fd < 0) {
+    failure = FileFailure(errno, FileUse::Load, path);
+  } else {
+    const int err = fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) ? EISDIR : ReadWhole(fd, kMaxPictureFileBytes, bytes);
+    close(fd);
+    // /pload refuses a file past the size limit before it looks at its content.
+    if (err == EFBIG) {
+      std::puts("other");
+      return ExitStatus::Ok;
+    }
+    if (err != 0) failure = Failure::BadPathName;
+  }
+  if (failure == 0) {
+    const auto* data = reinterpret_cast<const uint8_t*>(bytes.data());
+    if (!IsMetafile(data, bytes.size())) {
+      std::puts("other");
+      return ExitStatus::Ok;
+    }
+    try {
+      const Image image = DecodePicture(data, bytes.size());
+      if (!SavePngFile(image, out)) {
+        std::fprintf(stderr, MessagesInJapanese() ? "qlumen: %s に書けません\n" : "qlumen: cannot write %s\n",
+                     out.c_str());
+        return ExitStatus::CannotWrite;
+      }
+      std::printf("picture %d %d\n", image.width, image.height);
+      return ExitStatus::Ok;
+    } catch (const RunTimeFailureEx& e) {
+      failure = e.number;
+    }
+  }
+  std::printf("failure %d\n", failure);
+  return ExitStatus::Ok;
+}
+
 // The command line `argv` run as qlumen runs it, with `attach` for a run
 // under the debugger.
 int RunCommandLine(int argc, char** argv, const std::string& programFolder, const dap::Attach& attach) {
@@ -91,6 +158,7 @@ int RunCommandLine(int argc, char** argv, const std::string& programFolder, cons
     case CommandLine::Action::Check: return int(CheckScripts(line->operands));
     case CommandLine::Action::Convert: return int(analysis::ConvertCommand(line->operands));
     case CommandLine::Action::HelpCommand: return int(PrintCommandHelp(line->helpCommand.c_str()));
+    case CommandLine::Action::RenderPicture: return int(RenderPicture(line->operands));
     case CommandLine::Action::Run: break;
   }
   if (line->dap || line->dapMemory) {

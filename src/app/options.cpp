@@ -29,7 +29,8 @@ const OptionRow kRows[] = {
      .moreEn = "no window, sound or dialogs: boxes are written to standard error, time is virtual and moves only "
                "while the script waits, and the program ends at the script's end",
      .windowless = true},
-    {.flag = "--dump-vars", .arg = Arg::Value, .argName = "FILE", .field = &C::dumpVars, .programs = kQlumen,
+    {.flag = "--dump-vars", .arg = Arg::Value, .argName = "FILE", .field = &C::dumpVars,
+     .programs = Program::Qlumen | Program::Web,
      .helpJa = "実行の終わりに、すべての変数を FILE（- なら標準出力）に 1 行に 1 つ、名前=値 の形で書きます",
      .helpEn = "when the run ends, write every variable to FILE (- for standard output), one name=value per line",
      .moreJa = "実行がどのように終わっても、その終わりに、すべての変数を FILE（- なら標準出力）に 1 行に 1 つ、名前=値 "
@@ -45,7 +46,8 @@ const OptionRow kRows[] = {
      .helpEn = "answers for boxes and dialogs, one per line: ok, yes, no, text T, cancel, path P",
      .moreJa = "メッセージボックスとダイアログへの答え。1 行に 1 つ、順に使います: ok, yes, no, text T, cancel, path P",
      .moreEn = "answers for boxes and dialogs, one per line, used in order: ok, yes, no, text T, cancel, path P"},
-    {.flag = "--events", .arg = Arg::Value, .argName = "FILE", .field = &C::events, .programs = kQlumen,
+    {.flag = "--events", .arg = Arg::Value, .argName = "FILE", .field = &C::events,
+     .programs = Program::Qlumen | Program::Web,
      .runs = Runs::Headless,
      .helpJa = "時刻つきの入力。1 行に 1 つ: T keydown VK, T keyup VK, T mouse X Y（T は開始からのミリ秒）",
      .helpEn = "timed input, one per line: T keydown VK, T keyup VK, T mouse X Y (T in ms from the start)"},
@@ -131,6 +133,9 @@ const OptionRow kRows[] = {
                "is reported as FILE:LINE:COL: error: … and nothing is written (exit status 1); 66 when IN does not "
                "exist, 73 when OUT (or IN.bak) cannot be written or, unnamed, is there already",
      .windowless = true},
+    // The exporter's: what /pload makes of a metafile, for a game's export.
+    {.flag = "--render-picture", .arg = Arg::Rest, .argName = "FILE OUT", .field = &C::operands, .programs = kQlumen,
+     .action = A::RenderPicture, .hidden = true, .windowless = true},
     {.flag = "--trace", .arg = Arg::Attached, .argName = "FILE", .field = &C::trace, .programs = kQlumen,
      .helpJa = "実行する文（file:line: 文）と代入した値を FILE または標準エラーに書きます",
      .helpEn = "write each statement as it runs (file:line: statement, a command with every argument it takes) and "
@@ -229,6 +234,12 @@ const OptionRow kRows[] = {
                "それでも開きません",
      .moreEn = "let the game read and write any file you can (links followed); FIFOs and devices are still never "
                "opened"},
+    // The browser's engine in a test's run (the page passes it only when a
+    // test asks, never in a player's page): --events implies it.
+    {.flag = "--virtual-clock", .arg = Arg::None, .argName = "", .field = &C::virtualClock,
+     .programs = unsigned(Program::Web),
+     .helpJa = "時間を仮想にし、スクリプトが待つ間だけ進めます（headless の実行と同じ時計）",
+     .helpEn = "virtual time that moves only while the script waits (the headless run's clock)"},
     {.flag = "--unscramble", .arg = Arg::None, .argName = "", .field = &C::unscramble,
      .programs = unsigned(Program::Scramble),
      .helpJa = "スクランブルしたスクリプト IN の平文を OUT に書きます",
@@ -275,7 +286,9 @@ const ProgramInfo kPrograms[] = {
      "The language server for Q-Lumen scripts: an editor starts it and speaks the Language Server Protocol with it "
      "on standard input and output.",
      "", "", 0, 0},
-    {Program::Web, "qlumen", {"スクリプト [--seed N]"}, {"SCRIPT [--seed N]"}, "", "", "", "", "", "", 1, 1},
+    {Program::Web, "qlumen",
+     {"スクリプト [--seed N] [--virtual-clock] [--events FILE] [--dump-vars FILE]"},
+     {"SCRIPT [--seed N] [--virtual-clock] [--events FILE] [--dump-vars FILE]"}, "", "", "", "", "", "", 1, 1},
 };
 
 const ExitRow kExits[] = {

@@ -31,11 +31,11 @@ struct OptionRow;
 // What one command line asks for. Every program fills the fields of its
 // own options; the rest keep their defaults.
 struct CommandLine {
-  enum class Action { Run, Help, Version, Check, Convert, HelpCommand };
+  enum class Action { Run, Help, Version, Check, Convert, HelpCommand, RenderPicture };
   Action action = Action::Run;
   // The words that are not options: qlumen's SCRIPT, qlumen-scramble's IN
-  // and OUT, the page's script; for --check and --convert, every word after
-  // the option.
+  // and OUT, the page's script; for --check, --convert and --render-picture,
+  // every word after the option.
   std::vector<std::string> operands;
   std::string helpCommand;  // --help-command WORD ("" lists every command)
 
@@ -56,6 +56,7 @@ struct CommandLine {
   bool keepCwd = false;
   std::vector<std::string> allowDirs;
   bool unconfined = false;
+  bool virtualClock = false;  // the browser's engine, in the tests' runs
 
   bool unscramble = false;  // qlumen-scramble
   bool stdio = false;       // qlumen-lsp: the only transport, accepted as clients pass it

@@ -223,11 +223,18 @@ void DispatchKept(void* machine, StatementCache& statement) {
 // kept handler K, the statement's code becomes K once the handler has run
 // to its end (a failure ends the script, and its statements with it), so a
 // handler with kept code must never replace the statements, as /link does.
-template <Handler H, KeptHandler K = nullptr>
+// (Two templates rather than a default null K: a function's address is not
+// a constant that a sanitizer build lets `if constexpr` compare.)
+template <Handler H>
 void Dispatch(void* machine, StatementCache& statement) {
   Call call(*static_cast<Machine*>(machine), statement);
   H(call);
-  if constexpr (K != nullptr) statement.code = DispatchKept<K>;
+}
+template <Handler H, KeptHandler K>
+void Dispatch(void* machine, StatementCache& statement) {
+  Call call(*static_cast<Machine*>(machine), statement);
+  H(call);
+  statement.code = DispatchKept<K>;
 }
 
 }  // namespace qlumen

@@ -15,7 +15,7 @@
   X(Usage, 64)             /* a wrong command line, or an input file line unreadable */      \
   X(Diverged, 65)          /* a replay or an answer went another way than recorded */        \
   X(NoInput, 66)           /* a file named on the command line does not exist */             \
-  X(NoWindow, 69)          /* no window can be opened */                                     \
+  X(NoWindow, 69)          /* no window can be opened, nor a library the run needs */        \
   X(NoProgram, 70)         /* the launcher cannot find or start the program it runs */       \
   X(CannotWrite, 73)       /* a file named on the command line cannot be written */          \
   X(Stopped, 124)          /* --timeout or --max-statements ended the run */                 \

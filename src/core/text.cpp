@@ -2,11 +2,10 @@
 // meets UTF-8 (fonts, dialogs, the terminal, file names).
 #include "core/text.hpp"
 
-#include <iconv.h>
+#include "core/cp932_table.hpp"
 
 #include <algorithm>
 #include <array>
-#include <cerrno>
 #include <cstring>
 #include <memory>
 
@@ -43,62 +42,41 @@ std::string BytesFromText(TextView text) {
 
 namespace {
 
-// One iconv descriptor, opened once and kept for the thread's life.
-class Converter {
- public:
-  Converter(const char* to, const char* from) : cd_(iconv_open(to, from)) {}
-  ~Converter() {
-    if (cd_ != (iconv_t)-1) iconv_close(cd_);
+// The table's answer for `from`; false when it has none.
+bool Find(const Cp932Pair* table, size_t size, uint32_t from, uint32_t& to) {
+  const Cp932Pair* end = table + size;
+  const Cp932Pair* it =
+      std::lower_bound(table, end, from, [](const Cp932Pair& p, uint32_t v) { return p.from < v; });
+  if (it == end || it->from != from) return false;
+  to = it->to;
+  return true;
+}
+
+void AppendUtf8(std::string& out, uint32_t c) {
+  if (c < 0x80) {
+    out += char(c);
+  } else if (c < 0x800) {
+    out += char(0xC0 | c >> 6);
+    out += char(0x80 | (c & 0x3F));
+  } else {
+    out += char(0xE0 | c >> 12);
+    out += char(0x80 | ((c >> 6) & 0x3F));
+    out += char(0x80 | (c & 0x3F));
   }
-  Converter(const Converter&) = delete;
-  Converter& operator=(const Converter&) = delete;
+}
 
-  // Converts `in`; an input sequence that cannot be converted is replaced by
-  // `replacement` and `unitSize` bytes are skipped, so the conversion never
-  // aborts. Without a descriptor the bytes come back unchanged.
-  std::string Convert(std::string_view in, std::string_view replacement, size_t unitSize) {
-    if (cd_ == (iconv_t)-1) return std::string(in);
-    iconv(cd_, nullptr, nullptr, nullptr, nullptr);  // a fresh start whatever came before
-    std::string out;
-    out.resize(in.size() * 4 + 16);
-    char* inp = const_cast<char*>(in.data());
-    size_t inLeft = in.size();
-    char* outp = out.data();
-    size_t outLeft = out.size();
-    while (inLeft > 0) {
-      size_t r = iconv(cd_, &inp, &inLeft, &outp, &outLeft);
-      if (r != (size_t)-1) break;
-      if (errno == E2BIG) {
-        size_t used = outp - out.data();
-        out.resize(out.size() * 2);
-        outp = out.data() + used;
-        outLeft = out.size() - used;
-        continue;
-      }
-      // EILSEQ or EINVAL: replace one unit and go on.
-      if (outLeft < replacement.size() + 8) {
-        size_t used = outp - out.data();
-        out.resize(out.size() * 2 + replacement.size());
-        outp = out.data() + used;
-        outLeft = out.size() - used;
-      }
-      std::memcpy(outp, replacement.data(), replacement.size());
-      outp += replacement.size();
-      outLeft -= replacement.size();
-      size_t skip = std::min(inLeft, unitSize);
-      inp += skip;
-      inLeft -= skip;
-      iconv(cd_, nullptr, nullptr, nullptr, nullptr);
-    }
-    out.resize(outp - out.data());
-    return out;
-  }
+constexpr char kReplacement[] = "\xEF\xBF\xBD";  // U+FFFD
 
- private:
-  iconv_t cd_;
-};
+// One byte read alone: ASCII, a half-width katakana, or U+FFFD for a byte
+// that is no character by itself (a lead byte, 0x80, 0xA0, 0xFD-0xFF).
+void AppendByte(std::string& out, unsigned b) {
+  uint32_t c;
+  if (b < 0x80) out += char(b);
+  else if (Find(kCp932ToUnicode, kCp932ToUnicodeSize, b, c)) AppendUtf8(out, c);
+  else out += kReplacement;
+}
 
-// A character's UTF-8 form, converted once per thread. Size kUnconverted: not yet.
+// A character's UTF-8 form, made once per thread. Size kUnconverted: not yet.
 struct Utf8Char {
   static constexpr uint8_t kUnconverted = 0xFF;
   uint8_t size = kUnconverted;
@@ -106,16 +84,29 @@ struct Utf8Char {
 };
 using Utf8Block = std::array<Utf8Char, 256>;  // the characters of one lead byte
 
-// The UTF-8 form of one character: an undefined code is U+FFFD.
+// The UTF-8 form of one character. A code the table lacks is read as its
+// bytes are: a pair whose first byte is a character of its own (ASCII or a
+// half-width katakana, as after a stray 0x7F) is those two characters, the
+// second alone; any other is U+FFFD.
 const Utf8Char& Utf8Of(Char c) {
-  thread_local Converter converter("UTF-8", "CP932");
   thread_local std::array<std::unique_ptr<Utf8Block>, 256> blocks;
   std::unique_ptr<Utf8Block>& block = blocks[c >> 8];
   if (!block) block = std::make_unique<Utf8Block>();
   Utf8Char& u = (*block)[c & 0xFF];
   if (u.size == Utf8Char::kUnconverted) {
-    std::string bytes = c > 0xFF ? std::string{char(c >> 8), char(c & 0xFF)} : std::string(1, char(c));
-    std::string converted = converter.Convert(bytes, "\xEF\xBF\xBD", bytes.size());
+    std::string converted;
+    uint32_t code;
+    const unsigned lead = c >> 8, trail = c & 0xFF;
+    if (Find(kCp932ToUnicode, kCp932ToUnicodeSize, c, code)) {
+      AppendUtf8(converted, code);
+    } else if (c <= 0xFF) {
+      AppendByte(converted, c);
+    } else if (lead < 0x80 || Find(kCp932ToUnicode, kCp932ToUnicodeSize, lead, code)) {
+      AppendByte(converted, lead);
+      AppendByte(converted, trail);
+    } else {
+      converted = kReplacement;
+    }
     // Two bytes give at most two code points or replacements.
     u.size = uint8_t(std::min(converted.size(), sizeof u.bytes));
     std::memcpy(u.bytes, converted.data(), u.size);
@@ -143,6 +134,14 @@ size_t ValidUtf8Length(std::string_view s) {
   }
   if (cp < lowest || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
   return len;
+}
+
+// The code point of one well-formed UTF-8 sequence.
+uint32_t CodePoint(std::string_view s) {
+  const unsigned char b = static_cast<unsigned char>(s[0]);
+  uint32_t cp = s.size() == 1 ? b : b & (0x7Fu >> s.size());
+  for (size_t i = 1; i < s.size(); ++i) cp = cp << 6 | (static_cast<unsigned char>(s[i]) & 0x3F);
+  return cp;
 }
 
 // Bytes as they can be shown: each byte that is not UTF-8 becomes U+FFFD.
@@ -257,7 +256,6 @@ Text FromUtf8(std::string_view utf8, NameCodes* names) {
     for (char c : utf8) out.push_back(Char(static_cast<unsigned char>(c)));
     return out;
   }
-  thread_local Converter converter("CP932", "UTF-8");
   Text out;
   out.reserve(utf8.size());
   size_t i = 0;
@@ -272,17 +270,16 @@ Text FromUtf8(std::string_view utf8, NameCodes* names) {
     const size_t len = b < 0x80 ? 1 : ValidUtf8Length(utf8.substr(i));
     const std::string_view unit = utf8.substr(i, len == 0 ? 1 : len);
     i += unit.size();
-    if (len > 1) {
-      const Text t = TextFromBytes(converter.Convert(unit, "", unit.size()));
-      if (t.size() == 1) {
-        // Typed text takes CP932's nearest character (the wave dash becomes
-        // the full-width tilde); a name takes only a character that converts
-        // back to the same bytes and that no carried character can be.
-        const Utf8Char& back = Utf8Of(t[0]);
-        if (!names || (!NameCodes::InUserArea(t[0]) && std::string_view(back.bytes, back.size) == unit)) {
-          out.push_back(t[0]);
-          continue;
-        }
+    uint32_t found;
+    if (len > 1 && Find(kUnicodeToCp932, kUnicodeToCp932Size, CodePoint(unit), found)) {
+      // Typed text takes CP932's nearest character (the wave dash becomes
+      // the full-width tilde); a name takes only a character that converts
+      // back to the same bytes and that no carried character can be.
+      const Char t = Char(found);
+      const Utf8Char& back = Utf8Of(t);
+      if (!names || (!NameCodes::InUserArea(t) && std::string_view(back.bytes, back.size) == unit)) {
+        out.push_back(t);
+        continue;
       }
     }
     if (!names) {

@@ -83,7 +83,8 @@ struct NameCodesFull {
 // (the carried bytes themselves).
 enum class Utf8For { Shown, Path };
 
-// UTF-8 <-> Text through iconv "CP932", the one conversion of the program.
+// UTF-8 <-> Text through the CP932 table (core/cp932_table.hpp), the one
+// conversion of the program on every platform.
 // ToUtf8: bytes CP932 does not define become U+FFFD; codes given in `names`
 // become the characters they carry. Never fails.
 // FromUtf8 without `names` (typed text, the program's own words): characters

@@ -1,13 +1,11 @@
-// FontRenderer: fontconfig (with our own face-name rules from fonts.conf) finds
-// a font file for a page font; FreeType renders its glyphs as 1-bit masks, which
-// are cached per face, pixel size, style and character.
+// FontRenderer: the registered lookup finds a font file for a page font;
+// FreeType renders its glyphs as 1-bit masks, which are cached per face, pixel
+// size, style and character.
 #include "graphics/font.hpp"
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include FT_OUTLINE_H
-#include <fontconfig/fontconfig.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <climits>
@@ -16,19 +14,14 @@
 #include <unordered_map>
 #include <vector>
 
-#include "core/paths.hpp"
-
-#ifndef QLUMEN_SOURCE_DIR
-#define QLUMEN_SOURCE_DIR "."
-#endif
-// From the installed programs' folder to the data folder, with a final "/".
-#ifndef QLUMEN_PRIVATE_TO_DATA
-#define QLUMEN_PRIVATE_TO_DATA "../../share/qlumen/"
-#endif
-
 namespace qlumen {
 
 namespace {
+
+FontLookup& RegisteredLookup() {
+  static FontLookup lookup;
+  return lookup;
+}
 
 // Fonts larger than this many pixels per em are drawn at this size: a glyph of
 // 32767 points would need gigabytes of bitmap, and nothing that large fits a page.
@@ -77,16 +70,14 @@ std::vector<uint32_t> DecodeUtf8(const std::string& s) {
   return out;
 }
 
-bool FileExists(const std::string& path) { return access(path.c_str(), R_OK) == 0; }
-
 }  // namespace
+
+void RegisterFontLookup(FontLookup lookup) { RegisteredLookup() = std::move(lookup); }
 
 struct FontRenderer::Impl {
   bool started = false;
-  bool available = false;
   FT_Library library = nullptr;
-  FcConfig* config = nullptr;
-  std::unordered_map<std::string, FT_Face> facesByName;  // "" entry: none found
+  std::unordered_map<std::string, FT_Face> facesByName;
   std::unordered_map<std::string, FT_Face> facesByFile;
   std::unordered_map<GlyphKey, Glyph, GlyphKeyHash> glyphs;
   std::unordered_map<GlyphKey, Metrics, GlyphKeyHash> metrics;  // codepoint 0, style 0
@@ -96,34 +87,12 @@ struct FontRenderer::Impl {
   ~Impl() {
     for (auto& [file, face] : facesByFile) FT_Done_Face(face);
     if (library) FT_Done_FreeType(library);
-    if (config) FcConfigDestroy(config);
   }
 
   void Start() {
     if (started) return;
     started = true;
-    if (FT_Init_FreeType(&library) != 0) {
-      library = nullptr;
-      return;
-    }
-    config = FcConfigCreate();
-    if (!config) return;
-    // Our rules first, so that they see the face names as scripts wrote them;
-    // then the system's configuration (font folders, generic families). The
-    // rules are installed in the data folder, or read from the source tree.
-    for (const std::string& path : {ExecutableFolder() + QLUMEN_PRIVATE_TO_DATA "fonts.conf",
-                                    std::string(QLUMEN_SOURCE_DIR) + "/data/fonts.conf"}) {
-      if (FileExists(path)) {
-        FcConfigParseAndLoad(config, reinterpret_cast<const FcChar8*>(path.c_str()), FcFalse);
-        break;
-      }
-    }
-    if (FcChar8* system = FcConfigFilename(nullptr)) {
-      FcConfigParseAndLoad(config, system, FcFalse);
-      FcStrFree(system);
-    }
-    FcConfigBuildFonts(config);
-    available = true;
+    if (FT_Init_FreeType(&library) != 0) library = nullptr;
   }
 
   FT_Face OpenFile(const std::string& file, int index) {
@@ -139,34 +108,15 @@ struct FontRenderer::Impl {
     return face;
   }
 
-  // The font file for a face name; asks for Japanese coverage so that an unknown
-  // name still gets kana and kanji.
+  // The face for a face name, as the backend's lookup finds it; null when
+  // there is none.
   FT_Face Resolve(const std::string& name) {
     auto it = facesByName.find(name);
     if (it != facesByName.end()) return it->second;
     FT_Face face = nullptr;
-    FcPattern* pattern = FcPatternCreate();
-    if (pattern) {
-      if (!name.empty()) FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(name.c_str()));
-      FcPatternAddBool(pattern, FC_SCALABLE, FcTrue);
-      if (FcCharSet* japanese = FcCharSetCreate()) {
-        for (FcChar32 c : {0x3042u, 0x30A2u, 0x6F22u}) FcCharSetAddChar(japanese, c);
-        FcPatternAddCharSet(pattern, FC_CHARSET, japanese);
-        FcCharSetDestroy(japanese);
-      }
-      FcConfigSubstitute(config, pattern, FcMatchPattern);
-      FcDefaultSubstitute(pattern);
-      FcResult result;
-      if (FcPattern* match = FcFontMatch(config, pattern, &result)) {
-        FcChar8* file = nullptr;
-        int index = 0;
-        if (FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch) {
-          FcPatternGetInteger(match, FC_INDEX, 0, &index);
-          face = OpenFile(reinterpret_cast<const char*>(file), index);
-        }
-        FcPatternDestroy(match);
-      }
-      FcPatternDestroy(pattern);
+    if (const FontLookup& lookup = RegisteredLookup()) {
+      const FontFile file = lookup(name);
+      if (!file.path.empty()) face = OpenFile(file.path, file.index);
     }
     facesByName.emplace(name, face);
     return face;
@@ -174,7 +124,7 @@ struct FontRenderer::Impl {
 
   FT_Face FaceFor(const PageFont& font) {
     Start();
-    if (!available) return nullptr;
+    if (!library) return nullptr;
     return Resolve(font.face);
   }
 

@@ -1,16 +1,32 @@
-// Text on images: fontconfig chooses the face for a page font, FreeType draws
-// the glyphs in one colour without antialiasing.
+// Text on images: the backend's font lookup chooses the file for a page
+// font, FreeType draws the glyphs in one colour without antialiasing.
 #pragma once
+#include <functional>
 #include <memory>
+#include <string>
 
 #include "core/text.hpp"
 #include "graphics/page.hpp"
 
 namespace qlumen {
 
+// Where the glyphs of a face come from: a font file and the face's index in it.
+struct FontFile {
+  std::string path;  // "" none
+  int index = 0;
+};
+
+// Finds the font file for a face name as the script wrote it (UTF-8). Each
+// backend registers its own when it is made: the desktop and the headless
+// player ask fontconfig, the browser picks one of the fonts its page ships.
+// Without one no text is drawn.
+using FontLookup = std::function<FontFile(const std::string& face)>;
+void RegisterFontLookup(FontLookup lookup);
+
 class FontRenderer {
  public:
-  // Cheap: fontconfig and FreeType start on the first text measured or drawn.
+  // Cheap: FreeType starts on the first text measured or drawn; the lookup
+  // is asked once for each face name.
   FontRenderer();
   ~FontRenderer();
   FontRenderer(const FontRenderer&) = delete;

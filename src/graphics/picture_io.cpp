@@ -261,16 +261,27 @@ std::optional<Image> LoadPngPicture(const std::string& path) {
 
 void RegisterPictureDecoder(Codec codec, PictureDecoder decode) { Decoders()[size_t(codec)] = decode; }
 
+std::optional<Codec> CodecOf(const uint8_t* d, size_t n) {
+  if (n >= 2 && d[0] == 'B' && d[1] == 'M') return Codec::Bitmap;
+  if (n >= 6 && std::memcmp(d, "GIF8", 4) == 0) return Codec::Gif;
+  if (n >= 3 && d[0] == 0xFF && d[1] == 0xD8 && d[2] == 0xFF) return Codec::Jpeg;
+  if (n >= 6 && Le16(d) == 0 && (Le16(d + 2) == 1 || Le16(d + 2) == 2)) return Codec::IconOrCursor;
+  if (IsWmf(d, n)) return Codec::Wmf;
+  if (IsEmf(d, n)) return Codec::Emf;
+  return std::nullopt;
+}
+
+bool IsMetafile(const uint8_t* d, size_t n) {
+  const std::optional<Codec> codec = CodecOf(d, n);
+  return codec == Codec::Wmf || codec == Codec::Emf;
+}
+
 Image DecodePicture(const uint8_t* d, size_t n) {
-  if (n >= 2 && d[0] == 'B' && d[1] == 'M') return DecodeAs(Codec::Bitmap, d, n);
-  if (n >= 6 && std::memcmp(d, "GIF8", 4) == 0) return DecodeAs(Codec::Gif, d, n);
-  if (n >= 3 && d[0] == 0xFF && d[1] == 0xD8 && d[2] == 0xFF) return DecodeAs(Codec::Jpeg, d, n);
-  if (n >= 6 && Le16(d) == 0 && (Le16(d + 2) == 1 || Le16(d + 2) == 2)) return DecodeAs(Codec::IconOrCursor, d, n);
-  if (IsWmf(d, n)) return DecodeAs(Codec::Wmf, d, n);
-  if (IsEmf(d, n)) return DecodeAs(Codec::Emf, d, n);
   // PNG is read only under a name ending in ".png" (LoadPngPicture); here it
   // is refused like any other file that is not a picture.
-  BadPicture();
+  const std::optional<Codec> codec = CodecOf(d, n);
+  if (!codec) BadPicture();
+  return DecodeAs(*codec, d, n);
 }
 
 Image LoadPicture(const std::string& path) {

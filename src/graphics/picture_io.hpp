@@ -68,6 +68,12 @@ using PictureDecoder = Image (*)(const uint8_t* data, size_t size);
 // native program and the browser build each do before a script runs.
 void RegisterPictureDecoder(Codec codec, PictureDecoder decode);
 
+// The kind of picture DecodePicture takes the bytes for, or none: the first
+// bytes decide, whatever the file's name.
+std::optional<Codec> CodecOf(const uint8_t* data, size_t size);
+// Whether DecodePicture gives the bytes to a metafile reader (Wmf or Emf).
+bool IsMetafile(const uint8_t* data, size_t size);
+
 // Reads a picture by its content: Windows bitmaps (stored colours, whatever
 // their alpha), GIF (first frame), JPEG, icons and cursors (the entry with
 // the most colours), Windows metafiles and enhanced metafiles, each through

@@ -50,6 +50,8 @@ Image DecodeWithModule(const uint8_t* d, size_t n) {
 
 }  // namespace
 
+bool MetafileModuleReady() { return Module() != nullptr; }
+
 void RegisterMetafileModule() {
   RegisterPictureDecoder(Codec::Wmf, DecodeWithModule<Codec::Wmf>);
   RegisterPictureDecoder(Codec::Emf, DecodeWithModule<Codec::Emf>);

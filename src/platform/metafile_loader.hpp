@@ -11,4 +11,8 @@ namespace qlumen {
 // refused as no picture.
 void RegisterMetafileModule();
 
+// Loads the module now if it is not loaded yet; false when it cannot be
+// (standard error has said why).
+bool MetafileModuleReady();
+
 }  // namespace qlumen

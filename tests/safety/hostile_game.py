@@ -612,9 +612,9 @@ def export():
     site = os.path.join(h.tmp, "site")
     key = os.path.join(h.home, ".ssh", "id_ed25519")
 
-    def run():
+    def run(*more):
         env = dict(os.environ, HOME=h.home, LC_ALL="C.UTF-8")
-        return subprocess.run([exporter, h.game, site, "--engine", engine, "--soundfont", soundfont],
+        return subprocess.run([exporter, h.game, site, "--engine", engine, "--soundfont", soundfont] + list(more),
                               cwd=h.elsewhere, env=env, capture_output=True, timeout=60)
 
     def fresh_game():
@@ -711,8 +711,63 @@ def export():
                      "data/keep.sh", "data/テスト.txt (its name is not UTF-8: rename it)"):
             check(name in out, "left out: %s is not named in %r" % (name, out))
         check(".qlumenignore" not in out, "left out: .qlumenignore itself is named")
+
+        export_metafiles(h, run, site)
     finally:
         h.close()
+
+
+def export_metafiles(h, run, site):
+    """The export draws every metafile of the game, known by its content
+    whatever its name, with the native program: the drawing is what /pload
+    draws from it, kept under the SHA-256 of its bytes; a damaged one is
+    listed with its failure. Without the native program a game with
+    metafiles is refused before anything is written."""
+    fixtures = os.path.join(SRC, "tests", "fixtures", "pictures")
+    shutil.rmtree(h.game)
+    h.script("main.qsf", '/print "hi"\n')
+    wmf = open(os.path.join(fixtures, "rect.wmf"), "rb").read()
+    emf = open(os.path.join(fixtures, "metafiles", "inkscape.emf"), "rb").read()
+    files = {
+        "pic.dat": wmf,                           # a Windows metafile under another name
+        "art/same.wmf": wmf,                      # the same bytes: one drawing
+        "art/drawing.emf": emf,
+        "art/cut.emf": emf[:500],                 # records cut short: failure 481
+        "data.bin": b"\x01\x00\x00\x00not a metafile",  # begins as one might, is none
+        "icon.ico": open(os.path.join(fixtures, "icon.ico"), "rb").read(),
+    }
+    for name, data in files.items():
+        h.put(os.path.join(h.game, name), data)
+    sha = {name: hashlib.sha256(data).hexdigest() for name, data in files.items()}
+
+    # No native program: refused, naming the program, before anything is written.
+    before = h.snapshot()
+    p = run("--qlumen", os.path.join(h.tmp, "no-such-qlumen"))
+    err = p.stderr.decode("utf-8", "replace")
+    check(p.returncode == 1 and "no-such-qlumen to draw the metafiles" in err,
+          "metafiles without the native program: exit %d\n%s" % (p.returncode, err))
+    check(h.snapshot() == before, "metafiles without the native program: something was written")
+
+    p = run("--qlumen", QLUMEN)
+    check(p.returncode == 0, "metafiles: exit %d\n%s" % (p.returncode, p.stderr.decode("utf-8", "replace")))
+    pictures = json.load(open(os.path.join(site, "game.json")))["pictures"]
+    expected = [[sha["art/cut.emf"], 481], [sha["art/drawing.emf"], 0], [sha["pic.dat"], 0]]
+    check(sorted(pictures) == sorted(expected), "metafiles: game.json lists %r, not %r" % (pictures, expected))
+    drawn = sorted(os.listdir(os.path.join(site, "engine", "pictures")))
+    check(drawn == sorted([sha["art/drawing.emf"] + ".png", sha["pic.dat"] + ".png"]),
+          "metafiles: engine/pictures holds %r" % drawn)
+    # Each drawing is what /pload draws: the page with the drawing loaded
+    # and the page with the metafile loaded are written as the same PNG file.
+    for name in ("pic.dat", "art/drawing.emf"):
+        shutil.copy(os.path.join(site, "engine", "pictures", sha[name] + ".png"), os.path.join(h.game, "drawing.png"))
+        shots = []
+        for loaded in (name, "drawing.png"):
+            shot = os.path.join(h.tmp, "shot.png")
+            script = h.script("show.qsf", '/pload 0,$@form+"%s",3,4\n' % loaded.replace("/", "\\"))
+            r = h.run(["--screenshot", shot, script])
+            check(r.returncode == 0, "metafiles: /pload %s: exit %d\n%s" % (loaded, r.returncode, text_of(r)[0]))
+            shots.append(open(shot, "rb").read() if os.path.exists(shot) else None)
+        check(shots[0] is not None and shots[0] == shots[1], "metafiles: the drawing of %s is not what /pload draws" % name)
 
 
 def names():

@@ -2,12 +2,18 @@
 // at the requested place, without antialiasing.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <set>
 
+#include "graphics/bundled_fonts.hpp"
 #include "graphics/font.hpp"
+#include "platform/fontconfig_fonts.hpp"
 
 namespace qlumen {
 namespace {
+
+// The desktop's lookup, as the desktop and headless players register it.
+[[maybe_unused]] const bool kRegistered = (RegisterFontLookup(FontconfigFontFile), true);
 
 constexpr uint32_t kInk = 0x00FF80;
 constexpr uint32_t kPaper = 0x000010;
@@ -95,6 +101,35 @@ TEST(Font, UnknownFaceStillDrawsJapanese) {
   EXPECT_GT(Count(image, kInk), 20);
   Image huge(8, 8, kPaper);
   fonts.Draw(huge, 0, 0, FromUtf8("あ"), PageFont{"", 32767, false, false}, kInk);  // capped, no crash
+}
+
+TEST(Font, NoLookupDrawsNothing) {
+  RegisterFontLookup(nullptr);
+  FontRenderer fonts;
+  EXPECT_EQ(Count(Render(fonts, FromUtf8("あ"), Gothic()), kInk), 0);
+  EXPECT_EQ(fonts.LineHeight(Gothic()), 16);  // one em
+  RegisterFontLookup(FontconfigFontFile);
+}
+
+// The browser's page ships the four IPA files; its lookup picks the file the
+// desktop's fontconfig picks for the names of our fonts.conf, for an IPA
+// family's own names, and for any other name.
+TEST(Font, BundledFilesAsFontconfigChooses) {
+  const std::string rules = std::string(QLUMEN_SOURCE_DIR) + "/data/fonts.conf";
+  const FontLookup bundled = BundledFontLookup("/bundle/", rules);
+  const char* names[] = {"ＭＳ Ｐゴシック", "MS PGothic", "ＭＳ ゴシック", "MS Gothic", "ＭＳ 明朝", "MS Mincho",
+                         "ＭＳ Ｐ明朝", "MS PMincho", "IPAGothic", "IPAPMincho", "IPA明朝", "NoSuchFace", ""};
+  for (const char* name : names) {
+    const FontFile desktop = FontconfigFontFile(name);
+    ASSERT_FALSE(desktop.path.empty()) << name;
+    // The system may name a file through a link (fonts-japanese-gothic.ttf).
+    const std::string file = std::filesystem::canonical(desktop.path).filename();
+    EXPECT_EQ(bundled(name).path, "/bundle/" + file) << name;
+  }
+  // Without the rules only the IPA names are known; the rest is P Gothic.
+  const FontLookup bare = BundledFontLookup("/b/", "/nonexistent/fonts.conf");
+  EXPECT_EQ(bare("IPAMincho").path, "/b/ipam.ttf");
+  EXPECT_EQ(bare("ＭＳ 明朝").path, "/b/ipagp.ttf");
 }
 
 }  // namespace

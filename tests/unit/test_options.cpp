@@ -98,6 +98,13 @@ TEST(Options, Parse) {
        [](const CommandLine& c) { return c.seed == 3u && c.operands == Strings{"/game/start.qsf"}; }},
       {Program::Web, {"/game/start.qsf", "--seed", "x"}, nullptr},
       {Program::Web, {"--help"}, nullptr},
+      {Program::Web, {"/game/start.qsf", "--virtual-clock", "--events", "e.txt", "--dump-vars", "v.txt"},
+       [](const CommandLine& c) {
+         return c.virtualClock && c.events == "e.txt" && c.dumpVars == "v.txt" && c.operands == Strings{"/game/start.qsf"};
+       }},
+      {Program::Web, {"/game/start.qsf", "--events"}, nullptr},
+      {Program::Web, {"/game/start.qsf", "--headless"}, nullptr},  // qlumen's alone
+      {Program::Qlumen, {"--virtual-clock", "g.qsf"}, nullptr},  // the browser's alone
   };
   for (const Case& c : cases) {
     std::string words;

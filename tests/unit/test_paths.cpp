@@ -143,7 +143,8 @@ TEST(Paths, NamesRoundTrip) {
     EXPECT_EQ(ToUtf8(t, &names), c.shown) << c.what;
     EXPECT_EQ(MapPath(t, &names), c.real) << c.what;
   }
-  // The script's own character keeps its meaning: iconv's private-use form.
+  // The script's own character keeps its meaning: the private-use form the
+  // CP932 table gives it.
   EXPECT_EQ(ToUtf8(Text{0xF9FB}, &names), "\xEE\x9D\x96");
   EXPECT_EQ(ToUtf8(Text{0xF040}, &names), "\xEE\x80\x80");
   // A private-use character in a name is carried too, never taken for the

@@ -298,6 +298,36 @@ TEST(PictureRead, ContentDecidesTheFormatNotTheName) {
   EXPECT_FALSE(LoadPngPicture((dir / "bmp_named.png").string()).has_value());
 }
 
+// The reader a picture goes to, and so whether it is a metafile (what an
+// export draws for the browser), is decided by the first bytes alone.
+TEST(PictureRead, CodecOfTheContent) {
+  const Bytes emf = ReadBytes(kFixtures / "rect.emf");
+  Bytes shortEmf(emf.begin(), emf.begin() + 87);  // one byte short of a header record
+  Bytes startsAsEmf = {1, 0, 0, 0, 'n', 'o', 't', ' ', 'o', 'n', 'e'};
+  const struct {
+    const char* name;
+    Bytes bytes;
+    std::optional<Codec> codec;
+  } cases[] = {
+      {"placeable wmf", ReadBytes(kFixtures / "metafiles" / "inkscape.wmf"), Codec::Wmf},
+      {"plain wmf", ReadBytes(kFixtures / "rect.wmf"), Codec::Wmf},
+      {"emf", emf, Codec::Emf},
+      {"short emf", shortEmf, std::nullopt},
+      {"begins as emf", startsAsEmf, std::nullopt},
+      {"bitmap", ReadBytes(kFixtures / "four.bmp"), Codec::Bitmap},
+      {"icon", ReadBytes(kFixtures / "icon.ico"), Codec::IconOrCursor},
+      {"gif", ReadBytes(kFixtures / "transparent.gif"), Codec::Gif},
+      {"jpeg", ReadBytes(kFixtures / "flat.jpg"), Codec::Jpeg},
+      {"png", ReadBytes(kFixtures / "rgba8.png"), std::nullopt},
+      {"svg", ReadBytes(kFixtures / "metafiles" / "drawing.svg"), std::nullopt},
+      {"empty", Bytes{}, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(CodecOf(c.bytes.data(), c.bytes.size()), c.codec) << c.name;
+    EXPECT_EQ(IsMetafile(c.bytes.data(), c.bytes.size()), c.codec == Codec::Wmf || c.codec == Codec::Emf) << c.name;
+  }
+}
+
 // The content decides the codec; the codec's registered reader reads it. A
 // codec without a reader refuses its files as no picture.
 TEST(PictureRead, RegisteredReadersDecodeTheirCodec) {

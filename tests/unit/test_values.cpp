@@ -75,3 +75,44 @@ TEST(Text, Cp932RoundTrip) {
   EXPECT_EQ(ToUtf8(Text{Char(0xFFFF)}), "\xEF\xBF\xBD");  // undefined code: a visible replacement
   EXPECT_EQ(SqueezeSpaces(u" a \" b \" c"), u"a\" b \"c");
 }
+
+// Codes a script can hold that are no CP932 character, and characters CP932
+// has in odd places: each is read as its bytes are, one character at a time.
+TEST(Text, Cp932CodesWithoutACharacter) {
+  struct Case {
+    const char* what;
+    Char code;
+    const char* utf8;
+  } cases[] = {
+      {"a lead byte alone", 0x81, "\xEF\xBF\xBD"},
+      {"a lead byte at the end of a script", 0x8100, "\xEF\xBF\xBD"},
+      {"a lead byte and a trail it cannot take", 0x817F, "\xEF\xBF\xBD"},
+      {"0x7F before a letter: two characters", 0x7F41, "\x7F" "A"},
+      {"0x7F before a half-width katakana", 0x7FB1, "\x7F\xEF\xBD\xB1"},
+      {"0x7F before a lone lead byte", 0x7F81, "\x7F\xEF\xBF\xBD"},
+      {"0xA0, no character, swallows its trail", 0xA041, "\xEF\xBF\xBD"},
+      {"0xFD, no character, swallows its trail", 0xFD41, "\xEF\xBF\xBD"},
+      {"0x80 alone", 0x80, "\xEF\xBF\xBD"},
+      {"the first user-defined code", 0xF040, "\xEE\x80\x80"},
+      {"the last user-defined code", 0xF9FC, "\xEE\x9D\x97"},
+      {"an NEC special character", 0x8782, "\xE2\x84\x96"},
+      {"an IBM extension", 0xFA40, "\xE2\x85\xB0"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ToUtf8(Text{c.code}), c.utf8) << c.what;
+  // Typed text takes the nearest character: several code points read as one.
+  struct Typed {
+    const char* utf8;
+    Char code;
+  } typed[] = {
+      {"\xEF\xBD\x9E", 0x8160}, {"\xE3\x80\x9C", 0x8160},  // full-width tilde, wave dash
+      {"\xEF\xBC\x8D", 0x817C}, {"\xE2\x88\x92", 0x817C},  // full-width hyphen-minus, minus sign
+      {"\xC2\xA5", 0x5C},       {"\xE2\x80\xBE", 0x7E},    // yen sign, overline
+      {"\xE2\x85\xB0", 0xFA40}, {"\xEE\x80\x80", 0xF040},
+  };
+  for (const Typed& t : typed) EXPECT_EQ(FromUtf8(t.utf8), Text{t.code}) << t.utf8;
+  // A name keeps only what converts back to itself: the wave dash is carried.
+  NameCodes names;
+  EXPECT_EQ(FromUtf8("\xEF\xBD\x9E", &names), Text{0x8160});
+  EXPECT_TRUE(NameCodes::InUserArea(FromUtf8("\xE3\x80\x9C", &names)[0]));
+  EXPECT_EQ(FromUtf8("\xF0\x9F\x98\x80"), u"?");  // beyond CP932 and 16 bits
+}

@@ -1,8 +1,10 @@
 // Plays exported games in Debian's chromium or Firefox ESR (headless; see
 // site.js) and reports what the page showed. Usage: node drive.js SITE_DIR OUT_DIR
 //   SITE_DIR holds the exports draw/ and input/ (see run_web_tests.py);
-//   OUT_DIR gets draw.png and metafiles.png (the canvas), input.txt, keys.txt,
-//   saved.txt and boxkeys.txt (the last box's text), and prints nothing on success.
+//   OUT_DIR gets draw.png and metafiles.png (the canvas), metafile_errors.json
+//   (the error boxes of two metafiles the page cannot show), input.txt,
+//   keys.txt, saved.txt and boxkeys.txt (the last box's text), and prints
+//   nothing on success.
 'use strict';
 const fs = require('fs');
 const path = require('path');
@@ -86,11 +88,27 @@ function heard(page, ms) {
     fs.writeFileSync(path.join(out, 'scale.txt'), String(scale));
 
     step('metafiles');
-    // Enhanced metafiles, drawn by the browser's SVG renderer.
+    // Metafiles, shown from the drawings the export made of them.
     await open(page, base + '/draw/?script=metafiles.qsf&seed=1');
     await page.waitForSelector('body[data-status]', { timeout: 60000 });
     const metafiles = await page.$eval('#screen', (c) => c.toDataURL('image/png'));
     fs.writeFileSync(path.join(out, 'metafiles.png'), Buffer.from(metafiles.split(',')[1], 'base64'));
+    fs.writeFileSync(path.join(out, 'metafiles_status.txt'), await page.$eval('body', (b) => b.dataset.status));
+
+    step('metafile errors');
+    // A damaged metafile, and one whose drawing the site lacks: the error box
+    // and how the run ended.
+    const metafileErrors = {};
+    for (const script of ['badmeta.qsf', 'unshipped.qsf']) {
+      await open(page, base + '/draw/?script=' + script);
+      await page.waitForSelector('dialog.warning', { timeout: 30000 });
+      const box = await page.$eval('dialog.warning', (d) => d.textContent);
+      await page.click('dialog.warning button');
+      await page.waitForSelector('body[data-status]', { timeout: 30000 });
+      metafileErrors[script] = { box, status: await page.$eval('body', (b) => b.dataset.status),
+                                 title: await page.evaluate(() => document.title) };
+    }
+    fs.writeFileSync(path.join(out, 'metafile_errors.json'), JSON.stringify(metafileErrors));
 
     step('input');
     // Keys, mouse, boxes, the data file.

@@ -1,33 +1,29 @@
 // Plays an exported game in headless chromium the way the headless player
-// plays it natively: timed input from an events file, and every box answered
-// from an answers file, in the same formats (the headless player's --events
-// and --answers). Prints a JSON report: the run's status, the boxes shown
-// (title and text) and the game's files asked for, as base64.
+// plays it natively: on the engine's virtual clock (the page's test run:
+// time moves only when the script waits), with timed input from an events
+// file and every box answered from an answers file, in the same formats (the
+// headless player's --events and --answers). Prints a JSON report: the run's
+// status, the boxes shown (title and text), the variables at the end (the
+// lines of --dump-vars) and the game's files asked for, as base64.
 // Usage: node play.js SITE_DIR [--events FILE] [--answers FILE] [--seed N]
-//          [--file NAME]... [--timeout SECONDS] [--loose]
+//          [--file NAME]... [--timeout SECONDS]
 'use strict';
 const fs = require('fs');
 const { serve, launch, start } = require('./site');
 
 function options(argv) {
-  const o = { site: argv[0], events: [], answers: [], files: [], seed: null, timeout: 120 };
+  const o = { site: argv[0], events: '', answers: [], files: [], seed: null, timeout: 120 };
   const lines = (f) => fs.readFileSync(f, 'utf8').split(/\r?\n/).filter((l) => l.trim() && !l.startsWith('#'));
   for (let i = 1; i < argv.length; i += 2) {
     const [flag, value] = [argv[i], argv[i + 1]];
     if (flag === '--events') {
-      o.events = lines(value).map((l) => {
-        const [time, kind, a, b] = l.trim().split(/\s+/);
-        return { time: Number(time), kind, a: Number(a), b: Number(b) };
-      });
+      o.events = fs.readFileSync(value, 'utf8');  // the engine reads it as the headless player does
     } else if (flag === '--answers') {
       o.answers = lines(value);
     } else if (flag === '--seed') {
       o.seed = value;
     } else if (flag === '--file') {
       o.files.push(value);
-    } else if (flag === '--loose') {
-      loose = true;
-      i--;
     } else if (flag === '--timeout') {
       o.timeout = Number(value);
     } else {
@@ -39,13 +35,7 @@ function options(argv) {
 
 // The next answer when its first word is one of `kinds` (as the headless
 // player takes it); otherwise the box gets its default and the answer waits.
-// With --loose (a game that runs on real time, whose boxes may differ from
-// the native run's) answers of other kinds are passed over instead: a box
-// that did not show this time (a high-score name, say) does not leave its
-// answer to the next one.
-let loose = false;
 function nextAnswer(answers, kinds) {
-  while (loose && answers.length && !kinds.includes(answers[0].split(' ', 1)[0])) answers.shift();
   if (!answers.length) return null;
   const line = answers[0];
   const word = line.split(' ', 1)[0];
@@ -99,22 +89,13 @@ async function answer(page, answers) {
   const o = options(process.argv.slice(2));
   const server = await serve(o.site);
   const browser = await launch();
-  const report = { status: null, boxes: [], files: {}, errors: [] };
+  const report = { status: null, boxes: [], vars: null, files: {}, errors: [] };
   try {
     const page = await browser.newPage();
     await page.setViewport({ width: 900, height: 700 });
     page.on('pageerror', (e) => report.errors.push(String(e)));
-    await start(page, server.base + '/' + (o.seed !== null ? '?seed=' + o.seed : ''));
-    // The input goes in on the page's own clock, counted from the start of the run.
-    await page.evaluate((events) => {
-      const q = window.QLumen;
-      for (const e of events) {
-        setTimeout(() => {
-          if (e.kind === 'mouse') q.engine._qlumen_web_mouse(e.a, e.b);
-          else q.engine._qlumen_web_key(e.a, e.kind === 'keydown' ? 1 : 0);
-        }, Math.max(0, q.startedAt + e.time - performance.now()));
-      }
-    }, o.events);
+    await start(page, server.base + '/' + (o.seed !== null ? '?seed=' + o.seed : ''),
+                (p) => p.evaluate((events) => { window.QLumen.testRun = { events }; }, o.events));
     const deadline = Date.now() + o.timeout * 1000;
     for (;;) {
       const state = await page.evaluate(() => ({
@@ -126,6 +107,10 @@ async function answer(page, answers) {
       else if (Date.now() > deadline) throw new Error('the game did not end within ' + o.timeout + ' s');
       else await new Promise((r) => setTimeout(r, 20));
     }
+    report.vars = await page.evaluate(() => {
+      try { return window.QLumen.engine.FS.readFile('/qlumen/test/vars.txt', { encoding: 'utf8' }); }
+      catch (e) { return null; }
+    });
     for (const name of o.files) {
       report.files[name] = await page.evaluate((n) => {
         const q = window.QLumen;

@@ -3,11 +3,11 @@
 headless chromium, with the input and answers their native replays use
 (tests/examples/NAME.events and NAME.answers, through play.js).
 
-Each NAME.expect is checked as far as a browser run can match it: the exit
-status; every `stderr-has:` text shown in a box (the headless player writes
-the boxes to standard error); every `file:` the game wrote, in the browser's
-storage. `web: loose` in NAME.expect keeps only the exit status, for a game
-whose result hangs on real time (the browser has no virtual clock).
+The browser runs on the engine's virtual clock, as the headless player does,
+so each NAME.expect is checked as the native run is: the exit status; every
+`var:` line in the variables at the end; every `stderr-has:` text shown in a
+box (the headless player writes the boxes to standard error); every `file:`
+the game wrote, in the browser's storage.
 
 Usage: run_web_examples.py BUILD_WEB SOURCE_DIR [NAME...]
 Exits 77 (skipped) when the browser build, chromium or puppeteer-core is missing.
@@ -25,17 +25,19 @@ from run_web_tests import browser_env, require_browser  # beside this file
 
 
 def read_expect(path):
-    exp = {'exit': '0', 'args': '', 'has': [], 'files': []}
+    exp = {'exit': '0', 'args': '', 'vars': [], 'has': [], 'files': []}
     with open(path, encoding='utf-8') as f:
         for line in f.read().splitlines():
             if not line.strip() or line.startswith('#'):
                 continue
             key, _, value = line.partition(': ')
-            if key == 'stderr-has':
+            if key == 'var':
+                exp['vars'].append(value)
+            elif key == 'stderr-has':
                 exp['has'].append(value)
             elif key == 'file':
                 exp['files'].append(value.partition(' ')[::2])
-            elif key != 'var':
+            else:
                 exp[key] = value
     return exp
 
@@ -69,9 +71,6 @@ def play(name, build_web, source, work):
     args = exp['args'].split()
     if '--seed' in args:
         cmd += ['--seed', args[args.index('--seed') + 1]]
-    loose = exp.get('web') == 'loose'
-    if loose:
-        cmd.append('--loose')
     for file_name, _ in exp['files']:
         cmd += ['--file', file_name]
     p = subprocess.run(cmd, cwd=here, capture_output=True, text=True, timeout=600)
@@ -81,17 +80,21 @@ def play(name, build_web, source, work):
     failures = ['page error: ' + e for e in report['errors']]
     if str(report['status']) != exp['exit']:
         failures.append('exit status %s, expected %s' % (report['status'], exp['exit']))
-    if not loose:
-        shown = '\n'.join(report['boxes'])
-        failures += ['no box showed ' + h for h in exp['has'] if h not in shown]
-        for file_name, text in exp['files']:
-            want = text.replace('\\r', '\r').replace('\\n', '\n')
-            data = report['files'].get(file_name)
-            got = base64.b64decode(data).decode('cp932') if data is not None else '(missing)'
-            if got != want:
-                failures.append('%s holds %r, expected %r' % (file_name, got, want))
+    dump = (report['vars'] or '').splitlines()
+    if report['vars'] is None:
+        failures.append('the run left no variables')
+    failures += ['the variables lack ' + v for v in exp['vars'] if v not in dump]
+    shown = '\n'.join(report['boxes'])
+    failures += ['no box showed ' + h for h in exp['has'] if h not in shown]
+    for file_name, text in exp['files']:
+        want = text.replace('\\r', '\r').replace('\\n', '\n')
+        data = report['files'].get(file_name)
+        got = base64.b64decode(data).decode('cp932') if data is not None else '(missing)'
+        if got != want:
+            failures.append('%s holds %r, expected %r' % (file_name, got, want))
     if failures:
         failures.append('boxes shown:\n' + '\n--\n'.join(report['boxes']))
+        failures.append('variables:\n' + '\n'.join(dump))
     return failures
 
 

@@ -9,6 +9,7 @@ Usage: run_web_tests.py QLUMEN BUILD_WEB SOURCE_DIR
 Exits 77 (skipped) when the browser build, the browser or the npm packages
 (the tests' and the music synthesiser's) are missing.
 """
+import hashlib
 import json
 import os
 import shutil
@@ -29,33 +30,16 @@ PICTURE_FIXTURES = ('icon.ico', 'icon_png.ico', 'icon_alpha.ico', 'icon_mask32.i
 BITMAP_FIXTURES = ('rgb555.bmp', 'bitfields565.bmp', 'bitfields444.bmp', 'bitfields101010.bmp', 'v4_565.bmp',
                    'v5_bgr.bmp', 'alphabitfields.bmp', 'past_table4.bmp', 'past_table8.bmp', 'rle8.bmp', 'rle4.bmp',
                    'core8.bmp', 'os2_64.bmp', 'os2_16.bmp', 'index2.bmp')
-METAFILE_FIXTURES = ('inkscape.emf', 'libreoffice.emf')
-# metafiles.qsf: the browser's SVG renderer smooths slanted edges, curves and
-# text otherwise than librsvg. In each picture (its place on the canvas) at
-# most METAFILE_MOST_DIFFERENT of the pixels may differ from the native
-# screenshot by more than METAFILE_FUZZ of the colour range, and the text of
-# shapes.emf (its box) must have as much ink as natively, give or take a
-# quarter. Measured with Debian 12's chromium: 1.3%, 0.7% and 0.8% of the
-# pixels of the three pictures (6.4%, 4.2% and 5.8% differ at all); over the
-# whole canvas 0.02% differ by more than 20%.
-METAFILE_FUZZ = '10%'
-METAFILE_MOST_DIFFERENT = 0.03
-METAFILE_PLACES = {'shapes.emf': (10, 10, 160, 100), 'inkscape.emf': (190, 10, 200, 151),
-                   'libreoffice.emf': (10, 150, 187, 137)}
-METAFILE_TEXT = (105, 72, 70, 25)
-
-
-def crop(png, place, out):
-    x, y, w, h = place
-    subprocess.run(['convert', png, '-crop', '%dx%d+%d+%d' % (w, h, x, y), '+repage', out], check=True)
-    return out
-
-
-def ink(png):
-    """The number of dark pixels."""
-    r = subprocess.run(['convert', png, '-threshold', '50%', '-negate', '-format', '%[fx:round(mean*w*h)]', 'info:'],
-                       capture_output=True, text=True, check=True)
-    return int(r.stdout)
+# metafiles.qsf: real producers' metafiles, shown from the drawings the export
+# made of them, and pic.bin, a Windows metafile under another name.
+METAFILE_FIXTURES = ('inkscape.wmf', 'inkscape.emf', 'libreoffice.emf')
+# Under another name in the game: pic.bin (drawn), unshipped.wmf (its drawing
+# is taken out of the site after the export). Not .dat: the file dialogs'
+# test lists the game's .dat files.
+RENAMED_METAFILES = {'rect.wmf': 'pic.bin', 'text.wmf': 'text.wmf', 'colours.wmf': 'unshipped.wmf'}
+# What the error box of a metafile that cannot be read says, natively and in
+# the browser: the failure of a file that is not a picture.
+BAD_PICTURE_LINES = ('実行中の命令：/pload', 'エラーの内容：ピクチャが不正です。')
 
 
 def skip(why):
@@ -126,12 +110,20 @@ def main():
         shutil.copy(os.path.join(fixtures, 'bmp', name), game)
     for name in METAFILE_FIXTURES:
         shutil.copy(os.path.join(fixtures, 'metafiles', name), game)
+    for name, renamed in RENAMED_METAFILES.items():
+        shutil.copy(os.path.join(fixtures, name), os.path.join(game, renamed))
+    # A damaged metafile: the records of a real one, cut short.
+    with open(os.path.join(fixtures, 'metafiles', 'inkscape.emf'), 'rb') as f:
+        damaged = f.read(500)
+    with open(os.path.join(game, 'bad.emf'), 'wb') as f:
+        f.write(damaged)
     site, out = os.path.join(work, 'site'), os.path.join(work, 'out')
     os.makedirs(out)
     export = os.path.join(source, 'tools', 'qlumen-export')
     for start in ('draw', 'input'):
         subprocess.run([export, game, os.path.join(site, start), '--start', start + '.qsf',
-                        '--id', 'webtest', '--engine', build_web, '--zip', os.path.join(work, start + '.zip')],
+                        '--id', 'webtest', '--engine', build_web, '--zip', os.path.join(work, start + '.zip'),
+                        '--qlumen', qlumen],
                        check=True, stdout=subprocess.DEVNULL)
     # The zip for game sites holds the same site with index.html at its top.
     with zipfile.ZipFile(os.path.join(work, 'draw.zip')) as z:
@@ -147,15 +139,19 @@ def main():
                           '--engine', build_web, '--soundfont', missing], capture_output=True, text=True)
     if bad.returncode == 0 or 'cannot read the soundfont ' + missing not in bad.stderr:
         failures.append('export with an unreadable soundfont: status %d, %r' % (bad.returncode, bad.stderr))
-    # A Windows metafile, which browsers cannot read, is named when the game is exported.
-    wmf_game = os.path.join(work, 'wmf')
-    os.makedirs(wmf_game)
-    shutil.copy(os.path.join(game, 'draw.qsf'), wmf_game)
-    shutil.copy(os.path.join(source, 'tests', 'fixtures', 'pictures', 'rect.wmf'), os.path.join(wmf_game, 'pic.dat'))
-    warned = subprocess.run([export, wmf_game, os.path.join(work, 'wmf-site'), '--engine', build_web],
-                            capture_output=True, text=True)
-    if warned.returncode != 0 or 'cannot read Windows metafiles; convert them to PNG or .emf: pic.dat' not in warned.stderr:
-        failures.append('export of a Windows metafile: status %d, %r' % (warned.returncode, warned.stderr))
+    # The drawing of unshipped.wmf is taken out of the draw site, as if the
+    # game had a metafile the export never saw.
+    with open(os.path.join(game, 'unshipped.wmf'), 'rb') as f:
+        unshipped = hashlib.sha256(f.read()).hexdigest()
+    listing = os.path.join(site, 'draw', 'game.json')
+    with open(listing, encoding='utf-8') as f:
+        listed = json.load(f)
+    if [unshipped, 0] not in listed['pictures']:
+        failures.append('the export did not draw unshipped.wmf: %r' % listed['pictures'])
+    listed['pictures'] = [p for p in listed['pictures'] if p[0] != unshipped]
+    os.remove(os.path.join(site, 'draw', 'engine', 'pictures', unshipped + '.png'))
+    with open(listing, 'w', encoding='utf-8') as f:
+        json.dump(listed, f, ensure_ascii=False)
     r = subprocess.run(['node', os.path.join(here, 'drive.js'), site, out], cwd=here, env=browser_env(chromium),
                        timeout=600)
     if r.returncode != 0:
@@ -169,27 +165,32 @@ def main():
                           capture_output=True, text=True)
     if diff.stderr.strip() != '0':
         failures.append('canvas differs from the native screenshot in %s pixels' % diff.stderr.strip())
-    # Enhanced metafiles: close to the native screenshot, not equal.
+    # Metafiles: the native screenshot, pixel for pixel.
     native_meta = os.path.join(work, 'native_metafiles.png')
     subprocess.run([qlumen, '--headless', '--seed', '1', '--screenshot', native_meta,
                     os.path.join(game, 'metafiles.qsf')], check=True, stderr=subprocess.DEVNULL)
-    web_meta = os.path.join(out, 'metafiles.png')
-    for name, place in METAFILE_PLACES.items():
-        a, b = crop(native_meta, place, os.path.join(work, 'a.png')), crop(web_meta, place, os.path.join(work, 'b.png'))
-        diff = subprocess.run(['compare', '-metric', 'AE', '-fuzz', METAFILE_FUZZ, a, b, 'null:'],
-                              capture_output=True, text=True)
-        try:
-            share = float(diff.stderr.split()[0]) / (place[2] * place[3])
-        except (ValueError, IndexError):
-            share = None
-        if share is None or share > METAFILE_MOST_DIFFERENT:
-            failures.append('%s: %s of the pixels differ from the native screenshot, at most %g%% allowed' %
-                            (name, diff.stderr.strip() if share is None else '%.2f%%' % (100 * share),
-                             100 * METAFILE_MOST_DIFFERENT))
-    native_ink = ink(crop(native_meta, METAFILE_TEXT, os.path.join(work, 'a.png')))
-    web_ink = ink(crop(web_meta, METAFILE_TEXT, os.path.join(work, 'b.png')))
-    if not 0.75 * native_ink <= web_ink <= 1.25 * native_ink:
-        failures.append('shapes.emf: its text has %d dark pixels, natively %d' % (web_ink, native_ink))
+    diff = subprocess.run(['compare', '-metric', 'AE', native_meta, os.path.join(out, 'metafiles.png'), 'null:'],
+                          capture_output=True, text=True)
+    if diff.stderr.strip() != '0' or open(os.path.join(out, 'metafiles_status.txt')).read() != '0':
+        failures.append('metafiles: %s pixels differ from the native screenshot, status %s' %
+                        (diff.stderr.strip(), open(os.path.join(out, 'metafiles_status.txt')).read()))
+    # A metafile that cannot be read: the desktop's error box and status. A
+    # metafile without a drawing: the same, though the desktop draws it.
+    native_bad = subprocess.run([qlumen, '--headless', os.path.join(game, 'badmeta.qsf')], capture_output=True,
+                                text=True)
+    native_unshipped = subprocess.run([qlumen, '--headless', os.path.join(game, 'unshipped.qsf')],
+                                      capture_output=True, text=True)
+    if native_bad.returncode != 1 or not all(line in native_bad.stderr for line in BAD_PICTURE_LINES):
+        failures.append('bad.emf natively: status %d, %r' % (native_bad.returncode, native_bad.stderr))
+    if native_unshipped.returncode != 0:
+        failures.append('unshipped.wmf natively: status %d, %r' % (native_unshipped.returncode,
+                                                                   native_unshipped.stderr))
+    errors = json.load(open(os.path.join(out, 'metafile_errors.json'), encoding='utf-8'))
+    for script, seen in errors.items():
+        if seen['status'] != '1' or seen['title'] != script.split('.')[0] or \
+                not all(line in seen['box'] for line in BAD_PICTURE_LINES):
+            failures.append('%s in the browser: status %s, title %r, box %r' %
+                            (script, seen['status'], seen['title'], seen['box']))
     scale = float(open(os.path.join(out, 'scale.txt')).read())
     if scale != int(scale) or scale < 1:
         failures.append('the canvas is scaled by %s, not a whole factor' % scale)

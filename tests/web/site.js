@@ -64,10 +64,12 @@ function launch() {
   });
 }
 
-// Loads the page and presses its start button once the game's files are in.
-async function start(page, url) {
+// Loads the page and presses its start button once the game's files are in;
+// `setUp(page)`, when given, runs just before the press.
+async function start(page, url, setUp) {
   await page.goto(url);
   await page.waitForSelector('body[data-ready="1"]', { timeout: 60000 });
+  if (setUp) await setUp(page);
   await page.click('#start');
 }
 

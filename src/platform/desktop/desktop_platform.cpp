@@ -24,6 +24,7 @@
 #include "platform/desktop/dialogs.hpp"
 #include "platform/desktop/keymap.hpp"
 #include "platform/desktop/sound.hpp"
+#include "platform/fontconfig_fonts.hpp"
 
 namespace qlumen {
 namespace {
@@ -126,6 +127,7 @@ class DesktopPlatform final : public Platform {
 
 DesktopPlatform::DesktopPlatform(const DesktopOptions& options)
     : options_(options), sound_(std::make_unique<Sound>(options.soundfont)) {
+  RegisterFontLookup(FontconfigFontFile);
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");
   // Ctrl+C and SIGTERM end the program at once, even while a script loops
   // without yielding; SDL would otherwise hold them back as a close request

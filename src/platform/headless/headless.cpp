@@ -4,12 +4,11 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <fstream>
-#include <sstream>
 
 #include "core/failure.hpp"
 #include "core/locale.hpp"
 #include "core/text.hpp"
+#include "platform/fontconfig_fonts.hpp"
 #include "platform/sound_files.hpp"
 
 namespace qlumen {
@@ -21,94 +20,23 @@ namespace {
 void WriteText(const std::string& text) { std::fprintf(stderr, "%s\n", PrintableLines(text).c_str()); }
 void WriteLine(const std::string& text) { std::fprintf(stderr, "%s\n", Printable(text).c_str()); }
 
-// Reads an input file whole; one that cannot be opened stops the program
-// before the run (as a missing script does).
-std::vector<std::string> ReadLines(const std::string& path) {
-  std::ifstream f(path, std::ios::binary);
-  if (!f) {
-    const std::string why = std::strerror(errno);
-    throw HeadlessInputError{ExitStatus::NoInput, MessagesInJapanese() ? "qlumen: " + path + " を読めません（" + why + "）"
-                                                      : "qlumen: " + path + ": " + why};
-  }
-  std::vector<std::string> lines;
-  std::string line;
-  while (std::getline(f, line)) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    lines.push_back(line);
-  }
-  return lines;
-}
-
-[[noreturn]] void BadLine(const std::string& path, size_t index, const std::string& line, const char* expected,
-                          const char* expectedJa) {
-  const std::string at = Printable(path) + ":" + std::to_string(index + 1) + ": ";
-  throw HeadlessInputError{ExitStatus::Usage, MessagesInJapanese()
-                                   ? at + "「" + Printable(line) + "」を読めません。次の形で書いてください: " + expectedJa
-                                   : at + "cannot read \"" + Printable(line) + "\": expected " + expected};
-}
-
-// A whole number in decimal digits with an optional minus sign, within
-// [min, max], and nothing else.
-bool WholeNumber(const std::string& word, long long min, long long max, long long& out) {
-  if (word.empty()) return false;
-  size_t i = word[0] == '-' ? 1 : 0;
-  if (i == word.size() || word.size() - i > 12) return false;
-  for (size_t k = i; k < word.size(); ++k)
-    if (word[k] < '0' || word[k] > '9') return false;
-  out = std::stoll(word);
-  return out >= min && out <= max;
-}
-
-std::vector<std::string> Words(const std::string& line) {
-  std::istringstream in(line);
-  std::vector<std::string> words;
-  for (std::string w; in >> w;) words.push_back(w);
-  return words;
-}
-
-const char* const kEventForms = "\"T keydown VK\", \"T keyup VK\" or \"T mouse X Y\" (T in milliseconds, VK 0-255)";
 const char* const kAnswerForms = "\"ok\", \"yes\", \"no\", \"text T\", \"cancel\" or \"path P\"";
-const char* const kEventFormsJa = "\"T keydown VK\"、\"T keyup VK\"、\"T mouse X Y\"（T はミリ秒、VK は 0～255）";
 const char* const kAnswerFormsJa = "\"ok\"、\"yes\"、\"no\"、\"text T\"、\"cancel\"、\"path P\" のどれか";
 
 }  // namespace
 
 HeadlessPlatform::HeadlessPlatform(const HeadlessOptions& o) : musicLength_(o.musicLengthMs) {
-  if (!o.eventsPath.empty()) {
-    std::vector<std::string> lines = ReadLines(o.eventsPath);
-    for (size_t i = 0; i < lines.size(); ++i) {
-      std::vector<std::string> w = Words(lines[i]);
-      if (w.empty() || w[0][0] == '#') continue;
-      long long t, a = 0, b = 0;
-      Event e{0, Event::KeyDown, 0, 0};
-      bool ok = w.size() >= 2 && WholeNumber(w[0], 0, UINT32_MAX, t);
-      if (ok && (w[1] == "keydown" || w[1] == "keyup")) {
-        e.kind = w[1] == "keydown" ? Event::KeyDown : Event::KeyUp;
-        ok = w.size() == 3 && WholeNumber(w[2], 0, 255, a);
-      } else if (ok && w[1] == "mouse") {
-        e.kind = Event::Mouse;
-        ok = w.size() == 4 && WholeNumber(w[2], INT32_MIN, INT32_MAX, a) && WholeNumber(w[3], INT32_MIN, INT32_MAX, b);
-      } else {
-        ok = false;
-      }
-      if (!ok) BadLine(o.eventsPath, i, lines[i], kEventForms, kEventFormsJa);
-      e.time = uint32_t(t);
-      e.a = int(a);
-      e.b = int(b);
-      events_.push_back(e);
-    }
-    std::stable_sort(events_.begin(), events_.end(),
-                     [](const Event& x, const Event& y) { return x.time < y.time; });
-  }
+  RegisterFontLookup(FontconfigFontFile);
+  if (!o.eventsPath.empty()) clock_.ReadEvents(o.eventsPath);
   if (!o.answersPath.empty()) {
     answersPath_ = o.answersPath;
-    std::vector<std::string> lines = ReadLines(o.answersPath);
+    std::vector<std::string> lines = ReadInputLines(o.answersPath);
     for (size_t i = 0; i < lines.size(); ++i) {
       const std::string& l = lines[i];
       std::string word = l.substr(0, l.find(' '));
       bool bare = word == "ok" || word == "yes" || word == "no" || word == "cancel";
       bool withText = word == "text" || (word == "path" && l.size() > 5);
-      if (!((bare && l == word) || withText)) BadLine(o.answersPath, i, l, kAnswerForms, kAnswerFormsJa);
+      if (!((bare && l == word) || withText)) BadInputLine(o.answersPath, i, l, kAnswerForms, kAnswerFormsJa);
       answers_.push_back(Answer{l, int(i + 1)});
     }
   }
@@ -137,45 +65,17 @@ HeadlessPlatform::~HeadlessPlatform() {
 }
 
 void HeadlessPlatform::ProcessEvents() {
-  while (!events_.empty() && events_.front().time <= now_) {
-    Event e = events_.front();
-    events_.pop_front();
-    switch (e.kind) {
-      case Event::KeyDown: keys_.VirtualDown(e.a); break;
-      case Event::KeyUp: keys_.VirtualUp(e.a); break;
-      case Event::Mouse:
-        if (sink_) sink_->OnMouseMove(e.a, e.b);
-        break;
-    }
-  }
-  if (sink_) sink_->OnClock(now_);
+  clock_.DeliverDue(keys_, sink_);
+  if (sink_) sink_->OnClock(clock_.Now());
 }
 
-// The clock jumps to the next due input event or timer tick, so a long
-// wait costs a few steps, and each event still arrives at its own time.
 void HeadlessPlatform::WaitStep(uint32_t atMostMs) {
-  uint32_t step = std::max<uint32_t>(atMostMs, 1);
-  if (!events_.empty()) step = std::min<uint32_t>(step, uint32_t(std::max<int32_t>(int32_t(events_.front().time - now_), 1)));
-  if (auto timer = sink_ ? sink_->MsUntilTimer(now_) : std::nullopt) step = std::min(step, std::max<uint32_t>(*timer, 1));
-  now_ += step;
+  clock_.Step(atMostMs, sink_ ? sink_->MsUntilTimer(clock_.Now()) : std::nullopt);
 }
 
 bool HeadlessPlatform::IsKeyPressed(int vk) {
   if (vk < 0 || vk > 255) return false;
-  // Key states are asked of the keyboard at the moment of the query, not
-  // delivered with the window's events: due key events count even before a yield.
-  for (auto it = events_.begin(); it != events_.end() && it->time <= now_;) {
-    if (it->kind == Event::Mouse) {
-      ++it;
-      continue;
-    }
-    if (it->kind == Event::KeyDown) {
-      keys_.VirtualDown(it->a);
-    } else {
-      keys_.VirtualUp(it->a);
-    }
-    it = events_.erase(it);
-  }
+  clock_.DeliverDueKeys(keys_);
   return keys_.Query(vk);
 }
 
@@ -260,7 +160,7 @@ std::string HeadlessPlatform::SaveFileDialog(const std::string& filter, const st
 
 void HeadlessPlatform::Log(const std::string& line) {
   if (soundLog_) {
-    std::fprintf(soundLog_, "%u %s\n", now_, line.c_str());
+    std::fprintf(soundLog_, "%u %s\n", clock_.Now(), line.c_str());
     std::fflush(soundLog_);
   }
 }
@@ -297,21 +197,20 @@ void HeadlessPlatform::MusicPlayFromStart() {
   }
   Log("play");
   musicPlaying_ = true;
-  musicStart_ = now_;
+  musicStart_ = clock_.Now();
 }
 
 MusicStatus HeadlessPlatform::MusicState() {
   if (!musicOpen_) return MusicStatus::NoDevice;
-  if (musicPlaying_ && now_ - musicStart_ < musicLength_) return MusicStatus::Playing;
+  if (musicPlaying_ && clock_.Now() - musicStart_ < musicLength_) return MusicStatus::Playing;
   return MusicStatus::Stopped;
 }
 
 struct HeadlessPlatform::SavedState : PlatformState {
-  uint32_t now;
+  VirtualClock clock;
   long presents;
   int width, height;
   std::string caption;
-  std::deque<Event> events;
   std::deque<Answer> answers;
   KeyState keys;
   bool musicOpen, musicPlaying;
@@ -320,12 +219,11 @@ struct HeadlessPlatform::SavedState : PlatformState {
 
 std::shared_ptr<const PlatformState> HeadlessPlatform::SaveState() const {
   auto s = std::make_shared<SavedState>();
-  s->now = now_;
+  s->clock = clock_;
   s->presents = presents_;
   s->width = width_;
   s->height = height_;
   s->caption = caption_;
-  s->events = events_;
   s->answers = answers_;
   s->keys = keys_;
   s->musicOpen = musicOpen_;
@@ -337,12 +235,11 @@ std::shared_ptr<const PlatformState> HeadlessPlatform::SaveState() const {
 void HeadlessPlatform::RestoreState(const PlatformState* state) {
   const auto* s = dynamic_cast<const SavedState*>(state);
   if (!s) return;
-  now_ = s->now;
+  clock_ = s->clock;
   presents_ = s->presents;
   width_ = s->width;
   height_ = s->height;
   caption_ = s->caption;
-  events_ = s->events;
   answers_ = s->answers;
   keys_ = s->keys;
   musicOpen_ = s->musicOpen;

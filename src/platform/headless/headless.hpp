@@ -12,16 +12,10 @@
 #include "core/exit_status.h"
 #include "platform/keys.hpp"
 #include "platform/platform.hpp"
+#include "platform/virtual_clock.hpp"
 
 namespace qlumen {
 
-// An input file that cannot be used: the program says why and ends with
-// `status` before the run (Usage for a line it cannot read, NoInput for a
-// file it cannot open, CannotWrite for the sound log it cannot write).
-struct HeadlessInputError {
-  ExitStatus status;
-  std::string message;
-};
 
 struct HeadlessOptions {
   std::string eventsPath;    // "T keydown VK", "T keyup VK", "T mouse X Y" per line
@@ -36,7 +30,7 @@ class HeadlessPlatform : public Platform {
   ~HeadlessPlatform() override;
 
   void SetEventSink(EventSink* sink) override { sink_ = sink; }
-  uint32_t TickCount() override { return now_; }
+  uint32_t TickCount() override { return clock_.Now(); }
   void ProcessEvents() override;
   void WaitStep(uint32_t atMostMs) override;
   void Present(const uint32_t*, int, int) override { ++presents_; }
@@ -66,11 +60,6 @@ class HeadlessPlatform : public Platform {
   const std::string& Caption() const { return caption_; }
 
  private:
-  struct Event {
-    uint32_t time;
-    enum { KeyDown, KeyUp, Mouse } kind;
-    int a, b;
-  };
   struct Answer {
     std::string line;
     int number;  // its line in the answers file
@@ -82,11 +71,10 @@ class HeadlessPlatform : public Platform {
   void Log(const std::string& line);
 
   EventSink* sink_ = nullptr;
-  uint32_t now_ = 0;
+  VirtualClock clock_;
   long presents_ = 0;
   int width_ = 400, height_ = 300;
   std::string caption_;
-  std::deque<Event> events_;
   std::string answersPath_;
   std::deque<Answer> answers_;
   KeyState keys_;

@@ -1,71 +1,79 @@
 // The picture readers of the browser build. Bitmaps, GIF, JPEG, icons and
-// cursors are read by the engine's own readers, as on the desktop; enhanced
-// metafiles are turned into SVG by the same code as on the desktop
-// (picture_metafile.cpp), which the browser's own SVG renderer draws at the
-// desktop's pixel size.
+// cursors are read by the engine's own readers, as on the desktop. Metafiles
+// are shown from the drawings the export made of them with the desktop's own
+// readers (qlumen --render-picture): a game ships its metafiles and cannot
+// write new ones, so every metafile a script loads has been drawn, and the
+// browser shows exactly the desktop's pixels without a metafile converter of
+// its own.
 #include "platform/web/picture_codecs_web.hpp"
 
-#include <emscripten.h>
+#include <fcntl.h>
+#include <sha2.h>
+#include <unistd.h>
 
+#include <cerrno>
+#include <climits>
+#include <cstdint>
 #include <cstdlib>
+#include <optional>
+#include <string>
 
+#include "core/failure.hpp"
+#include "core/game_files.hpp"
 #include "graphics/picture_bytes.hpp"
 #include "graphics/picture_io.hpp"
-#include "graphics/picture_metafile.hpp"
-#include "graphics/pixels.hpp"
 
 namespace qlumen {
 
 namespace {
 
-using namespace pictures;
+using pictures::BadPicture;
 
-// Draws an SVG document with the browser's SVG renderer into a w x h canvas
-// filled with `background` (0xRRGGBB) first; returns 1 and the RGBA pixels in
-// a new buffer, or 0. An SVG drawn as an image cannot load anything from
-// outside the document: its text uses the fonts the browser's system has.
-EM_ASYNC_JS(int, JsRasteriseSvg, (const char* svg, size_t size, int w, int h, int background, uint8_t** pixels), {
-  let url = null;
-  try {
-    const blob = new Blob([HEAPU8.slice(svg, svg + size)], { type: 'image/svg+xml' });
-    url = URL.createObjectURL(blob);
-    const image = new Image();
-    image.src = url;
-    await image.decode();
-    const canvas = new OffscreenCanvas(w, h);
-    const context = canvas.getContext('2d', { colorSpace: 'srgb' });
-    context.fillStyle = '#' + (background & 0xFFFFFF).toString(16).padStart(6, '0');
-    context.fillRect(0, 0, w, h);
-    context.drawImage(image, 0, 0, w, h);
-    const rgba = context.getImageData(0, 0, w, h).data;
-    const p = _malloc(rgba.length);
-    HEAPU8.set(rgba, p);
-    HEAPU32[pixels >> 2] = p;
-    return 1;
-  } catch (e) {
-    return 0;
-  } finally {
-    if (url) URL.revokeObjectURL(url);
+// Reads a whole small file of the engine's own folder; nothing when it does
+// not exist or cannot be read.
+std::optional<std::string> ReadEngineFile(const std::string& path, size_t limit) {
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return std::nullopt;
+  std::string bytes;
+  const int err = ReadWhole(fd, limit, bytes);
+  close(fd);
+  if (err != 0) return std::nullopt;
+  return bytes;
+}
+
+Image DecodeDrawnMetafile(const uint8_t* data, size_t size) {
+  SHA2_CTX context;
+  uint8_t digest[SHA256_DIGEST_LENGTH];
+  SHA256Init(&context);
+  SHA256Update(&context, data, size);
+  SHA256Final(digest, &context);
+  std::string base = kDrawnMetafileFolder;
+  for (uint8_t b : digest) {
+    base += "0123456789abcdef"[b >> 4];
+    base += "0123456789abcdef"[b & 15];
   }
-});
-
-Image DecodeEmf(const uint8_t* data, size_t size) {
-  const MetafileSvg picture = EmfToSvg(data, size);
-  const int w = picture.width, h = picture.height;
-  if (!PictureSizeAllowed(w, h)) BadPicture();
-  uint8_t* rgba = nullptr;
-  if (!JsRasteriseSvg(picture.svg.data(), picture.svg.size(), w, h, int(kWindowBackground & 0xFFFFFF), &rgba) ||
-      !rgba)
-    BadPicture();
-  // The canvas was filled with the background first: every pixel is opaque.
-  Image image(w, h, 0);
-  FromRgba(rgba, image.pixels.size(), image.pixels.data(), ChannelOrder::Rgba, AlphaUse::Ignore);
-  std::free(rgba);
-  return image;
+  if (std::optional<std::string> png = ReadEngineFile(base + ".png", kMaxPictureFileBytes)) {
+    std::optional<Image> image = DecodePng(reinterpret_cast<const uint8_t*>(png->data()), png->size());
+    if (!image) BadPicture();
+    return std::move(*image);
+  }
+  // A metafile the desktop cannot read either: the failure it reported.
+  if (std::optional<std::string> marker = ReadEngineFile(base + ".failure", 32)) {
+    char* end = nullptr;
+    errno = 0;
+    const long number = std::strtol(marker->c_str(), &end, 10);
+    if (errno == 0 && end != marker->c_str() && number > 0 && number <= INT_MAX)
+      RunTimeFailure(Failure::Number(number));
+  }
+  // No drawing: a metafile that was not exported with the game.
+  BadPicture();
 }
 
 }  // namespace
 
-void RegisterBrowserPictureDecoders() { RegisterPictureDecoder(Codec::Emf, DecodeEmf); }
+void RegisterBrowserPictureDecoders() {
+  RegisterPictureDecoder(Codec::Wmf, DecodeDrawnMetafile);
+  RegisterPictureDecoder(Codec::Emf, DecodeDrawnMetafile);
+}
 
 }  // namespace qlumen

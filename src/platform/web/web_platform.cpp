@@ -4,12 +4,15 @@
 #include "platform/web/web_platform.hpp"
 
 #include <emscripten.h>
+#include <sys/stat.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
 
+#include "graphics/bundled_fonts.hpp"
 #include "graphics/pixels.hpp"
 #include "platform/midi_length.hpp"
 #include "platform/sound_files.hpp"
@@ -90,9 +93,21 @@ std::string Ask(const char* kind, const std::string& a, const std::string& b, co
 
 }  // namespace
 
-WebPlatform::WebPlatform() : start_(emscripten_get_now()), lastTurn_(start_) { current = this; }
+// Text is drawn with the IPA faces the page put in /qlumen/fonts, chosen by
+// the aliases of fonts.conf beside them, as the desktop's fontconfig does.
+WebPlatform::WebPlatform() : start_(emscripten_get_now()), lastTurn_(start_) {
+  current = this;
+  RegisterFontLookup(BundledFontLookup("/qlumen/fonts/", "/qlumen/data/fonts.conf"));
+}
 
-uint32_t WebPlatform::TickCount() { return uint32_t(uint64_t(emscripten_get_now() - start_)); }
+void WebPlatform::UseVirtualClock(const std::string& eventsPath) {
+  clock_ = std::make_unique<VirtualClock>();
+  if (!eventsPath.empty()) clock_->ReadEvents(eventsPath);
+}
+
+uint32_t WebPlatform::TickCount() {
+  return clock_ ? clock_->Now() : uint32_t(uint64_t(emscripten_get_now() - start_));
+}
 
 void WebPlatform::GiveTurn() {
   ShowFrame();
@@ -112,6 +127,7 @@ void WebPlatform::TurnTaken() {
 
 void WebPlatform::ProcessEvents() {
   if (emscripten_get_now() - lastTurn_ >= kTurnMs) GiveTurn();
+  if (clock_) clock_->DeliverDue(keys_, sink_);
   if (mouseMoved_) {
     mouseMoved_ = false;
     if (sink_) sink_->OnMouseMove(mouseX_, mouseY_);
@@ -137,6 +153,12 @@ void WebPlatform::DialogTick() { RunTimers(); }
 // the mouse are seen at least every 50 ms. (Sleeping a millisecond at a time
 // cost a 16 ms wait 24 ms: every timer of the browser takes at least 4 ms.)
 void WebPlatform::WaitStep(uint32_t atMostMs) {
+  if (clock_) {
+    // No sleep: the clock moves on at once, and the browser still gets its
+    // turn every kTurnMs of real time from ProcessEvents.
+    clock_->Step(atMostMs, MsUntilTimer());
+    return;
+  }
   double ms = std::min<double>(atMostMs, 50);
   if (auto timer = MsUntilTimer()) ms = std::min<double>(ms, *timer);
   ShowFrame();
@@ -175,7 +197,10 @@ void WebPlatform::SetScreenSize(int width, int height) {
 }
 void WebPlatform::SetCaption(const std::string& caption) { JsSetCaption(caption.c_str()); }
 
-bool WebPlatform::IsKeyPressed(int vk) { return keys_.Query(vk); }
+bool WebPlatform::IsKeyPressed(int vk) {
+  if (clock_) clock_->DeliverDueKeys(keys_);
+  return keys_.Query(vk);
+}
 
 bool WebPlatform::PhysicalKeyEvent(const char* code, bool down, const KeyContext& context) {
   PhysicalKey key = PhysicalKeyNamed(code ? code : "");
@@ -264,6 +289,7 @@ void WebPlatform::MusicPlayFromStart() {
   if (!musicOpen_) return;
   JsMusicPlay();
   musicStarted_ = true;
+  musicStartTick_ = TickCount();
 }
 
 // The piece's length decides, from the moment the synthesiser really began
@@ -278,6 +304,14 @@ MusicStatus WebPlatform::MusicState() {
     // is open, as when a desktop device fails.
     MusicClose();
     return MusicStatus::NoDevice;
+  }
+  // On the virtual clock the piece's time is that clock's since the script
+  // started it, whatever the synthesiser does meanwhile.
+  if (clock_ && musicSeconds_ >= 0) {
+    if (!MusicEnded(TickCount() - musicStartTick_, musicSeconds_)) return MusicStatus::Playing;
+    JsMusicStop();
+    musicStarted_ = false;
+    return MusicStatus::Stopped;
   }
   if (startedAt == kMusicStarting) return MusicStatus::Playing;
   const bool ended = musicSeconds_ >= 0 ? MusicEnded(uint32_t(emscripten_get_now() - startedAt), musicSeconds_)
@@ -300,11 +334,12 @@ void WebPlatform::PlayWave(const std::string& name, OpenedFile file) {
 
 // The run is over: what the script wrote goes to the browser's storage; the
 // canvas keeps its last picture. Music that loops goes on looping: the page
-// is told the run is over and the music timer keeps running.
+// is told the run is over and the music timer keeps running. A test run on
+// the virtual clock ends here, as the headless player's does.
 void WebPlatform::Idle() {
   ShowFrame();
   JsPersist();
-  if (!MsUntilTimer()) return;
+  if (clock_ || !MsUntilTimer()) return;
   JsRunOver();
   for (;;) {
     ProcessEvents();

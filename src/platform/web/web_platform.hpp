@@ -5,17 +5,26 @@
 // the yield points (the page's script is in shell/qlumen.js).
 #pragma once
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/keys.hpp"
 #include "platform/platform.hpp"
+#include "platform/virtual_clock.hpp"
 
 namespace qlumen {
 
 class WebPlatform : public Platform {
  public:
   WebPlatform();
+
+  // For the tests' runs: the tick count moves only when the script waits,
+  // as the headless player's does, and the input of `eventsPath` (if not
+  // empty) arrives at its moments of that clock. The music timer and the
+  // music's length follow that clock too, and the run does not idle after
+  // the script's end. HeadlessInputError when the events cannot be read.
+  void UseVirtualClock(const std::string& eventsPath);
 
   void SetEventSink(EventSink* sink) override { sink_ = sink; }
   uint32_t TickCount() override;
@@ -75,6 +84,8 @@ class WebPlatform : public Platform {
   std::optional<uint32_t> MsUntilTimer();
 
   EventSink* sink_ = nullptr;
+  std::unique_ptr<VirtualClock> clock_;  // null: the browser's clock
+  uint32_t musicStartTick_ = 0;          // on the virtual clock
   double start_;
   double lastTurn_;
   double lastPersist_ = 0;

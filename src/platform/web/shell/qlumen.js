@@ -127,8 +127,12 @@ function loadScript(src) {
   });
 }
 
+// Where a test's run finds its input and leaves its variables.
+const TEST_FOLDER = '/qlumen/test';
+
 const QLumen = {
   engine: null,
+  testRun: null,
   canvas: document.getElementById('screen'),
   scale: 1,
   folder: '/',
@@ -419,7 +423,11 @@ const QLumen = {
   // `progress(done, total)` is told after each file.
   async load(game, progress) {
     let done = 0;
-    const total = 1 + game.fonts.length + game.files.length;
+    // The drawings the export made of the game's metafiles (the engine has
+    // no metafile reader): [hash, 0] for HASH.png, [hash, N] for a metafile
+    // the desktop refuses with failure N.
+    const pictures = (game.pictures || []).filter(([hash]) => /^[0-9a-f]{64}$/.test(hash));
+    const total = 1 + game.fonts.length + pictures.length + game.files.length;
     const counted = (value) => {
       progress(++done, total);
       return value;
@@ -429,7 +437,7 @@ const QLumen = {
       printErr: (t) => console.warn(t),
     }));
     const FS = engine.FS;
-    for (const d of ['/qlumen', '/qlumen/data', '/qlumen/fonts', '/games']) FS.mkdir(d);
+    for (const d of ['/qlumen', '/qlumen/data', '/qlumen/fonts', '/qlumen/pictures', '/games']) FS.mkdir(d);
     const fetchBytes = async (url) => {
       const r = await fetch(url);
       if (!r.ok) throw new Error(url + ': ' + r.status);
@@ -438,6 +446,12 @@ const QLumen = {
     await Promise.all([
       fetchBytes('engine/fonts.conf').then((b) => FS.writeFile('/qlumen/data/fonts.conf', b)),
       ...game.fonts.map((f) => fetchBytes('engine/fonts/' + f).then((b) => counted(FS.writeFile('/qlumen/fonts/' + f, b)))),
+      ...pictures.map(async ([hash, failure]) => {
+        const path = '/qlumen/pictures/' + hash;
+        if (failure) FS.writeFile(path + '.failure', String(failure));
+        else FS.writeFile(path + '.png', await fetchBytes('engine/pictures/' + hash + '.png'));
+        counted();
+      }),
     ]);
     // Each game keeps its own folder in the browser's storage, under the
     // name the export chose for it (unique to the game, kept by every new
@@ -533,6 +547,16 @@ const QLumen = {
       const args = [script];
       const seed = new URLSearchParams(location.search).get('seed');
       if (seed !== null) args.push('--seed', seed);
+      // A test's run (tests/web/play.js sets `testRun` before this click; a
+      // player's page never has it): the engine's clock moves only when the
+      // script waits, the test's input comes at moments of that clock, and
+      // the variables are written to TEST_FOLDER/vars.txt at the end.
+      if (this.testRun) {
+        const FS = this.engine.FS;
+        FS.mkdirTree(TEST_FOLDER);
+        FS.writeFile(TEST_FOLDER + '/events.txt', this.testRun.events || '');
+        args.push('--virtual-clock', '--events', TEST_FOLDER + '/events.txt', '--dump-vars', TEST_FOLDER + '/vars.txt');
+      }
       this.startedAt = performance.now();
       this.engine.callMain(args);
     };
