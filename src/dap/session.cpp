@@ -170,7 +170,7 @@ void Session::Initialize(const json& request) {
       {"exceptionBreakpointFilters",
        json::array({{{"filter", "errors"},
                      {"label", "スクリプトのエラー / Script errors"},
-                     {"description", "エラーの箱が出る前に止まります / stop before the error box ends the run"},
+                     {"description", "エラーボックスが出る前に止まります / stop before the error box ends the run"},
                      {"default", true}}})},
   });
   channel_.Event("initialized");
