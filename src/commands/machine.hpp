@@ -136,6 +136,9 @@ class Machine : public EventSink {
   // the script named in in.scriptPath is the first, else the open dialog
   // chooses it; `resume`: the first runs on from the present state.
   int RunScripts(bool autorun, bool resume);
+  // Page 0 is still as the constructor made it (every pixel black): the
+  // first script's start needs not fill it again.
+  bool pageZeroAsMade_ = true;
 };
 
 // Every variable as --dump-vars writes it: one "name=value" line each in the
