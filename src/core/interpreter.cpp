@@ -11,6 +11,7 @@ namespace qlumen {
 
 StatementCache::StatementCache() = default;
 StatementCache::~StatementCache() = default;
+StatementCache& StatementCache::operator=(StatementCache&&) noexcept = default;
 Statement::Statement() = default;
 Statement::~Statement() = default;
 Statement::Statement(Statement&&) noexcept = default;
@@ -63,7 +64,7 @@ int32_t Interpreter::ErrorLine() const {
 
 TextView Interpreter::CurrentStatement() const {
   if (!running_) return keptStatement_;
-  return TextView(running_->text).substr(running_->cache->skip);
+  return TextView(running_->text).substr(runningSkip_);
 }
 
 TextView Interpreter::CurrentCommand() const {
@@ -109,9 +110,8 @@ bool IsElse(TextView s) {
   return k == 6;
 }
 
-// What a statement is, found the first time it runs.
-[[gnu::noinline]] StatementCache* AnalyseStatement(const Statement& st, CommandSet& commands) {
-  auto c = std::make_unique<StatementCache>();
+// What a statement is, into a cache made afresh.
+void AnalyseStatement(StatementCache* c, const Statement& st, CommandSet& commands) {
   size_t k = st.text.find_first_not_of(u' ');
   if (k == Text::npos) k = st.text.size();
   c->skip = uint32_t(k);
@@ -134,9 +134,32 @@ bool IsElse(TextView s) {
     c->kind = StatementCache::Assign;
     c->assign = CompileAssign(s);
   }
-  st.cache = std::move(c);
-  return st.cache.get();
 }
+
+}  // namespace
+
+// A statement's first run analyses it into the scratch cache, its second
+// run into a cache of its own that it keeps. A statement the watch is about
+// to be told of keeps it from its first run: the watch may look at it.
+StatementCache* Interpreter::Analyse(const Statement& st, CommandSet& commands) {
+  if (st.ranBefore || watchCountdown <= 1) {
+    st.cache = std::make_unique<StatementCache>();
+    AnalyseStatement(st.cache.get(), st, commands);
+    return st.cache.get();
+  }
+  st.ranBefore = true;
+  // The error box names the last command or assignment run: its word is
+  // kept before the scratch cache holds another statement.
+  if (command_ == &scratch_) {
+    keptCommand_ = Text(CurrentCommand());
+    command_ = nullptr;
+  }
+  scratch_ = StatementCache();
+  AnalyseStatement(&scratch_, st, commands);
+  return &scratch_;
+}
+
+namespace {
 
 [[noreturn, gnu::noinline]] void UnknownCommand(const StatementCache& c) {
   ScriptError(ToUtf8(c.wordAsWritten) + " という命令は存在しません。");
@@ -153,10 +176,11 @@ void Interpreter::MainLoop(CommandSet& commands) {
 #endif
     const Statement& st = FetchStatement();
     StatementCache* c = st.cache.get();
-    if (!c) c = AnalyseStatement(st, commands);
+    if (!c) c = Analyse(st, commands);
     if (c->kind == StatementCache::EndMark) return;
-    // What the error boxes show is read from these two when needed.
+    // What the error boxes show is read from these when needed.
     running_ = &st;
+    runningSkip_ = c->skip;
     if (--watchCountdown <= 0) watchCountdown = watch ? TellWatch(st) : INT64_MAX;
     switch (c->kind) {
       case StatementCache::Nothing:

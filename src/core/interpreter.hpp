@@ -75,11 +75,17 @@ struct StatementCache {
   std::unique_ptr<KeptData> kept;
   StatementCache();
   ~StatementCache();
+  StatementCache& operator=(StatementCache&&) noexcept;
 };
 
 struct Statement {
   Text text;
   bool endsLine = false;
+  // The main loop has run it before. Its first run analyses it into the
+  // interpreter's scratch cache and keeps nothing (most statements of a
+  // script run once); its second run keeps its analysis in `cache`, as does
+  // a first run that a StatementWatch is told of.
+  mutable bool ranBefore = false;
   // Filled lazily; a new LoadScript replaces the statements and with them the caches.
   mutable std::unique_ptr<StatementCache> cache;
   mutable std::unique_ptr<CompiledExpr> wholeExpr;  // the statement used as an argument
@@ -329,7 +335,12 @@ class Interpreter {
   bool LoadedIs(const ScriptTexts& texts) const;
 
   const Statement* running_ = nullptr;        // the statement MainLoop started last
+  uint32_t runningSkip_ = 0;                  // its leading blanks
   const StatementCache* command_ = nullptr;   // the last command or assignment among them
+  // The analysis of a statement's first run, made again for each (see
+  // Statement::ranBefore), and the analysis of a statement's run.
+  StatementCache scratch_;
+  StatementCache* Analyse(const Statement& st, CommandSet& commands);
   Text keptStatement_, keptCommand_;          // their texts once the statements are replaced
   [[noreturn]] static void FetchBeyondEnd();
   const Statement& FetchOutsideScript();
