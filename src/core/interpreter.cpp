@@ -64,7 +64,9 @@ int32_t Interpreter::ErrorLine() const {
 
 TextView Interpreter::CurrentStatement() const {
   if (!running_) return keptStatement_;
-  return TextView(running_->text).substr(runningSkip_);
+  // From its first non-blank character, as the statement's analysis skips.
+  const size_t k = running_->text.find_first_not_of(u' ');
+  return TextView(running_->text).substr(k == Text::npos ? running_->text.size() : k);
 }
 
 TextView Interpreter::CurrentCommand() const {
@@ -110,6 +112,11 @@ bool IsElse(TextView s) {
   return k == 6;
 }
 
+// The code of an unknown command word.
+[[noreturn]] void UnknownCommand(void*, StatementCache& c) {
+  ScriptError(ToUtf8(c.wordAsWritten) + " という命令は存在しません。");
+}
+
 // What a statement is, into a cache made afresh.
 void AnalyseStatement(StatementCache* c, const Statement& st, CommandSet& commands) {
   size_t k = st.text.find_first_not_of(u' ');
@@ -129,7 +136,7 @@ void AnalyseStatement(StatementCache* c, const Statement& st, CommandSet& comman
     if (blank != TextView::npos) c->argument = Text(s.substr(blank + 1));
     c->word = LowerCase(c->wordAsWritten);
     c->command = commands.Find(c->word);
-    if (c->command >= 0) c->code = commands.Code(c->command);
+    c->code = c->command >= 0 ? commands.Code(c->command) : UnknownCommand;
   } else if (!s.empty() && s[0] == u'$') {
     c->kind = StatementCache::Assign;
     c->assign = CompileAssign(s);
@@ -161,9 +168,6 @@ StatementCache* Interpreter::Analyse(const Statement& st, CommandSet& commands) 
 
 namespace {
 
-[[noreturn, gnu::noinline]] void UnknownCommand(const StatementCache& c) {
-  ScriptError(ToUtf8(c.wordAsWritten) + " という命令は存在しません。");
-}
 
 }  // namespace
 
@@ -177,12 +181,13 @@ void Interpreter::MainLoop(CommandSet& commands) {
     const Statement& st = FetchStatement();
     StatementCache* c = st.cache.get();
     if (!c) c = Analyse(st, commands);
-    if (c->kind == StatementCache::EndMark) return;
+    const StatementCache::Kind kind = c->kind;
+    if (kind == StatementCache::EndMark) return;
     // What the error boxes show is read from these when needed.
     running_ = &st;
-    runningSkip_ = c->skip;
-    if (--watchCountdown <= 0) watchCountdown = watch ? TellWatch(st) : INT64_MAX;
-    switch (c->kind) {
+    if (--watchCountdown <= 0) [[unlikely]]
+      watchCountdown = watch ? TellWatch(st) : INT64_MAX;
+    switch (kind) {
       case StatementCache::Nothing:
       case StatementCache::EndMark: break;
       case StatementCache::TooLong: RunTimeFailure(Failure::Overflow);
@@ -192,7 +197,6 @@ void Interpreter::MainLoop(CommandSet& commands) {
         break;
       case StatementCache::Command:
         command_ = c;
-        if (!c->code) UnknownCommand(*c);
         c->code(context, *c);
         break;
       case StatementCache::Assign: {

@@ -56,7 +56,7 @@ struct StatementCache {
   enum Kind : uint8_t { Nothing, Command, Assign, Else, EndMark, TooLong };
   Kind kind = Nothing;
   int command = -1;            // index into the command table
-  CommandCode code = nullptr;  // the command's code (its kept code after its first run); null for an unknown word
+  CommandCode code = nullptr;  // the command's code (its kept code after its first run); a failure for an unknown word
   Text word;                   // the command word in lower case
   Text wordAsWritten;
   Text argument;               // the text after the command word
@@ -335,7 +335,6 @@ class Interpreter {
   bool LoadedIs(const ScriptTexts& texts) const;
 
   const Statement* running_ = nullptr;        // the statement MainLoop started last
-  uint32_t runningSkip_ = 0;                  // its leading blanks
   const StatementCache* command_ = nullptr;   // the last command or assignment among them
   // The analysis of a statement's first run, made again for each (see
   // Statement::ranBefore), and the analysis of a statement's run.
