@@ -196,12 +196,9 @@ Value Call::Next() {
   return in.EvaluateStatement(in.FetchStatement());
 }
 
-double Call::NextNumber() {
-  if (!usedFirst_) {
-    usedFirst_ = true;
-    return in.ExpressionNumber(FirstExpr());
-  }
-  return in.StatementNumber(in.FetchStatement());
+double Call::FirstNumber() {
+  usedFirst_ = true;
+  return in.ExpressionNumber(FirstExpr());
 }
 
 TextView Call::TextArgView(Text& room) {

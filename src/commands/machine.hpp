@@ -12,6 +12,7 @@
 
 #include "commands/datafile.hpp"
 #include "commands/music.hpp"
+#include "core/expression.hpp"
 #include "core/interpreter.hpp"
 #include "graphics/page.hpp"
 #include "platform/platform.hpp"
@@ -165,7 +166,12 @@ class Call {
   const Text& Argument() const { return statement.argument; }
 
   Value Next();                 // evaluated
-  double NextNumber();          // evaluated and read as a number: ToNumber(Next())
+  // Evaluated and read as a number: ToNumber(Next()).
+  double NextNumber() {
+    if (!usedFirst_) [[unlikely]]
+      return FirstNumber();
+    return in.StatementNumber(in.FetchStatement());
+  }
   int32_t Number16() { return Round16(NextNumber()); }
   int32_t Number32() { return Round32(NextNumber()); }
   int32_t Whole32() { return qlumen::Whole32(Next()); }
@@ -194,6 +200,7 @@ class Call {
 
  private:
   const CompiledExpr& FirstExpr();
+  [[gnu::noinline]] double FirstNumber();
   // The analysed target of a result stored under `name`; null when the
   // name needs the text path.
   const CompiledAssign* ResultTarget(const Text& name);

@@ -234,6 +234,19 @@ bool EvaluateNumberElements(Interpreter& in, const CompiledExpr& e, double& out)
   return true;
 }
 
+// An argument read as a number. One operand whose place is kept (a number,
+// or a variable holding one) is read here; anything else is evaluated by
+// ExpressionNumberSlow, with every check.
+[[gnu::always_inline]] inline double Interpreter::ExpressionNumber(const CompiledExpr& e) {
+  if (e.placesAt == vars.generation && e.operatorCount == 0 && !e.elements) {
+    const Value* v = e.places[0].value;
+    if (!v->isText) return ThroughTextForm(v->number);
+  }
+  return ExpressionNumberSlow(e);
+}
+
+inline double Interpreter::StatementNumber(const Statement& st) { return ExpressionNumber(StatementExpr(st)); }
+
 // Finds a reference's entry (by its name, or by its prefix when it has a
 // subscript) and keeps it in ref.kept; false, keeping nothing, when there is none.
 bool KeepEntry(VariableStore& vars, const VariableRef& ref);

@@ -79,20 +79,26 @@ Value Interpreter::EvaluateExpression(TextView text) {
   return Evaluate(*this, *e);
 }
 
-const CompiledExpr& Interpreter::StatementExpr(const Statement& st) {
-  if (!st.wholeExpr) st.wholeExpr = CompileExpression(st.text);
+const CompiledExpr& Interpreter::AnalyseStatementExpr(const Statement& st) {
+  st.wholeExpr = CompileExpression(st.text);
   return *st.wholeExpr;
 }
 
 Value Interpreter::EvaluateStatement(const Statement& st) { return Evaluate(*this, StatementExpr(st)); }
 
-double Interpreter::ExpressionNumber(const CompiledExpr& e) {
-  double x;
-  if (EvaluateNumber(*this, e, x)) return ThroughTextForm(x);
-  return ToNumber(Evaluate(*this, e));  // a text met: evaluated again, which reading allows
-}
+namespace {
 
-double Interpreter::StatementNumber(const Statement& st) { return ExpressionNumber(StatementExpr(st)); }
+// A text met: evaluated again as a value, which reading allows.
+[[gnu::noinline]] double NumberOfValue(Interpreter& in, const CompiledExpr& e) { return ToNumber(Evaluate(in, e)); }
+
+}  // namespace
+
+double Interpreter::ExpressionNumberSlow(const CompiledExpr& e) {
+  double x;
+  if (EvaluateNumber(*this, e, x)) [[likely]]
+    return ThroughTextForm(x);
+  return NumberOfValue(*this, e);
+}
 
 // ---------------------------------------------------------------- running
 

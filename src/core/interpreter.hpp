@@ -257,12 +257,16 @@ class Interpreter {
   // Evaluates a statement's whole text as an argument, through its cache.
   Value EvaluateStatement(const Statement& st);
   // The same read as a number (ToNumber of the value), without building a
-  // value when the result is a number.
+  // value when the result is a number (inline in core/expression.hpp).
   double StatementNumber(const Statement& st);
-  // An expression read as a number, as StatementNumber reads a statement.
+  // An expression read as a number, as StatementNumber reads a statement
+  // (inline in core/expression.hpp).
   double ExpressionNumber(const CompiledExpr& e);
   // A statement's whole text as an expression, analysed once.
-  const CompiledExpr& StatementExpr(const Statement& st);
+  const CompiledExpr& StatementExpr(const Statement& st) {
+    if (st.wholeExpr) return *st.wholeExpr;
+    return AnalyseStatementExpr(st);
+  }
   // Runs an assignment text "target=value" (the text level of storing, as
   // commands such as /strade build it): through the general door.
   void AssignVariable(TextView text, bool allowReserved);
@@ -334,6 +338,10 @@ class Interpreter {
   mutable std::shared_ptr<const ScriptTexts> savedScript_;
   bool LoadedIs(const ScriptTexts& texts) const;
 
+  [[gnu::noinline]] const CompiledExpr& AnalyseStatementExpr(const Statement& st);
+  // ExpressionNumber of an expression whose places are not kept or that
+  // meets a text.
+  [[gnu::noinline]] double ExpressionNumberSlow(const CompiledExpr& e);
   const Statement* running_ = nullptr;        // the statement MainLoop started last
   const StatementCache* command_ = nullptr;   // the last command or assignment among them
   // The analysis of a statement's first run, made again for each (see
