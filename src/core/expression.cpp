@@ -204,7 +204,8 @@ bool EvaluateNumberFirst(Interpreter& in, const CompiledExpr& e, double& out) {
   out = x;
   // Every operand has just been read: keep their places if all were found,
   // from the second evaluation on (a statement that runs once keeps nothing).
-  if (e.direct && e.evaluated && KeepPlaces(e, in.vars.generation)) e.placesAt = in.vars.generation;
+  if (e.direct && e.evaluated && KeepPlaces(e, in.vars.generation))
+    (e.elements ? e.elementPlacesAt : e.placesAt) = in.vars.generation;
   e.evaluated = true;
   return true;
 }

@@ -86,14 +86,15 @@ struct CompiledExpr {
   bool direct = false;
   bool elements = false;  // some operand is an array element
   // Where each operand's value is, kept once every variable operand has found
-  // its variable or array: valid while the store's generation is
-  // placesAt (0: nothing kept).
+  // its variable or array: valid while the store's generation is placesAt
+  // (an expression without array elements) or elementPlacesAt (one with
+  // them); 0: nothing kept.
   struct Place {
     const Value* value = nullptr;      // the value, or an array's element 0
     const Value* subscript = nullptr;  // an element's subscript value, else null
     int32_t count = 0;                 // the array's element count
   };
-  mutable uint32_t placesAt = 0;
+  mutable uint32_t placesAt = 0, elementPlacesAt = 0;
   mutable bool evaluated = false;  // by EvaluateNumberFirst before
   mutable std::unique_ptr<Place[]> places;
 };
@@ -217,8 +218,10 @@ bool EvaluateNumberElements(Interpreter& in, const CompiledExpr& e, double& out)
 // False as soon as a text operand is met; reading operands changes nothing,
 // so Evaluate then gives the result. Failures are Evaluate's, in its order.
 [[gnu::always_inline]] inline bool EvaluateNumber(Interpreter& in, const CompiledExpr& e, double& out) {
-  if (e.placesAt != in.vars.generation) return EvaluateNumberFirst(in, e, out);
-  if (e.elements) return EvaluateNumberElements(in, e, out);
+  if (e.placesAt != in.vars.generation) [[unlikely]] {
+    if (e.elementPlacesAt == in.vars.generation) return EvaluateNumberElements(in, e, out);
+    return EvaluateNumberFirst(in, e, out);
+  }
   // Every operand's value is where it was kept: no failure can come from reading them.
   const CompiledExpr::Place* places = e.places.get();
   const CompiledExpr::Operator* operators = e.operators.data();
@@ -238,7 +241,7 @@ bool EvaluateNumberElements(Interpreter& in, const CompiledExpr& e, double& out)
 // or a variable holding one) is read here; anything else is evaluated by
 // ExpressionNumberSlow, with every check.
 [[gnu::always_inline]] inline double Interpreter::ExpressionNumber(const CompiledExpr& e) {
-  if (e.placesAt == vars.generation && e.operatorCount == 0 && !e.elements) {
+  if (e.placesAt == vars.generation && e.operatorCount == 0) {
     const Value* v = e.places[0].value;
     if (!v->isText) return ThroughTextForm(v->number);
   }
