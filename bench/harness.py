@@ -63,20 +63,20 @@ def crlf(src, dst, count=None):
 
 def generate(work):
     """B3 and B8: scripts too long to keep, in our language and the peers'."""
-    # B3: 2000 variables, then 1250000 passes reading two of them.
+    # B3: 2000 variables, then 5000000 passes reading two of them.
     names = ["v%d" % k for k in range(1, 2001)]
     ours = ["$%s=%d" % (n, k) for k, n in enumerate(names, 1)]
-    ours += ["$sum=0", "/repeat $i,1,1250000", "$sum=$sum+$v1000+$v2000", "/loop"]
+    ours += ["$sum=0", "/repeat $i,1,5000000", "$sum=$sum+$v1000+$v2000", "/loop"]
     with open(os.path.join(work, "b3_variables.qsf"), "w") as f:
         f.write("\n".join(ours) + "\n")
     lua = ["%s = %d" % (n, k) for k, n in enumerate(names, 1)]
-    lua += ["sum = 0", "for i = 1, 1250000 do", "  sum = sum + v1000 + v2000", "end",
+    lua += ["sum = 0", "for i = 1, 5000000 do", "  sum = sum + v1000 + v2000", "end",
             'print("sum=" .. sum)']
     py = ["%s = %d" % (n, k) for k, n in enumerate(names, 1)]
-    py += ["sum = 0", "for i in range(1, 1250001):", "    sum = sum + v1000 + v2000",
+    py += ["sum = 0", "for i in range(1, 5000001):", "    sum = sum + v1000 + v2000",
            'print("sum=%d" % sum)']
     tcl = ["set %s %d" % (n, k) for k, n in enumerate(names, 1)]
-    tcl += ["set sum 0", "for {set i 1} {$i <= 1250000} {incr i} {",
+    tcl += ["set sum 0", "for {set i 1} {$i <= 5000000} {incr i} {",
             "    set sum [expr {$sum + $v1000 + $v2000}]", "}", 'puts "sum=$sum"']
     for ext, lines in (("lua", lua), ("py", py), ("tcl", tcl)):
         with open(os.path.join(work, "b3." + ext), "w") as f:

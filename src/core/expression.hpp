@@ -181,8 +181,8 @@ inline const Value& OperandRef(Interpreter& in, const Operand& op) {
 
 // Two numbers combined by one operator, as ApplyOperator combines them; a
 // settled right operand is used as it is.
-[[gnu::always_inline]] inline double CombineStep(Step step, Char op, double x, double y) {
-  switch (step) {
+[[gnu::always_inline]] inline double CombineStep(const CompiledExpr::Operator& o, double x, double y) {
+  switch (o.step) {
     case Step::Add: return Finite(x + y);
     case Step::SubSettled: return Finite(ThroughTextForm(x) - y);
     case Step::MulSettled: return Finite(ThroughTextForm(x) * y);
@@ -190,23 +190,38 @@ inline const Value& OperandRef(Interpreter& in, const Operand& op) {
       x = ThroughTextForm(x);
       if (y == 0) DivisionByZero();
       return Finite(Floor(x / y));
-    case Step::ModSettled:
+    case Step::ModSettled: {
+      // A 32-bit whole number by a positive 32-bit whole number: the
+      // remainder of whole numbers, which the formula below gives exactly
+      // for them (the quotient's rounding never reaches a whole number).
+      const int32_t xi = Truncate32(x), yi = Truncate32(y);
+      if (double(xi) == x && double(yi) == y && yi > 0) {
+        const int32_t r = xi % yi;
+        return double(r < 0 ? r + yi : r);
+      }
       x = ThroughTextForm(x);
       if (y == 0) DivisionByZero();
       return Finite(x - Floor(x / y) * y);
+    }
     case Step::Sub: return Finite(ThroughTextForm(x) - ThroughTextForm(y));
     case Step::Mul: return Finite(ThroughTextForm(x) * ThroughTextForm(y));
     case Step::Div:
       x = ThroughTextForm(x), y = ThroughTextForm(y);
       if (y == 0) DivisionByZero();
       return Finite(Floor(x / y));
-    case Step::Mod:
+    case Step::Mod: {
+      const int32_t xi = Truncate32(x), yi = Truncate32(y);
+      if (double(xi) == x && double(yi) == y && yi > 0) {
+        const int32_t r = xi % yi;
+        return double(r < 0 ? r + yi : r);
+      }
       x = ThroughTextForm(x), y = ThroughTextForm(y);
       if (y == 0) DivisionByZero();
       return Finite(x - Floor(x / y) * y);
-    case Step::Other: break;
+    }
+    case Step::Other: return CombineOther(o.op, x, y);
   }
-  return CombineOther(op, x, y);
+  __builtin_unreachable();
 }
 
 // EvaluateNumber while the operands' places are not kept; keeps them when it can.
@@ -231,7 +246,7 @@ bool EvaluateNumberElements(Interpreter& in, const CompiledExpr& e, double& out)
   for (uint32_t i = 0; i < count; ++i) {
     const Value* b = places[i + 1].value;
     if (b->isText) return false;
-    x = CombineStep(operators[i].step, operators[i].op, x, b->number);
+    x = CombineStep(operators[i], x, b->number);
   }
   out = x;
   return true;
