@@ -94,6 +94,13 @@ namespace {
 }  // namespace
 
 double Interpreter::ExpressionNumberSlow(const CompiledExpr& e) {
+  // Two kept operands and one operator, the usual argument that is not a
+  // single operand.
+  if (e.placesAt == vars.generation && e.operatorCount == 1) {
+    const Value* a = e.places[0].value;
+    const Value* b = e.places[1].value;
+    if (!a->isText && !b->isText) return ThroughTextForm(CombineStep(e.operators[0], a->number, b->number));
+  }
   double x;
   if (EvaluateNumber(*this, e, x)) [[likely]]
     return ThroughTextForm(x);
