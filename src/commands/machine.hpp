@@ -86,7 +86,11 @@ class Machine : public EventSink {
   // Lets the platform run pending events (repaint page 0, mouse, timer, close).
   void Yield();
   // ScriptError unless 0 <= page <= 7.
-  static void CheckPage(int page);
+  static void CheckPage(int page) {
+    if (uint32_t(page) > 7u) [[unlikely]]
+      NoSuchPage();
+  }
+  [[noreturn, gnu::noinline]] static void NoSuchPage();
   // The game root becomes the folder of `scriptPath`, and the current folder
   // unless options.keepCwd.
   void EnterGameRoot(const Text& scriptPath);
