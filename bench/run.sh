@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Runs the benchmark suite: bench/run.sh [BUILD_DIR]  (default: build)
 # Needs lua5.4, python3, tclsh and gcc (`bash scripts/setup --bench`).
-# RUNS=n sets the timed runs per command (default 5); ONLY=B1,B6 picks benchmarks.
+# RUNS=n sets the timed runs per command (default 5); ONLY=B1,B6 picks benchmarks;
+# CALLGRIND=no leaves out the instruction counts (yes/auto: counted when valgrind is there).
+# It prints the table for bench/README.md, dated, with the machine and its load.
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 build="$(cd "${1:-build}" && pwd)"
@@ -18,9 +20,9 @@ gcc -O2 -o "$work/copy" "$here/peers/copy.c"
 gcc -O2 -o "$work/mcopy" "$here/peers/mcopy.c"
 gcc -O2 -o "$work/peak_rss" "$here/peak_rss.c"
 
-python3 "$here/harness.py" --qlumen "$build/qlumen" --blits "$build/bench/bench_frame_blits" \
-  --peak-rss "$work/peak_rss" \
-  --work "$work" --runs "${RUNS:-5}" --only "${ONLY:-}"
+python3 "$here/harness.py" --qlumen "$build/qlumen" --headless-program "$build/qlumen-headless" \
+  --blits "$build/bench/bench_frame_blits" --peak-rss "$work/peak_rss" \
+  --work "$work" --runs "${RUNS:-5}" --only "${ONLY:-}" --callgrind "${CALLGRIND:-auto}"
 
 # The browser build beside the native one, when it is built and chromium and
 # puppeteer-core are there (make web).

@@ -1,5 +1,5 @@
 s = 0
-for i = 1, 1000000 do
+for i = 1, 3000000 do
   s = ((s + i) * 2) % 7
   if s > 3 then
     s = s - 1

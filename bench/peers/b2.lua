@@ -1,5 +1,5 @@
 t, n, m, p, u = nil, nil, nil, nil, nil
-for i = 1, 100000 do
+for i = 1, 300000 do
   t = "abc" .. i
   n = #t
   m = string.sub(t, 2, 4)

@@ -1,4 +1,4 @@
-for i in range(1, 100001):
+for i in range(1, 300001):
     t = "abc" + str(i)
     n = len(t)
     m = t[1:4]

@@ -1,4 +1,4 @@
-for {set i 1} {$i <= 100000} {incr i} {
+for {set i 1} {$i <= 300000} {incr i} {
     set t "abc$i"
     set n [string length $t]
     set m [string range $t 1 3]

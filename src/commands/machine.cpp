@@ -60,9 +60,7 @@ void Machine::Yield() {
   if (in.watch) in.watch->OnWait();
 }
 
-void Machine::CheckPage(int page) {
-  if (page < 0 || page > 7) ScriptError("ページ番号が0～7の範囲外です。");
-}
+void Machine::NoSuchPage() { ScriptError("ページ番号が0～7の範囲外です。"); }
 
 OpenedFile Machine::OpenGameFile(const Text& path) {
   OpenedFile f = in.files.OpenRead(path);
@@ -196,12 +194,9 @@ Value Call::Next() {
   return in.EvaluateStatement(in.FetchStatement());
 }
 
-double Call::NextNumber() {
-  if (!usedFirst_) {
-    usedFirst_ = true;
-    return in.ExpressionNumber(FirstExpr());
-  }
-  return in.StatementNumber(in.FetchStatement());
+double Call::FirstNumber() {
+  usedFirst_ = true;
+  return in.ExpressionNumber(FirstExpr());
 }
 
 TextView Call::TextArgView(Text& room) {

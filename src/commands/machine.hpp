@@ -12,6 +12,7 @@
 
 #include "commands/datafile.hpp"
 #include "commands/music.hpp"
+#include "core/expression.hpp"
 #include "core/interpreter.hpp"
 #include "graphics/page.hpp"
 #include "platform/platform.hpp"
@@ -85,7 +86,11 @@ class Machine : public EventSink {
   // Lets the platform run pending events (repaint page 0, mouse, timer, close).
   void Yield();
   // ScriptError unless 0 <= page <= 7.
-  static void CheckPage(int page);
+  static void CheckPage(int page) {
+    if (uint32_t(page) > 7u) [[unlikely]]
+      NoSuchPage();
+  }
+  [[noreturn, gnu::noinline]] static void NoSuchPage();
   // The game root becomes the folder of `scriptPath`, and the current folder
   // unless options.keepCwd.
   void EnterGameRoot(const Text& scriptPath);
@@ -136,6 +141,9 @@ class Machine : public EventSink {
   // the script named in in.scriptPath is the first, else the open dialog
   // chooses it; `resume`: the first runs on from the present state.
   ExitStatus RunScripts(bool autorun, bool resume);
+  // Page 0 is still as the constructor made it (every pixel black): the
+  // first script's start needs not fill it again.
+  bool pageZeroAsMade_ = true;
 };
 
 // Every variable as --dump-vars writes it: one "name=value" line each in the
@@ -162,7 +170,12 @@ class Call {
   const Text& Argument() const { return statement.argument; }
 
   Value Next();                 // evaluated
-  double NextNumber();          // evaluated and read as a number: ToNumber(Next())
+  // Evaluated and read as a number: ToNumber(Next()).
+  double NextNumber() {
+    if (!usedFirst_) [[unlikely]]
+      return FirstNumber();
+    return in.StatementNumber(in.FetchStatement());
+  }
   int32_t Number16() { return Round16(NextNumber()); }
   int32_t Number32() { return Round32(NextNumber()); }
   int32_t Whole32() { return qlumen::Whole32(Next()); }
@@ -191,6 +204,7 @@ class Call {
 
  private:
   const CompiledExpr& FirstExpr();
+  [[gnu::noinline]] double FirstNumber();
   // The analysed target of a result stored under `name`; null when the
   // name needs the text path.
   const CompiledAssign* ResultTarget(const Text& name);

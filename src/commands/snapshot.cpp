@@ -45,6 +45,7 @@ void Machine::Restore(const RunSnapshot& s) {
   const int64_t pixelsBefore = PixelsHeld(pages, picture1);
   const bool resized = pages[0].image.width != s.pages[0].image.width || pages[0].image.height != s.pages[0].image.height;
   pages = s.pages;
+  pageZeroAsMade_ = false;
   picture1 = s.picture1;
   in.memory.Restored(PixelBytes(PixelsHeld(pages, picture1) - pixelsBefore));
   mouseX = s.mouseX;

@@ -158,7 +158,9 @@ ExitStatus Machine::RunScripts(bool autorun, bool resume) {
       EnterGameRoot(in.scriptPath);
       in.scrambledMode = IsScrambledName(in.scriptPath);
       Page& p0 = pages[0];
-      std::fill(p0.image.pixels.begin(), p0.image.pixels.end(), p0.backColour);
+      if (!pageZeroAsMade_ || p0.backColour != kBlack)
+        std::fill(p0.image.pixels.begin(), p0.image.pixels.end(), p0.backColour);
+      pageZeroAsMade_ = false;
       p0.textX = p0.textY = 0;
       RefreshPage(0);
       in.ResetForNewScript();

@@ -52,7 +52,7 @@ bool TestCondition(Interpreter& in, const Condition& c);
 // The number of an expression of one operand whose place is kept (not an
 // array element); false for anything else, which then takes the full test.
 inline bool KeptOperand(const Interpreter& in, const CompiledExpr& e, double& x) {
-  if (e.placesAt != in.vars.generation || e.elements || e.operatorCount != 0) return false;
+  if (e.placesAt != in.vars.generation || e.operatorCount != 0) return false;
   const Value* v = e.places[0].value;
   if (v->isText) return false;
   x = v->number;

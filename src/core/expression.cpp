@@ -183,7 +183,7 @@ bool EvaluateNumberElements(Interpreter& in, const CompiledExpr& e, double& out)
     v = ValueAt(places[i + 1]);
     if (!v) return EvaluateNumberFirst(in, e, out);
     if (v->isText) return false;
-    x = CombineStep(operators[i].step, operators[i].op, x, v->number);
+    x = CombineStep(operators[i], x, v->number);
   }
   out = x;
   return true;
@@ -199,12 +199,13 @@ bool EvaluateNumberFirst(Interpreter& in, const CompiledExpr& e, double& out) {
   for (uint32_t i = 0; i < count; ++i) {
     const Value& b = OperandRef(in, operands[i + 1]);
     if (b.isText) return false;
-    x = CombineStep(e.operators[i].step, e.operators[i].op, x, b.number);
+    x = CombineStep(e.operators[i], x, b.number);
   }
   out = x;
   // Every operand has just been read: keep their places if all were found,
   // from the second evaluation on (a statement that runs once keeps nothing).
-  if (e.direct && e.evaluated && KeepPlaces(e, in.vars.generation)) e.placesAt = in.vars.generation;
+  if (e.direct && e.evaluated && KeepPlaces(e, in.vars.generation))
+    (e.elements ? e.elementPlacesAt : e.placesAt) = in.vars.generation;
   e.evaluated = true;
   return true;
 }
@@ -258,7 +259,7 @@ namespace {
     const Value& b = OperandRef(in, e.operands[i + 1]);
     const Char op = e.operators[i].op;
     if (!acc.isText && !b.isText) {
-      acc.number = CombineStep(e.operators[i].step, op, acc.number, b.number);
+      acc.number = CombineStep(e.operators[i], acc.number, b.number);
       continue;
     }
     if (op == u'+' && acc.isText) {
@@ -298,7 +299,7 @@ Value Evaluate(Interpreter& in, const CompiledExpr& e) {
       EvaluateRest(in, e, i, acc);
       return acc;
     }
-    x = CombineStep(operators[i].step, operators[i].op, x, b.number);
+    x = CombineStep(operators[i], x, b.number);
   }
   acc.number = x;
   return acc;

@@ -86,14 +86,15 @@ struct CompiledExpr {
   bool direct = false;
   bool elements = false;  // some operand is an array element
   // Where each operand's value is, kept once every variable operand has found
-  // its variable or array: valid while the store's generation is
-  // placesAt (0: nothing kept).
+  // its variable or array: valid while the store's generation is placesAt
+  // (an expression without array elements) or elementPlacesAt (one with
+  // them); 0: nothing kept.
   struct Place {
     const Value* value = nullptr;      // the value, or an array's element 0
     const Value* subscript = nullptr;  // an element's subscript value, else null
     int32_t count = 0;                 // the array's element count
   };
-  mutable uint32_t placesAt = 0;
+  mutable uint32_t placesAt = 0, elementPlacesAt = 0;
   mutable bool evaluated = false;  // by EvaluateNumberFirst before
   mutable std::unique_ptr<Place[]> places;
 };
@@ -180,8 +181,8 @@ inline const Value& OperandRef(Interpreter& in, const Operand& op) {
 
 // Two numbers combined by one operator, as ApplyOperator combines them; a
 // settled right operand is used as it is.
-[[gnu::always_inline]] inline double CombineStep(Step step, Char op, double x, double y) {
-  switch (step) {
+[[gnu::always_inline]] inline double CombineStep(const CompiledExpr::Operator& o, double x, double y) {
+  switch (o.step) {
     case Step::Add: return Finite(x + y);
     case Step::SubSettled: return Finite(ThroughTextForm(x) - y);
     case Step::MulSettled: return Finite(ThroughTextForm(x) * y);
@@ -189,23 +190,38 @@ inline const Value& OperandRef(Interpreter& in, const Operand& op) {
       x = ThroughTextForm(x);
       if (y == 0) DivisionByZero();
       return Finite(Floor(x / y));
-    case Step::ModSettled:
+    case Step::ModSettled: {
+      // A 32-bit whole number by a positive 32-bit whole number: the
+      // remainder of whole numbers, which the formula below gives exactly
+      // for them (the quotient's rounding never reaches a whole number).
+      const int32_t xi = Truncate32(x), yi = Truncate32(y);
+      if (double(xi) == x && double(yi) == y && yi > 0) {
+        const int32_t r = xi % yi;
+        return double(r < 0 ? r + yi : r);
+      }
       x = ThroughTextForm(x);
       if (y == 0) DivisionByZero();
       return Finite(x - Floor(x / y) * y);
+    }
     case Step::Sub: return Finite(ThroughTextForm(x) - ThroughTextForm(y));
     case Step::Mul: return Finite(ThroughTextForm(x) * ThroughTextForm(y));
     case Step::Div:
       x = ThroughTextForm(x), y = ThroughTextForm(y);
       if (y == 0) DivisionByZero();
       return Finite(Floor(x / y));
-    case Step::Mod:
+    case Step::Mod: {
+      const int32_t xi = Truncate32(x), yi = Truncate32(y);
+      if (double(xi) == x && double(yi) == y && yi > 0) {
+        const int32_t r = xi % yi;
+        return double(r < 0 ? r + yi : r);
+      }
       x = ThroughTextForm(x), y = ThroughTextForm(y);
       if (y == 0) DivisionByZero();
       return Finite(x - Floor(x / y) * y);
-    case Step::Other: break;
+    }
+    case Step::Other: return CombineOther(o.op, x, y);
   }
-  return CombineOther(op, x, y);
+  __builtin_unreachable();
 }
 
 // EvaluateNumber while the operands' places are not kept; keeps them when it can.
@@ -217,8 +233,10 @@ bool EvaluateNumberElements(Interpreter& in, const CompiledExpr& e, double& out)
 // False as soon as a text operand is met; reading operands changes nothing,
 // so Evaluate then gives the result. Failures are Evaluate's, in its order.
 [[gnu::always_inline]] inline bool EvaluateNumber(Interpreter& in, const CompiledExpr& e, double& out) {
-  if (e.placesAt != in.vars.generation) return EvaluateNumberFirst(in, e, out);
-  if (e.elements) return EvaluateNumberElements(in, e, out);
+  if (e.placesAt != in.vars.generation) [[unlikely]] {
+    if (e.elementPlacesAt == in.vars.generation) return EvaluateNumberElements(in, e, out);
+    return EvaluateNumberFirst(in, e, out);
+  }
   // Every operand's value is where it was kept: no failure can come from reading them.
   const CompiledExpr::Place* places = e.places.get();
   const CompiledExpr::Operator* operators = e.operators.data();
@@ -228,11 +246,24 @@ bool EvaluateNumberElements(Interpreter& in, const CompiledExpr& e, double& out)
   for (uint32_t i = 0; i < count; ++i) {
     const Value* b = places[i + 1].value;
     if (b->isText) return false;
-    x = CombineStep(operators[i].step, operators[i].op, x, b->number);
+    x = CombineStep(operators[i], x, b->number);
   }
   out = x;
   return true;
 }
+
+// An argument read as a number. One operand whose place is kept (a number,
+// or a variable holding one) is read here; anything else is evaluated by
+// ExpressionNumberSlow, with every check.
+[[gnu::always_inline]] inline double Interpreter::ExpressionNumber(const CompiledExpr& e) {
+  if (e.placesAt == vars.generation && e.operatorCount == 0) {
+    const Value* v = e.places[0].value;
+    if (!v->isText) return ThroughTextForm(v->number);
+  }
+  return ExpressionNumberSlow(e);
+}
+
+inline double Interpreter::StatementNumber(const Statement& st) { return ExpressionNumber(StatementExpr(st)); }
 
 // Finds a reference's entry (by its name, or by its prefix when it has a
 // subscript) and keeps it in ref.kept; false, keeping nothing, when there is none.

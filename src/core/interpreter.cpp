@@ -11,6 +11,7 @@ namespace qlumen {
 
 StatementCache::StatementCache() = default;
 StatementCache::~StatementCache() = default;
+StatementCache& StatementCache::operator=(StatementCache&&) noexcept = default;
 Statement::Statement() = default;
 Statement::~Statement() = default;
 Statement::Statement(Statement&&) noexcept = default;
@@ -63,7 +64,9 @@ int32_t Interpreter::ErrorLine() const {
 
 TextView Interpreter::CurrentStatement() const {
   if (!running_) return keptStatement_;
-  return TextView(running_->text).substr(running_->cache->skip);
+  // From its first non-blank character, as the statement's analysis skips.
+  const size_t k = running_->text.find_first_not_of(u' ');
+  return TextView(running_->text).substr(k == Text::npos ? running_->text.size() : k);
 }
 
 TextView Interpreter::CurrentCommand() const {
@@ -76,20 +79,33 @@ Value Interpreter::EvaluateExpression(TextView text) {
   return Evaluate(*this, *e);
 }
 
-const CompiledExpr& Interpreter::StatementExpr(const Statement& st) {
-  if (!st.wholeExpr) st.wholeExpr = CompileExpression(st.text);
+const CompiledExpr& Interpreter::AnalyseStatementExpr(const Statement& st) {
+  st.wholeExpr = CompileExpression(st.text);
   return *st.wholeExpr;
 }
 
 Value Interpreter::EvaluateStatement(const Statement& st) { return Evaluate(*this, StatementExpr(st)); }
 
-double Interpreter::ExpressionNumber(const CompiledExpr& e) {
-  double x;
-  if (EvaluateNumber(*this, e, x)) return ThroughTextForm(x);
-  return ToNumber(Evaluate(*this, e));  // a text met: evaluated again, which reading allows
-}
+namespace {
 
-double Interpreter::StatementNumber(const Statement& st) { return ExpressionNumber(StatementExpr(st)); }
+// A text met: evaluated again as a value, which reading allows.
+[[gnu::noinline]] double NumberOfValue(Interpreter& in, const CompiledExpr& e) { return ToNumber(Evaluate(in, e)); }
+
+}  // namespace
+
+double Interpreter::ExpressionNumberSlow(const CompiledExpr& e) {
+  // Two kept operands and one operator, the usual argument that is not a
+  // single operand.
+  if (e.placesAt == vars.generation && e.operatorCount == 1) {
+    const Value* a = e.places[0].value;
+    const Value* b = e.places[1].value;
+    if (!a->isText && !b->isText) return ThroughTextForm(CombineStep(e.operators[0], a->number, b->number));
+  }
+  double x;
+  if (EvaluateNumber(*this, e, x)) [[likely]]
+    return ThroughTextForm(x);
+  return NumberOfValue(*this, e);
+}
 
 // ---------------------------------------------------------------- running
 
@@ -109,9 +125,13 @@ bool IsElse(TextView s) {
   return k == 6;
 }
 
-// What a statement is, found the first time it runs.
-[[gnu::noinline]] StatementCache* AnalyseStatement(const Statement& st, CommandSet& commands) {
-  auto c = std::make_unique<StatementCache>();
+// The code of an unknown command word.
+[[noreturn]] void UnknownCommand(void*, StatementCache& c) {
+  ScriptError(ToUtf8(c.wordAsWritten) + " という命令は存在しません。");
+}
+
+// What a statement is, into a cache made afresh.
+void AnalyseStatement(StatementCache* c, const Statement& st, CommandSet& commands) {
   size_t k = st.text.find_first_not_of(u' ');
   if (k == Text::npos) k = st.text.size();
   c->skip = uint32_t(k);
@@ -129,18 +149,38 @@ bool IsElse(TextView s) {
     if (blank != TextView::npos) c->argument = Text(s.substr(blank + 1));
     c->word = LowerCase(c->wordAsWritten);
     c->command = commands.Find(c->word);
-    if (c->command >= 0) c->code = commands.Code(c->command);
+    c->code = c->command >= 0 ? commands.Code(c->command) : UnknownCommand;
   } else if (!s.empty() && s[0] == u'$') {
     c->kind = StatementCache::Assign;
     c->assign = CompileAssign(s);
   }
-  st.cache = std::move(c);
-  return st.cache.get();
 }
 
-[[noreturn, gnu::noinline]] void UnknownCommand(const StatementCache& c) {
-  ScriptError(ToUtf8(c.wordAsWritten) + " という命令は存在しません。");
+}  // namespace
+
+// A statement's first run analyses it into the scratch cache, its second
+// run into a cache of its own that it keeps. A statement the watch is about
+// to be told of keeps it from its first run: the watch may look at it.
+StatementCache* Interpreter::Analyse(const Statement& st, CommandSet& commands) {
+  if (st.ranBefore || watchCountdown <= 1) {
+    st.cache = std::make_unique<StatementCache>();
+    AnalyseStatement(st.cache.get(), st, commands);
+    return st.cache.get();
+  }
+  st.ranBefore = true;
+  // The error box names the last command or assignment run: its word is
+  // kept before the scratch cache holds another statement.
+  if (command_ == &scratch_) {
+    keptCommand_ = Text(CurrentCommand());
+    command_ = nullptr;
+  }
+  scratch_ = StatementCache();
+  AnalyseStatement(&scratch_, st, commands);
+  return &scratch_;
 }
+
+namespace {
+
 
 }  // namespace
 
@@ -153,12 +193,14 @@ void Interpreter::MainLoop(CommandSet& commands) {
 #endif
     const Statement& st = FetchStatement();
     StatementCache* c = st.cache.get();
-    if (!c) c = AnalyseStatement(st, commands);
-    if (c->kind == StatementCache::EndMark) return;
-    // What the error boxes show is read from these two when needed.
+    if (!c) c = Analyse(st, commands);
+    const StatementCache::Kind kind = c->kind;
+    if (kind == StatementCache::EndMark) return;
+    // What the error boxes show is read from these when needed.
     running_ = &st;
-    if (--watchCountdown <= 0) watchCountdown = watch ? TellWatch(st) : INT64_MAX;
-    switch (c->kind) {
+    if (--watchCountdown <= 0) [[unlikely]]
+      watchCountdown = watch ? TellWatch(st) : INT64_MAX;
+    switch (kind) {
       case StatementCache::Nothing:
       case StatementCache::EndMark: break;
       case StatementCache::TooLong: RunTimeFailure(Failure::Overflow);
@@ -168,7 +210,6 @@ void Interpreter::MainLoop(CommandSet& commands) {
         break;
       case StatementCache::Command:
         command_ = c;
-        if (!c->code) UnknownCommand(*c);
         c->code(context, *c);
         break;
       case StatementCache::Assign: {

@@ -54,7 +54,7 @@ struct StatementCache {
   enum Kind : uint8_t { Nothing, Command, Assign, Else, EndMark, TooLong };
   Kind kind = Nothing;
   int command = -1;            // index into the command table
-  CommandCode code = nullptr;  // the command's code (its kept code after its first run); null for an unknown word
+  CommandCode code = nullptr;  // the command's code (its kept code after its first run); a failure for an unknown word
   Text word;                   // the command word in lower case
   Text wordAsWritten;
   Text argument;               // the text after the command word
@@ -73,11 +73,17 @@ struct StatementCache {
   std::unique_ptr<KeptData> kept;
   StatementCache();
   ~StatementCache();
+  StatementCache& operator=(StatementCache&&) noexcept;
 };
 
 struct Statement {
   Text text;
   bool endsLine = false;
+  // The main loop has run it before. Its first run analyses it into the
+  // interpreter's scratch cache and keeps nothing (most statements of a
+  // script run once); its second run keeps its analysis in `cache`, as does
+  // a first run that a StatementWatch is told of.
+  mutable bool ranBefore = false;
   // Filled lazily; a new LoadScript replaces the statements and with them the caches.
   mutable std::unique_ptr<StatementCache> cache;
   mutable std::unique_ptr<CompiledExpr> wholeExpr;  // the statement used as an argument
@@ -265,12 +271,16 @@ class Interpreter {
   // Evaluates a statement's whole text as an argument, through its cache.
   Value EvaluateStatement(const Statement& st);
   // The same read as a number (ToNumber of the value), without building a
-  // value when the result is a number.
+  // value when the result is a number (inline in core/expression.hpp).
   double StatementNumber(const Statement& st);
-  // An expression read as a number, as StatementNumber reads a statement.
+  // An expression read as a number, as StatementNumber reads a statement
+  // (inline in core/expression.hpp).
   double ExpressionNumber(const CompiledExpr& e);
   // A statement's whole text as an expression, analysed once.
-  const CompiledExpr& StatementExpr(const Statement& st);
+  const CompiledExpr& StatementExpr(const Statement& st) {
+    if (st.wholeExpr) return *st.wholeExpr;
+    return AnalyseStatementExpr(st);
+  }
   // Runs an assignment text "target=value" (the text level of storing, as
   // commands such as /strade build it): through the general door.
   void AssignVariable(TextView text, bool allowReserved);
@@ -342,8 +352,16 @@ class Interpreter {
   mutable std::shared_ptr<const ScriptTexts> savedScript_;
   bool LoadedIs(const ScriptTexts& texts) const;
 
+  [[gnu::noinline]] const CompiledExpr& AnalyseStatementExpr(const Statement& st);
+  // ExpressionNumber of an expression whose places are not kept or that
+  // meets a text.
+  [[gnu::noinline]] double ExpressionNumberSlow(const CompiledExpr& e);
   const Statement* running_ = nullptr;        // the statement MainLoop started last
   const StatementCache* command_ = nullptr;   // the last command or assignment among them
+  // The analysis of a statement's first run, made again for each (see
+  // Statement::ranBefore), and the analysis of a statement's run.
+  StatementCache scratch_;
+  StatementCache* Analyse(const Statement& st, CommandSet& commands);
   Text keptStatement_, keptCommand_;          // their texts once the statements are replaced
   [[noreturn]] static void FetchBeyondEnd();
   const Statement& FetchOutsideScript();

@@ -53,7 +53,8 @@ inline double ToNumber(const Value& v) { return v.isText ? LeadingNumber(v.text)
 int32_t Round16Slow(double n);
 int32_t Round32Slow(double n);
 inline int32_t Round16(double n) {
-  if (n >= -32768.0 && n <= 32767.0 && double(int32_t(n)) == n) return int32_t(n);
+  const int32_t t = Truncate32(n);
+  if (double(t) == n && uint32_t(t) + 32768u <= 65535u) return t;
   return Round16Slow(n);
 }
 inline int32_t Round32(double n) {

@@ -38,7 +38,12 @@ void Clear(Value& slot) {
 }
 }  // namespace
 
-VariableStore::VariableStore(MemoryBudget& memory) : memory_(memory), slots_(kMaxSlots + 1) {
+VariableStore::VariableStore(MemoryBudget& memory) : memory_(memory) {
+  // Room for every slot, made as variables are declared: the room is never
+  // moved, so a slot's address stays valid, and what no run reaches is never
+  // touched.
+  slots_.reserve(kMaxSlots + 1);
+  slots_.resize(1);
   names_.reserve(64);
 }
 
@@ -49,6 +54,7 @@ void VariableStore::CreateSpecials() {
   for (int k = 1; k <= 6; ++k) {
     slotCount_ = k;
     DeclareName(T(kSpecialNames[k - 1]));
+    Reach(k);
     Clear(slots_[k]);
     slots_[k] = (k == 4 || k == 6) ? Value::Str(Text()) : Value::Num(0);
   }
@@ -119,6 +125,7 @@ void VariableStore::DeclareVariable(const Text& name, Value value) {
   CheckRoom();
   Hold(int64_t(sizeof(Value)) + HeldBytes(value.text));
   ++slotCount_;
+  Reach(slotCount_);
   // The value's room moves into the empty slot as it is.
   Clear(slots_[slotCount_]);
   slots_[slotCount_] = std::move(value);
@@ -131,6 +138,7 @@ void VariableStore::DeclareArray(const Text& name, int32_t count) {
     ++slotCount_;
     if (i == 0) DeclareName(IntText(count) + name + u"[");
     if (slotCount_ > kMaxSlots) ScriptError("変数用領域の容量オーバーです。");
+    Reach(slotCount_);
     slots_[slotCount_] = Value::Num(0);
   }
 }
@@ -147,6 +155,7 @@ VariableStore::Saved VariableStore::Save() const {
 void VariableStore::Restore(const Saved& saved) {
   const int32_t last = std::min(slotCount_, kMaxSlots);
   const int32_t savedLast = int32_t(saved.slots.size());
+  Reach(savedLast);
   for (int32_t k = 1; k <= savedLast; ++k) {
     Value v = saved.slots[size_t(k - 1)];  // a copy holds only the room its text needs
     std::swap(slots_[k], v);

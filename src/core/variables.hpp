@@ -117,7 +117,12 @@ class VariableStore {
 
   int32_t slotCount_ = 0;
   std::vector<NameEntry> names_;
-  std::vector<Value> slots_;  // index 0 unused; never resized, so a slot's address stays valid
+  // Index 0 unused. Slots are made up to the highest ever in use; the room
+  // for all kMaxSlots is reserved once, so a slot's address stays valid.
+  std::vector<Value> slots_;
+  void Reach(int32_t k) {
+    if (size_t(k) >= slots_.size()) slots_.resize(size_t(k) + 1);
+  }
   std::unordered_map<Text, int> index_;
 };
 

@@ -1,5 +1,6 @@
 // Rectangle transfers. Plain copies move whole rows with memmove; the masked
-// and resized copies are tight per-row loops.
+// and resized copies are tight per-row loops, the masked one eight pixels at
+// a time.
 #include "graphics/blit.hpp"
 
 #include <algorithm>
@@ -46,15 +47,35 @@ inline Pixels4 Load4(const uint32_t* p) {
 }
 inline void Store4(uint32_t* p, Pixels4 v) { std::memcpy(p, &v, sizeof v); }
 
-// to = (to | mask) & picture; `to` never overlaps the other two rows.
-inline void MaskRow(uint32_t* to, const uint32_t* mask, const uint32_t* picture, size_t n) {
-  size_t j = 0;
-  for (; j + 8 <= n; j += 8) {
-    Store4(to + j, (Load4(to + j) | Load4(mask + j)) & Load4(picture + j));
-    Store4(to + j + 4, (Load4(to + j + 4) | Load4(mask + j + 4)) & Load4(picture + j + 4));
+// Eight pixels at a time: one AVX2 register where the processor has it (the
+// program carries both versions and uses the better one), else two.
+using Pixels8 = uint32_t __attribute__((vector_size(32)));
+#if defined(__x86_64__) && defined(__linux__) && !defined(__EMSCRIPTEN__)
+#define QLUMEN_BEST_VECTORS __attribute__((target_clones("avx2", "default")))
+#else
+#define QLUMEN_BEST_VECTORS
+#endif
+
+// to = (to | mask) & picture over `rows` rows of `n` pixels, each pointer
+// moving on by its own image's width; `to` never overlaps the other two.
+QLUMEN_BEST_VECTORS
+void MaskRows(uint32_t* to, const uint32_t* mask, const uint32_t* picture, size_t n, int rows, size_t toWidth,
+              size_t maskWidth, size_t pictureWidth) {
+  for (int r = 0; r < rows; ++r) {
+    size_t j = 0;
+    for (; j + 8 <= n; j += 8) {
+      Pixels8 t, m, p;
+      std::memcpy(&t, to + j, sizeof t);
+      std::memcpy(&m, mask + j, sizeof m);
+      std::memcpy(&p, picture + j, sizeof p);
+      t = (t | m) & p;
+      std::memcpy(to + j, &t, sizeof t);
+    }
+    for (; j < n; ++j) to[j] = (to[j] | mask[j]) & picture[j];
+    to += toWidth;
+    mask += maskWidth;
+    picture += pictureWidth;
   }
-  for (; j + 4 <= n; j += 4) Store4(to + j, (Load4(to + j) | Load4(mask + j)) & Load4(picture + j));
-  for (; j < n; ++j) to[j] = (to[j] | mask[j]) & picture[j];
 }
 inline void OrRow(uint32_t* to, const uint32_t* from, size_t n) {
   size_t j = 0;
@@ -173,12 +194,7 @@ void MaskedCopyArea(const Image& picture, const Image& mask, int sx, int sy, int
   const uint32_t* p = picture.Row(ys.srcStart + ys.first) + xs.srcStart + xs.first;
   const uint32_t* mk = mask.Row(ys.srcStart + ys.first) + xs.srcStart + xs.first;
   uint32_t* to = dest.Row(ys.dstStart + ys.first) + xs.dstStart + xs.first;
-  for (int i = ys.first; i < ys.last; ++i) {
-    MaskRow(to, mk, p, count);
-    p += picture.width;
-    mk += mask.width;
-    to += dest.width;
-  }
+  MaskRows(to, mk, p, count, ys.last - ys.first, size_t(dest.width), size_t(mask.width), size_t(picture.width));
 }
 
 void StretchArea(const Image& source, int sx, int sy, int sw, int sh, Image& dest, int dx, int dy,

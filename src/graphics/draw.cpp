@@ -8,10 +8,6 @@
 
 namespace qlumen {
 
-void SetPixel(Image& image, int x, int y, uint32_t colour) {
-  if (image.Contains(x, y)) image.Row(y)[x] = colour;
-}
-
 // Horizontal run from x1 to x2 inclusive on row y, clipped.
 static void HorizontalRun(Image& image, int x1, int x2, int y, uint32_t colour) {
   if (y < 0 || y >= image.height) return;

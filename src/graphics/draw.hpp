@@ -17,7 +17,9 @@ namespace qlumen {
 //   and a negative radius draws with its absolute value.
 // - FloodFillBorder: 4-connected (no diagonal spreading).
 
-void SetPixel(Image& image, int x, int y, uint32_t colour);
+inline void SetPixel(Image& image, int x, int y, uint32_t colour) {
+  if (image.Contains(x, y)) image.Row(y)[x] = colour;
+}
 void DrawLine(Image& image, int x1, int y1, int x2, int y2, uint32_t colour);
 void DrawBox(Image& image, int x1, int y1, int x2, int y2, uint32_t colour);
 void FillBox(Image& image, int x1, int y1, int x2, int y2, uint32_t colour);

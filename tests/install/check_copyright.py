@@ -63,10 +63,16 @@ def export_names(source):
 
 
 def compiled_in(source):
-    """Header libraries whose code goes into the programs themselves."""
+    """Header libraries, and libraries linked statically, whose code goes into
+    the programs themselves."""
     with open(os.path.join(source, "CMakeLists.txt"), encoding="utf-8") as f:
         cmake = f.read()
-    return ["nlohmann-json3"] if "find_package(nlohmann_json" in cmake else []
+    names = ["nlohmann-json3"] if "find_package(nlohmann_json" in cmake else []
+    if "-static-libstdc++" in cmake:
+        names.append("libstdc++")
+    if re.search(r"PRIVATE -static\)", cmake):
+        names.append("glibc")
+    return names
 
 
 def check(path, source):

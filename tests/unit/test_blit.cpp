@@ -2,6 +2,7 @@
 // letters; each letter is a distinct colour ('.' black, 'W' white).
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -113,6 +114,48 @@ TEST(Blit, MaskedCopyClipsPictureAndMaskSeparately) {
   Image dst = Make({"abc"});
   MaskedCopyArea(picture, mask, 0, 0, 3, 1, dst, 0, 0);
   EXPECT_EQ(Rows(dst), (Picture{"Wbc"}));
+}
+
+// The masked copy's rows of eight pixels at a time against the rule pixel by
+// pixel: every destination pixel on its image takes the mask's OR where the
+// mask covers its source and then the picture's AND where the picture does.
+// Random rectangles: wide and narrow, clipped on every side, negative extents.
+TEST(Blit, MaskedCopyMatchesThePixelRule) {
+  uint32_t seed = 2024;
+  auto next = [&](uint32_t n) {
+    seed = seed * 1103515245u + 12345u;
+    return int((seed >> 8) % n);
+  };
+  auto random = [&](int w, int h) {
+    Image image(w, h, kBlack);
+    for (uint32_t& p : image.pixels) p = uint32_t(next(1 << 24));
+    return image;
+  };
+  for (int round = 0; round < 300; ++round) {
+    const Image picture = random(1 + next(70), 1 + next(40));
+    // The mask as large as the picture most of the time, as sprites are.
+    const Image mask = next(3) ? random(picture.width, picture.height) : random(1 + next(70), 1 + next(40));
+    Image dest = random(1 + next(90), 1 + next(60));
+    const int sx = next(picture.width + 10) - 5, sy = next(picture.height + 10) - 5;
+    int w = next(picture.width + 20), h = next(picture.height + 10);
+    if (next(5) == 0) w = -w;
+    if (next(5) == 0) h = -h;
+    const int dx = next(dest.width + 20) - 10, dy = next(dest.height + 20) - 10;
+    Image want = dest;
+    // A negative extent covers the pixels before the corner, read in the same order.
+    const int x0 = w < 0 ? w : 0, y0 = h < 0 ? h : 0;
+    for (int j = y0; j < y0 + std::abs(h); ++j) {
+      for (int i = x0; i < x0 + std::abs(w); ++i) {
+        if (!want.Contains(dx + i, dy + j)) continue;
+        uint32_t& d = want.Row(dy + j)[dx + i];
+        if (mask.Contains(sx + i, sy + j)) d |= mask.Row(sy + j)[sx + i];
+        if (picture.Contains(sx + i, sy + j)) d &= picture.Row(sy + j)[sx + i];
+      }
+    }
+    MaskedCopyArea(picture, mask, sx, sy, w, h, dest, dx, dy);
+    ASSERT_TRUE(dest.pixels == want.pixels) << "round " << round << ": " << w << "x" << h << " from " << sx << ","
+                                            << sy << " to " << dx << "," << dy;
+  }
 }
 
 TEST(Blit, StretchTable) {

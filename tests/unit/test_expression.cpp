@@ -1,6 +1,8 @@
 // Expressions evaluated strictly left to right.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "core/expression.hpp"
 #include "core/failure.hpp"
 #include "core/interpreter.hpp"
@@ -127,6 +129,44 @@ TEST(Expression, KeptMatchesFresh) {
         return EvaluateNumber(in, *e, x) ? Value::Num(x) : Evaluate(in, *e);
       });
       ASSERT_EQ(kept, fresh) << text << " round " << round;
+    }
+  }
+}
+
+// The number path's steps (CombineStep, a whole-number remainder among them)
+// against the operators on values (ApplyOperator), which follow the rules
+// literally: every operator on numbers of every kind, settled right operands
+// included, the same number or the same failure.
+TEST(Expression, NumberStepsMatchTheOperators) {
+  const double numbers[] = {0,   1,    -1,   7,          -7,          3,           -3,   2.5, -2.5,
+                            0.1, 1e15, -1e15, 2147483647, -2147483648, 2147483648, 1e20, 1e308, 123456789,
+                            -0.0, 65536, 4e15, -4.5e15, 1.0 / 3};
+  const Char ops[] = {u'+', u'-', u'*', u'/', u'%', u'^', u'&', u'|', u'~'};
+  auto outcome = [](auto f) -> std::string {
+    try {
+      const double v = f();
+      return NumberAscii(v) + (std::signbit(v) ? " (negative)" : "");
+    } catch (const ScriptErrorEx& e) {
+      return "error: " + e.message;
+    } catch (const RunTimeFailureEx& e) {
+      return "failure " + std::to_string(e.number);
+    }
+  };
+  for (Char op : ops) {
+    for (double x : numbers) {
+      for (double y : numbers) {
+        const std::string want = outcome([&] { return ApplyOperator(op, Value::Num(x), Value::Num(y)).number; });
+        // As compiled: the right operand settled when it is its own text form's value.
+        auto e = CompileExpression(Text(u"1") + op + u"1");
+        CompiledExpr::Operator o = e->operators[0];
+        const bool settled = ThroughTextForm(y) == y && !std::signbit(y);
+        for (bool asSettled : {false, true}) {
+          if (asSettled && !settled) continue;
+          o.step = CompileExpression(Text(u"1") + op + (asSettled ? u"1" : u"$y"))->operators[0].step;
+          EXPECT_EQ(outcome([&] { return CombineStep(o, x, y); }), want)
+              << NumberAscii(x) << " " << char(op) << " " << NumberAscii(y) << (asSettled ? " settled" : "");
+        }
+      }
     }
   }
 }

@@ -524,7 +524,10 @@ Bytes GifImage(int width, int height, const Bytes& lzw, const std::vector<uint32
 }
 
 Image Decode(const Bytes& file) { return DecodePicture(file.data(), file.size()); }
-std::vector<uint32_t> PixelsOf(const Bytes& file) { return Decode(file).pixels; }
+std::vector<uint32_t> PixelsOf(const Bytes& file) {
+  const Image image = Decode(file);
+  return {image.pixels.begin(), image.pixels.end()};
+}
 
 constexpr uint32_t kRed = 0xFF0000, kGreen = 0x00FF00, kBlue = 0x0000FF, kWhite = 0xFFFFFF, kBlack = 0;
 const std::vector<uint32_t> kFour = {kBlack, kRed, kGreen, kBlue};

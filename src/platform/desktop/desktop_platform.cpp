@@ -543,7 +543,7 @@ void DesktopPlatform::SaveScreenshot() {
   Image image;
   image.width = frameWidth_;
   image.height = frameHeight_;
-  image.pixels = frame_;
+  image.pixels.assign(frame_.begin(), frame_.end());
   if (SavePngFile(image, path)) {
     ShowCaption("保存しました: " + path);
   } else {
