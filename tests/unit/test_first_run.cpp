@@ -43,7 +43,7 @@ Outcome RunScript(const std::string& path, bool keepAll) {
     m.in.watchCountdown = 1;
   }
   Outcome o;
-  o.status = m.Run(ScriptName(path, m.in.names));
+  o.status = int(m.Run(ScriptName(path, m.in.names)));
   o.dump = VariableDump(m);
   o.statement = ToUtf8(m.in.CurrentStatement());
   o.command = ToUtf8(m.in.CurrentCommand());
