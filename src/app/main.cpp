@@ -74,11 +74,17 @@ ExitStatus RunScript(RunRequest& request, const std::string& programFolder, cons
     watching.Finish();
     status = watching.EndStatus(status);
   }
+  // What the run leaves behind is written however it ended; a file that
+  // cannot be written turns a run that ended well into CannotWrite, and
+  // leaves another ending's status as it is.
   const RunOptions& run = request.run;
-  if (!run.dumpVarsPath.empty()) DumpVariables(*machine, run.dumpVarsPath);
-  if (!run.screenshotPath.empty() && !SavePngFile(machine->pages[0].image, run.screenshotPath))
+  bool written = run.dumpVarsPath.empty() || DumpVariables(*machine, run.dumpVarsPath);
+  if (!run.screenshotPath.empty() && !SavePngFile(machine->pages[0].image, run.screenshotPath)) {
     std::fprintf(stderr, MessagesInJapanese() ? "qlumen: %s に書けません\n" : "qlumen: cannot write %s\n",
                  run.screenshotPath.c_str());
+    written = false;
+  }
+  if (!written && status == ExitStatus::Ok) status = ExitStatus::CannotWrite;
   return status;
 }
 

@@ -319,10 +319,12 @@ const ExitRow kExits[] = {
      "qlumen が実行するプログラム（qlumen-desktop または qlumen-headless）を見つけられない、または起動できない",
      "qlumen cannot find or start the program it runs (qlumen-desktop or qlumen-headless)"},
     {ExitStatus::CannotWrite, kQlumen,
-     "書き出すファイルに書けない: --record、--sound-log、--convert の OUT（または IN.bak。名前を指定しない OUT "
-     "がもうあるときも）",
-     "a file to write cannot be written: --record, --sound-log, or --convert's OUT (or IN.bak, or an unnamed OUT "
-     "that is there already)"},
+     "書き出すファイルに書けない: --record、--sound-log、--dump-vars、--screenshot、--convert の OUT（または "
+     "IN.bak。名前を指定しない OUT がもうあるときも）。実行がほかの終了コードで終わるときは、--dump-vars と "
+     "--screenshot に書けなくてもそのコードのまま",
+     "a file to write cannot be written: --record, --sound-log, --dump-vars, --screenshot, or --convert's OUT (or "
+     "IN.bak, or an unnamed OUT that is there already); a run that ends with another status keeps it when "
+     "--dump-vars or --screenshot cannot be written"},
     {ExitStatus::Stopped, kQlumen, "--timeout または --max-statements で止めた",
      "--timeout or --max-statements ended the run"},
     {ExitStatus::Interrupted, kQlumen, "SIGINT（Ctrl+C）で止めた", "SIGINT (Ctrl+C)"},

@@ -203,16 +203,16 @@ std::unique_ptr<Platform> WrapForReplay(std::unique_ptr<Platform> platform, std:
   return r;
 }
 
-void DumpVariables(Machine& m, const std::string& path) {
+bool DumpVariables(Machine& m, const std::string& path) {
   std::FILE* f = path == "-" ? stdout : std::fopen(path.c_str(), "w");
-  if (!f) {
-    std::fprintf(stderr, Say("qlumen: %s に書けません\n", "qlumen: cannot write %s\n"), path.c_str());
-    return;
+  bool written = f != nullptr;
+  if (f) {
+    const std::string dump = VariableDump(m);
+    written = std::fwrite(dump.data(), 1, dump.size(), f) == dump.size();
+    written = (f != stdout ? std::fclose(f) : std::fflush(stdout)) == 0 && written;
   }
-  const std::string dump = VariableDump(m);
-  std::fwrite(dump.data(), 1, dump.size(), f);
-  if (f != stdout) std::fclose(f);
-  else std::fflush(stdout);
+  if (!written) std::fprintf(stderr, Say("qlumen: %s に書けません\n", "qlumen: cannot write %s\n"), path.c_str());
+  return written;
 }
 
 ExitStatus CheckScripts(const std::vector<std::string>& names) {

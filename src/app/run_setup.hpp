@@ -54,7 +54,7 @@ std::unique_ptr<Platform> WrapForReplay(std::unique_ptr<Platform> platform, std:
                                         RunRequest& request, LineSource line, ExitStatus& status);
 
 // Every variable, one "name=value" line each, to `path` ("-": standard output).
-void DumpVariables(Machine& m, const std::string& path);
+bool DumpVariables(Machine& m, const std::string& path);
 
 // --check: the findings of every script named; Error when one is an error.
 ExitStatus CheckScripts(const std::vector<std::string>& names);

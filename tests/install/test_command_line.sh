@@ -31,6 +31,8 @@ for size in abc 0 512X 2T 1048577 -5 ''; do
   grep -q "needs a size" err.txt || fail "--memory-limit '$size': $(cat err.txt)"
 done
 printf '$a=1\r\n' > one.qsf
+printf '$a=1\r\n$b=2\r\n' > two.qsf
+printf '/nosuchcommand\r\n' > broken.qsf
 for size in 1 512M 2g 65536K 1024GiB; do
   "$qlumen" --headless --memory-limit "$size" one.qsf 2>err.txt || fail "--memory-limit $size: $(cat err.txt)"
 done
@@ -65,6 +67,10 @@ done <<'CASES'
 70|cannot find qlumen-headless|LC_ALL=C lonely/qlumen --headless one.qsf
 73|cannot write|LC_ALL=C "$qlumen" --headless --record no-folder/play.txt one.qsf
 73|no-folder/sound.log|LC_ALL=C "$qlumen" --headless --sound-log no-folder/sound.log one.qsf
+73|no-folder/vars.txt|LC_ALL=C "$qlumen" --headless --dump-vars no-folder/vars.txt one.qsf
+73|no-folder/shot.png|LC_ALL=C "$qlumen" --headless --screenshot no-folder/shot.png one.qsf
+1|no-folder/vars.txt|LC_ALL=C "$qlumen" --headless --dump-vars no-folder/vars.txt broken.qsf
+124|no-folder/shot.png|LC_ALL=C "$qlumen" --headless --max-statements 1 --screenshot no-folder/shot.png two.qsf
 CASES
 
 printf '$a=1\r\n/open "started.txt",1\r\n/write $a\r\n/close\r\n*wait\r\n/delay 10\r\n/go *wait\r\n' > wait.qsf
