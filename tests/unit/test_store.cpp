@@ -186,7 +186,9 @@ TEST(Store, EveryDoorMatchesTheTextPath) {
     }
     ASSERT_EQ(got, want) << target << "=" << valueText << " door " << door << " step " << step;
     ASSERT_EQ(State(kept.vars), State(fresh.vars)) << target << "=" << valueText << " door " << door << " step " << step;
-    if (watching) ASSERT_EQ(keptLog.log, freshLog.log) << target << "=" << valueText << " door " << door << " step " << step;
+    if (watching) {
+      ASSERT_EQ(keptLog.log, freshLog.log) << target << "=" << valueText << " door " << door << " step " << step;
+    }
     // Every door keeps the memory budget: what the store has taken is what
     // it holds, counted again, and the budget holds that beside the pages.
     ASSERT_EQ(kept.vars.Held(), kept.vars.CountHeld()) << target << "=" << valueText << " door " << door;
