@@ -13,6 +13,11 @@ skip() { echo "skipped: $*"; exit 77; }
 for tool in apt-get dpkg-deb dpkg-shlibdeps cpack xdg-mime mimetype; do
   command -v "$tool" >/dev/null || skip "$tool is not installed (scripts/setup --test installs it)"
 done
+# One install at a time on this machine, from any build tree: another run
+# of this test (another checkout's suite) is waited for, not met half way.
+lockdir=/run/lock; [ -w "$lockdir" ] || lockdir=${TMPDIR:-/tmp}
+exec 9>"$lockdir/qlumen-package-test.lock"
+flock 9
 if dpkg-query -W -f='${Status}' qlumen 2>/dev/null | grep -q "installed"; then
   skip "a qlumen package is already installed here; not replacing it"
 fi
