@@ -1,6 +1,6 @@
 // The recording platform taken back to an earlier place: it gives the
 // recorded inputs again without asking the live platform (no box shown, no
-// wait, no sound), goes live once caught up and records on, and the file
+// wait, no sound), shows the caption of then, goes live once caught up and records on, and the file
 // stays the record of one run; a run that asks for something else leaves
 // the recording there.
 #include <gtest/gtest.h>
@@ -31,6 +31,7 @@ class Live : public Platform {
   std::string typed = "typed";
   std::vector<std::pair<double, double>> moves;  // delivered at the next ProcessEvents
   int boxes = 0, waits = 0, sounds = 0;
+  std::string caption;
   bool saves = false;  // has a saved state of its own (its clock)
 
   void SetEventSink(EventSink* s) override { sink = s; }
@@ -44,7 +45,7 @@ class Live : public Platform {
   void WaitStep(uint32_t) override { ++waits; }
   void Present(const uint32_t*, int, int) override {}
   void SetScreenSize(int, int) override {}
-  void SetCaption(const std::string&) override {}
+  void SetCaption(const std::string& c) override { caption = c; }
   bool IsKeyPressed(int vk) override { return down.count(vk) > 0; }
   int MessageBox(const std::string&, const std::string&, Buttons, Icon) override { return ++boxes, answer; }
   std::string InputBox(const std::string&, const std::string&, const std::string&) override { return ++boxes, typed; }
@@ -145,12 +146,14 @@ TEST_F(RecordingRewind, RepeatsTheRecordThenRecordsTheLiveInputsOn) {
     RecordingPlatform p(live, path, 42, [&] { return run.line; });
     p.SetEventSink(&run.script);
     live.down = {65};
+    p.SetCaption("first");
     run.Steps(p, kBefore);
     const size_t told = run.script.seen.size();
     auto back = p.SaveState();
     ASSERT_TRUE(back);
     live.moves = {{10, 20}};
     run.Steps(p, kBetween);
+    p.SetCaption("later");
     first = run.script.seen;
     const int boxes = live.boxes, waits = live.waits, sounds = live.sounds;
 
@@ -161,6 +164,7 @@ TEST_F(RecordingRewind, RepeatsTheRecordThenRecordsTheLiveInputsOn) {
     live.typed = "other";
     live.moves = {{77, 88}};
     p.RestoreState(back.get());
+    EXPECT_EQ(live.caption, "first");
     recorded = Read(path);  // written out when put back
     for (int partly : {4, int(kBetween.size())}) {  // back again from halfway, then all the way
       p.RestoreState(back.get());
