@@ -98,7 +98,10 @@ void RecordingPlatform::Consume() {
 }
 
 void RecordingPlatform::CheckCaughtUp() {
-  if (replaying_ && readAt_ >= written_ && yield_ == endYield_ && query_ == endQuery_) replaying_ = false;
+  if (replaying_ && readAt_ >= written_ && yield_ == endYield_ && query_ == endQuery_) {
+    replaying_ = false;
+    ShowKept();
+  }
 }
 
 void RecordingPlatform::Leave(const std::string& why, const std::string& whyJa) {
@@ -110,6 +113,7 @@ void RecordingPlatform::Leave(const std::string& why, const std::string& whyJa) 
                  line_(), Printable(why).c_str());
   replaying_ = false;
   peeked_ = false;
+  ShowKept();
   if (!out_) return;
   // What was recorded past this place is another run's: cut off, so that
   // the file stays the record of the run as it went on.
@@ -349,29 +353,50 @@ void RecordingPlatform::Idle() {
 
 // ---- the window and the sounds
 
+void RecordingPlatform::Present(const uint32_t* pixels, int w, int h) {
+  if (!Quiet()) {
+    inner_.Present(pixels, w, h);
+    return;
+  }
+  kept_.assign(pixels, pixels + size_t(std::max(w, 0)) * size_t(std::max(h, 0)));
+  keptWidth_ = w;
+  keptHeight_ = h;
+}
+
+void RecordingPlatform::ShowKept() {
+  if (kept_.empty()) return;
+  inner_.Present(kept_.data(), keptWidth_, keptHeight_);
+  kept_.clear();
+}
+
+bool RecordingPlatform::RepaintWhilePaused() {
+  ShowKept();
+  return inner_.RepaintWhilePaused();
+}
+
 void RecordingPlatform::SetCaption(const std::string& caption) {
   caption_ = caption;
   inner_.SetCaption(caption);
 }
 
 void RecordingPlatform::MusicStop() {
-  if (!Silent()) inner_.MusicStop();
+  if (!Quiet()) inner_.MusicStop();
 }
 
 void RecordingPlatform::MusicClose() {
-  if (!Silent()) inner_.MusicClose();
+  if (!Quiet()) inner_.MusicClose();
 }
 
 void RecordingPlatform::MusicOpen(const std::string& name, OpenedFile file) {
-  if (!Silent()) inner_.MusicOpen(name, std::move(file));
+  if (!Quiet()) inner_.MusicOpen(name, std::move(file));
 }
 
 void RecordingPlatform::MusicPlayFromStart() {
-  if (!Silent()) inner_.MusicPlayFromStart();
+  if (!Quiet()) inner_.MusicPlayFromStart();
 }
 
 void RecordingPlatform::PlayWave(const std::string& name, OpenedFile file) {
-  if (!Silent()) inner_.PlayWave(name, std::move(file));
+  if (!Quiet()) inner_.PlayWave(name, std::move(file));
 }
 
 // ---- what the inner platform reports

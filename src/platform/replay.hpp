@@ -21,6 +21,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/platform.hpp"
 
@@ -54,7 +55,10 @@ class RecordingPlatform : public Platform, public EventSink {
   uint32_t TimerTicks() override { return inner_.TimerTicks(); }
   void ProcessEvents() override;
   void WaitStep(uint32_t atMostMs) override;
-  void Present(const uint32_t* pixels, int w, int h) override { inner_.Present(pixels, w, h); }
+  // Replaying, the picture is kept and shown once the run is held or has
+  // caught up: showing every frame on the way would take longer than the
+  // rest of the replay.
+  void Present(const uint32_t* pixels, int w, int h) override;
   void SetScreenSize(int w, int h) override { inner_.SetScreenSize(w, h); }
   void SetCaption(const std::string& caption) override;
   bool IsKeyPressed(int vk) override;
@@ -70,7 +74,7 @@ class RecordingPlatform : public Platform, public EventSink {
   void PlayWave(const std::string& name, OpenedFile file) override;
   int64_t WallClock() override;
   void Idle() override;
-  bool RepaintWhilePaused() override { return inner_.RepaintWhilePaused(); }
+  bool RepaintWhilePaused() override;
   // The place in the recording, the counts of yields and key queries, the
   // caption and the inner platform's state.
   std::shared_ptr<const PlatformState> SaveState() const override;
@@ -109,8 +113,11 @@ class RecordingPlatform : public Platform, public EventSink {
   void Leave(const std::string& why, const std::string& whyJa);
   // Live again once every record is used and the counts are where they were.
   void CheckCaughtUp();
-  // Sounds are not played again over a device that was not put back.
-  bool Silent() const { return replaying_ && !innerSaves_; }
+  // Replaying over a platform that was not put back (a window, a sound
+  // device): sounds are not played again and frames not shown on the way.
+  bool Quiet() const { return replaying_ && !innerSaves_; }
+  // The frame kept while replaying, shown now.
+  void ShowKept();
 
   Platform& inner_;
   EventSink* sink_ = nullptr;
@@ -130,6 +137,8 @@ class RecordingPlatform : public Platform, public EventSink {
   bool peeked_ = false;
   Entry next_;
   long endYield_ = 0, endQuery_ = 0;
+  std::vector<uint32_t> kept_;  // the frame last presented while replaying
+  int keptWidth_ = 0, keptHeight_ = 0;
   char* lineBuffer_ = nullptr;
   size_t lineRoom_ = 0;
 };

@@ -1,6 +1,6 @@
 // The recording platform taken back to an earlier place: it gives the
 // recorded inputs again without asking the live platform (no box shown, no
-// wait, no sound), shows the caption of then, goes live once caught up and records on, and the file
+// wait, no sound, no frame on the way), shows the caption of then, goes live once caught up and records on, and the file
 // stays the record of one run; a run that asks for something else leaves
 // the recording there.
 #include <gtest/gtest.h>
@@ -30,7 +30,8 @@ class Live : public Platform {
   int answer = kAnswerYes;
   std::string typed = "typed";
   std::vector<std::pair<double, double>> moves;  // delivered at the next ProcessEvents
-  int boxes = 0, waits = 0, sounds = 0;
+  int boxes = 0, waits = 0, sounds = 0, presents = 0;
+  uint32_t shown = 0;
   std::string caption;
   bool saves = false;  // has a saved state of its own (its clock)
 
@@ -43,7 +44,7 @@ class Live : public Platform {
     moves.clear();
   }
   void WaitStep(uint32_t) override { ++waits; }
-  void Present(const uint32_t*, int, int) override {}
+  void Present(const uint32_t* pixels, int, int) override { ++presents, shown = *pixels; }
   void SetScreenSize(int, int) override {}
   void SetCaption(const std::string& c) override { caption = c; }
   bool IsKeyPressed(int vk) override { return down.count(vk) > 0; }
@@ -111,6 +112,10 @@ struct GameRun {
     else if (what == "save") got = p.SaveFileDialog("", "", "");
     else if (what == "sound") p.PlayWave("a.wav", OpenedFile()), p.MusicPlayFromStart();
     else if (what == "wait") p.WaitStep(5);
+    else if (what == "frame") {
+      const uint32_t pixel = uint32_t(at);
+      p.Present(&pixel, 1, 1);
+    }
     script.seen.push_back(what + "@" + std::to_string(at) + "=" + got);
   }
   void Steps(Platform& p, const std::vector<std::pair<int, std::string>>& steps) {
@@ -120,8 +125,8 @@ struct GameRun {
 
 const std::vector<std::pair<int, std::string>> kBefore = {{1, "tick"}, {2, "key 65"}, {2, "yield"}};
 const std::vector<std::pair<int, std::string>> kBetween = {
-    {3, "key 66"}, {3, "key 65"}, {4, "tick"}, {5, "clock"}, {5, "yield"}, {6, "box"}, {7, "input"},
-    {8, "sound"},  {8, "wait"},   {9, "open"}, {10, "save"}, {10, "yield"}};
+    {3, "key 66"}, {3, "key 65"}, {4, "tick"},  {5, "clock"}, {5, "yield"},  {6, "box"},   {7, "input"},
+    {7, "frame"},  {8, "sound"},  {8, "wait"},  {9, "open"},  {9, "frame"}, {10, "save"}, {10, "yield"}};
 const std::vector<std::pair<int, std::string>> kAfter = {{11, "tick"}, {12, "key 65"}, {12, "yield"}};
 
 class RecordingRewind : public ::testing::Test {
@@ -155,7 +160,7 @@ TEST_F(RecordingRewind, RepeatsTheRecordThenRecordsTheLiveInputsOn) {
     run.Steps(p, kBetween);
     p.SetCaption("later");
     first = run.script.seen;
-    const int boxes = live.boxes, waits = live.waits, sounds = live.sounds;
+    const int boxes = live.boxes, waits = live.waits, sounds = live.sounds, presents = live.presents;
 
     // The world has moved on; back, the run is told what it was told.
     live.clock = 90000;
@@ -177,6 +182,9 @@ TEST_F(RecordingRewind, RepeatsTheRecordThenRecordsTheLiveInputsOn) {
     EXPECT_EQ(live.boxes, boxes);
     EXPECT_EQ(live.waits, waits);
     EXPECT_EQ(live.sounds, sounds);
+    // The frames on the way are not shown; the last one is, once caught up.
+    EXPECT_EQ(live.presents, presents + 1);
+    EXPECT_EQ(live.shown, 9u);
 
     // Caught up: live inputs, recorded on.
     live.down = {65};
