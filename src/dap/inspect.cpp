@@ -3,6 +3,7 @@
 // as expressions of the language, and variables changed.
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <new>
 
@@ -228,6 +229,11 @@ void Session::SetVariable(const json& request) {
   if (!problem.empty()) {
     channel_.Fail(request, problem);
     return;
+  }
+  // The moments kept past this one belong to the run as it went before.
+  if (canGoBack_) {
+    history_.DropAfter(count_);
+    nextMoment_ = std::max(count_ + 1, history_.NextDue());
   }
   channel_.Respond(request, {{"value", Shown(stored)}, {"type", Kind(stored)}, {"variablesReference", 0}});
 }

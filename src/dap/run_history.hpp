@@ -58,6 +58,14 @@ class RunHistory {
     for (size_t i = 0; i < moments_.size() && moments_[i].count <= count; ++i) found = long(i);
     return found;
   }
+  // Lets the moments after statement `count` go: the run took another way
+  // from there (a variable changed while it was held).
+  void DropAfter(int64_t count) {
+    while (moments_.size() > 1 && moments_.back().count > count) {
+      bytes_ -= moments_.back().bytes;
+      moments_.pop_back();
+    }
+  }
   // Lets every moment go.
   void Clear() {
     moments_.clear();

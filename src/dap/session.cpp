@@ -533,6 +533,8 @@ void Session::Travelling(bool entered) {
     BreakpointsHere(entered, true, label);
     if (count_ < target_) return;
     travel_ = Travel::None;
+    // The window shows page 0 as put back, though no yield may have shown it.
+    if (windowed_) m_->RefreshPage(0);
     Hold(targetReason_);
     AfterHold();
     return;
@@ -595,8 +597,8 @@ void Session::RestartFrame(const json& request) {
 
 bool Session::CanGoBackNow(const json& request) {
   if (!canGoBack_) {
-    channel_.Fail(request, Both("この実行では戻れません（戻れるのは画面なしの実行です）",
-                                "this run cannot go back (a headless run can)"));
+    channel_.Fail(request, Both("この実行では戻れません（入力を記録できませんでした）",
+                                "this run cannot go back (its inputs could not be recorded)"));
     return false;
   }
   if (!held_ || heldInWait_ || history_.size() == 0) {

@@ -55,3 +55,15 @@ TEST(RunHistory, ALargeStateIsKeptLessOften) {
   EXPECT_EQ(h.Interval(), 4 * least);
   EXPECT_EQ(h.NextDue(), 1 + 5 * least);
 }
+
+TEST(RunHistory, MomentsPastAChangeGoTheFirstStays) {
+  RunHistory<int> h(int64_t(1) << 30);
+  const int64_t every = h.Interval();
+  for (int64_t k = 0; k < 4; ++k) h.Take({1 + k * every, nullptr, int(k), 100});
+  h.DropAfter(1 + every);  // a moment at the statement itself stays
+  EXPECT_EQ(Counts(h), (std::vector<int64_t>{1, 1 + every}));
+  EXPECT_EQ(h.Bytes(), 200);
+  EXPECT_EQ(h.NextDue(), 1 + 2 * every);
+  h.DropAfter(0);
+  EXPECT_EQ(Counts(h), std::vector<int64_t>{1});
+}
