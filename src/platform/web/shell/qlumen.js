@@ -116,6 +116,39 @@ const music = {
   },
 };
 
+// The bytes at `url`; `count` is told the size of each part as it arrives.
+async function fetchCounted(url, count) {
+  const r = await fetch(url);
+  if (!r.ok) throw new Error(url + ': ' + r.status);
+  const parts = [];
+  let size = 0;
+  for (const reader = r.body.getReader(); ;) {
+    const { done, value } = await reader.read();
+    if (done) break;
+    parts.push(value);
+    size += value.length;
+    count(value.length);
+  }
+  const bytes = new Uint8Array(size);
+  let at = 0;
+  for (const p of parts) {
+    bytes.set(p, at);
+    at += p.length;
+  }
+  return bytes;
+}
+
+// The bytes of a gzip file, decompressed by the browser. Bytes that are not
+// gzip come back as they are: a server that declares the file's own
+// compression as its transfer encoding (Content-Encoding: gzip for .gz) has
+// the browser decompress it on the way; one that compresses everything again
+// has the browser take off only its own layer.
+async function gunzipped(bytes) {
+  if (bytes.length < 2 || bytes[0] !== 0x1f || bytes[1] !== 0x8b) return bytes;
+  const stream = new Blob([bytes]).stream().pipeThrough(new DecompressionStream('gzip'));
+  return new Uint8Array(await new Response(stream).arrayBuffer());
+}
+
 // Loads a script of the engine's folder into the page once.
 function loadScript(src) {
   return new Promise((resolve, reject) => {
@@ -145,6 +178,7 @@ const QLumen = {
 
   // --- called by the engine ---
   present(rgba, width, height) {
+    if (this.firstFrameAt === undefined) this.firstFrameAt = performance.now();  // for the tests
     if (this.canvas.width !== width || this.canvas.height !== height) this.setScreenSize(width, height);
     if (!this.frame || this.frame.width !== width || this.frame.height !== height) {
       this.frame = new ImageData(width, height);
@@ -420,37 +454,34 @@ const QLumen = {
   },
 
   // Fetches the engine and the game's files into the engine's file system;
-  // `progress(done, total)` is told after each file.
+  // `progress(done, total)` is told the bytes fetched as they come in. The
+  // fonts are not among them: the engine asks for a face when the game
+  // first uses it (fetchFont).
   async load(game, progress) {
-    let done = 0;
     // The drawings the export made of the game's metafiles (the engine has
-    // no metafile reader): [hash, 0] for HASH.png, [hash, N] for a metafile
-    // the desktop refuses with failure N.
+    // no metafile reader): [hash, 0, size] for HASH.png, [hash, N] for a
+    // metafile the desktop refuses with failure N.
     const pictures = (game.pictures || []).filter(([hash]) => /^[0-9a-f]{64}$/.test(hash));
-    const total = 1 + game.fonts.length + pictures.length + game.files.length;
-    const counted = (value) => {
-      progress(++done, total);
-      return value;
+    // game.json gives the size of every file: the bar moves by the bytes
+    // that have come in, which the engine's code is most of.
+    let done = 0;
+    const total = (game.wasm || 0) + pictures.reduce((n, [, failure, size]) => n + (failure ? 0 : size || 0), 0)
+      + game.files.reduce((n, [, , size]) => n + (size || 0), 0);
+    const count = (bytes) => {
+      done += bytes;
+      progress(Math.min(done, total), total);
     };
-    const engine = counted(await QLumenEngine({
-      print: (t) => console.log(t),
-      printErr: (t) => console.warn(t),
-    }));
+    this.fetchBytes = (url) => fetchCounted(url, count);
+    const engine = await this.startEngine(count);
     const FS = engine.FS;
     for (const d of ['/qlumen', '/qlumen/data', '/qlumen/fonts', '/qlumen/pictures', '/games']) FS.mkdir(d);
-    const fetchBytes = async (url) => {
-      const r = await fetch(url);
-      if (!r.ok) throw new Error(url + ': ' + r.status);
-      return new Uint8Array(await r.arrayBuffer());
-    };
+    const fetchBytes = this.fetchBytes;
     await Promise.all([
       fetchBytes('engine/fonts.conf').then((b) => FS.writeFile('/qlumen/data/fonts.conf', b)),
-      ...game.fonts.map((f) => fetchBytes('engine/fonts/' + f).then((b) => counted(FS.writeFile('/qlumen/fonts/' + f, b)))),
       ...pictures.map(async ([hash, failure]) => {
         const path = '/qlumen/pictures/' + hash;
         if (failure) FS.writeFile(path + '.failure', String(failure));
         else FS.writeFile(path + '.png', await fetchBytes('engine/pictures/' + hash + '.png'));
-        counted();
       }),
     ]);
     // Each game keeps its own folder in the browser's storage, under the
@@ -469,27 +500,73 @@ const QLumen = {
     let notes = {};
     try { notes = JSON.parse(FS.readFile(root + '/.shipped.json', { encoding: 'utf8' })); } catch (e) { /* first run */ }
     const shipped = {};
-    await Promise.all(game.files.map(async ([name, hash]) => {
-      await this.placeFile(FS, root, notes, shipped, name, hash, fetchBytes);
-      counted();
+    await Promise.all(game.files.map(async ([name, hash, size]) => {
+      // A file the page does not fetch again is in at once.
+      if (!await this.placeFile(FS, root, notes, shipped, name, hash, fetchBytes)) count(size || 0);
     }));
     FS.writeFile(root + '/.shipped.json', JSON.stringify(shipped));
     FS.chdir(root);
     this.folder = root + '/';
+    this.fonts = new Set(game.fonts || []);
     this.engine = engine;
     return root + '/' + game.start;
   },
+  // The engine, its code compiled while it comes in; `count` is told the
+  // bytes of the code as they arrive.
+  startEngine(count) {
+    let failed;
+    const failure = new Promise((_, reject) => { failed = reject; });
+    const engine = QLumenEngine({
+      print: (t) => console.log(t),
+      printErr: (t) => console.warn(t),
+      instantiateWasm(imports, ready) {
+        const url = 'qlumen-web.wasm';
+        const code = fetch(url).then((r) => {
+          if (!r.ok) throw new Error(url + ': ' + r.status);
+          const counter = new TransformStream({
+            transform(chunk, out) {
+              count(chunk.byteLength);
+              out.enqueue(chunk);
+            },
+          });
+          return new Response(r.body.pipeThrough(counter), { headers: { 'Content-Type': 'application/wasm' } });
+        });
+        WebAssembly.instantiateStreaming(code, imports).then((r) => ready(r.instance, r.module), failed);
+        return {};  // the exports come through `ready`
+      },
+    });
+    return Promise.race([engine, failure]);
+  },
+  // Fetches the face file `name` (ipag.ttf...) that the export shipped
+  // gzip-compressed as engine/fonts/NAME.gz, into /qlumen/fonts. The bar
+  // says so while it comes in. False when it cannot be had.
+  async fetchFont(name) {
+    if (!this.fonts.has(name)) return false;
+    const note = document.getElementById('fetching');
+    note.hidden = false;
+    try {
+      const bytes = await gunzipped(await this.fetchBytes('engine/fonts/' + name + '.gz'));
+      this.engine.FS.writeFile('/qlumen/fonts/' + name, bytes);
+      this.fetchedFonts = (this.fetchedFonts || 0) + 1;
+      return true;
+    } catch (e) {
+      console.warn('qlumen: フォント ' + name + ' を読み込めません / cannot load the font ' + name, e);
+      return false;
+    } finally {
+      note.hidden = true;
+    }
+  },
   // Puts one of the game's files in its folder unless the player's copy
-  // must stay (see load).
+  // must stay (see load); whether it was fetched.
   async placeFile(FS, root, notes, shipped, name, hash, fetchBytes) {
     const writtenAt = (file) => FS.stat(file).mtime.getTime();
     const path = root + '/' + name;
     const note = notes[name];
     if (FS.analyzePath(path).exists) {
-      if (!note || typeof note !== 'object' || note.writtenAt !== writtenAt(path)) return;  // the player's
+      if (!note || typeof note !== 'object' || note.writtenAt !== writtenAt(path)) return false;  // the player's
       if (note.hash === hash) {
         shipped[name] = note;
-        return;
+        return false;
       }
     }
     const bytes = await fetchBytes('game/' + name.split('/').map(encodeURIComponent).join('/'));
@@ -504,6 +581,7 @@ const QLumen = {
     } catch (e) {
       console.warn('qlumen: cannot place ' + name, e);  // the game made a folder of that name
     }
+    return true;
   },
 
   // Sound may start only after the user's gesture: the start button's click.
@@ -538,7 +616,7 @@ const QLumen = {
     const asked = new URLSearchParams(location.search).get('script');
     if (asked && game.files.some(([name]) => name === asked)) game.start = asked;
     document.getElementById('script').textContent = game.start;
-    const script = await this.load(game, (done, total) => { progress.value = done / total; });
+    const script = await this.load(game, (done, total) => { progress.value = total ? done / total : 0; });
     go = () => {
       // A game with music gets its synthesiser ready while it starts.
       if (game.files.some(([name]) => /\.(midi?|rmi)$/i.test(name))) this.music.setUp();
@@ -563,6 +641,7 @@ const QLumen = {
     progress.hidden = true;
     button.removeAttribute('aria-busy');
     document.body.dataset.ready = '1';
+    this.readyAt = performance.now();
     if (clicked) go();
     else button.textContent = '▶ クリックして開始 / Click to start';
   },
