@@ -138,15 +138,40 @@ async function fetchCounted(url, count) {
   return bytes;
 }
 
-// The bytes of a gzip file, decompressed by the browser. Bytes that are not
-// gzip come back as they are: a server that declares the file's own
-// compression as its transfer encoding (Content-Encoding: gzip for .gz) has
-// the browser decompress it on the way; one that compresses everything again
-// has the browser take off only its own layer.
-async function gunzipped(bytes) {
-  if (bytes.length < 2 || bytes[0] !== 0x1f || bytes[1] !== 0x8b) return bytes;
-  const stream = new Blob([bytes]).stream().pipeThrough(new DecompressionStream('gzip'));
-  return new Uint8Array(await new Response(stream).arrayBuffer());
+// The body of the response `r`, decompressed by the browser as it comes in
+// when it is gzip. A body that is not gzip comes back as it is: a server that
+// declares a .gz file's compression as its transfer encoding
+// (Content-Encoding: gzip) has the browser decompress it on the way; one that
+// compresses everything again has the browser take off only its own layer.
+async function gunzipped(r) {
+  const reader = r.body.getReader();
+  let head = new Uint8Array(0);
+  let ended = false;
+  while (head.length < 2 && !ended) {
+    const { done, value } = await reader.read();
+    if (done) ended = true;
+    else if (!head.length) head = value;
+    else {
+      const both = new Uint8Array(head.length + value.length);
+      both.set(head);
+      both.set(value, head.length);
+      head = both;
+    }
+  }
+  const body = new ReadableStream({
+    start(c) {
+      if (head.length) c.enqueue(head);
+      if (ended) c.close();
+    },
+    async pull(c) {
+      const { done, value } = await reader.read();
+      if (done) c.close();
+      else c.enqueue(value);
+    },
+  });
+  const gzip = head.length >= 2 && head[0] === 0x1f && head[1] === 0x8b;
+  return new Uint8Array(await new Response(gzip ? body.pipeThrough(new DecompressionStream('gzip')) : body)
+    .arrayBuffer());
 }
 
 // Loads a script of the engine's folder into the page once.
@@ -186,6 +211,24 @@ const QLumen = {
     }
     this.frame.data.set(rgba);
     this.context.putImageData(this.frame, 0, 0);
+  },
+  // Readies the canvas before the game's clock starts: its drawing buffer
+  // (a frame with nothing in it, as the canvas is until the game draws) and
+  // the page painted without the overlay. Otherwise the game's first wait
+  // would also take the time of both (30-70 ms for a /delay 1 whose later
+  // ones take 1 ms).
+  async settle() {
+    const { width, height } = this.canvas;
+    this.context = this.canvas.getContext('2d');
+    this.frame = new ImageData(width, height);
+    this.context.putImageData(this.frame, 0, 0);
+    // The next frame of the page; a hidden tab has none, and then the
+    // timer goes first.
+    await new Promise((done) => {
+      requestAnimationFrame(() => done());
+      setTimeout(done, 100);
+    });
+    await this.turn();
   },
   // Resolves once the browser has run what was waiting (events, painting).
   // A message to the page itself comes back sooner than a timer, which the
@@ -471,11 +514,10 @@ const QLumen = {
       done += bytes;
       progress(Math.min(done, total), total);
     };
-    this.fetchBytes = (url) => fetchCounted(url, count);
+    const fetchBytes = (url) => fetchCounted(url, count);
     const engine = await this.startEngine(count);
     const FS = engine.FS;
     for (const d of ['/qlumen', '/qlumen/data', '/qlumen/fonts', '/qlumen/pictures', '/games']) FS.mkdir(d);
-    const fetchBytes = this.fetchBytes;
     await Promise.all([
       fetchBytes('engine/fonts.conf').then((b) => FS.writeFile('/qlumen/data/fonts.conf', b)),
       ...pictures.map(async ([hash, failure]) => {
@@ -545,7 +587,10 @@ const QLumen = {
     const note = document.getElementById('fetching');
     note.hidden = false;
     try {
-      const bytes = await gunzipped(await this.fetchBytes('engine/fonts/' + name + '.gz'));
+      const url = 'engine/fonts/' + name + '.gz';
+      const r = await fetch(url);
+      if (!r.ok) throw new Error(url + ': ' + r.status);
+      const bytes = await gunzipped(r);
       this.engine.FS.writeFile('/qlumen/fonts/' + name, bytes);
       this.fetchedFonts = (this.fetchedFonts || 0) + 1;
       return true;
@@ -617,11 +662,12 @@ const QLumen = {
     if (asked && game.files.some(([name]) => name === asked)) game.start = asked;
     document.getElementById('script').textContent = game.start;
     const script = await this.load(game, (done, total) => { progress.value = total ? done / total : 0; });
-    go = () => {
+    go = async () => {
       // A game with music gets its synthesiser ready while it starts.
       if (game.files.some(([name]) => /\.(midi?|rmi)$/i.test(name))) this.music.setUp();
       document.getElementById('overlay').hidden = true;
       this.canvas.focus();
+      await this.settle();
       const args = [script];
       const seed = new URLSearchParams(location.search).get('seed');
       if (seed !== null) args.push('--seed', seed);
