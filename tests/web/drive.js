@@ -114,6 +114,17 @@ function heard(page, ms) {
     fonts.afterKey = faces(server, from);
     const mincho = await page.$eval('#screen', (c) => c.toDataURL('image/png'));
     fs.writeFileSync(path.join(out, 'fonts-mincho.png'), Buffer.from(mincho.split(',')[1], 'base64'));
+    // A face that cannot be fetched: the game runs to its end without the
+    // text, and the bar's note goes away.
+    await page.setRequestInterception(true);
+    const refuse = (r) => (r.url().includes('/engine/fonts/') ? r.abort() : r.continue());
+    page.on('request', refuse);
+    await open(page, base + '/fonts/');
+    await page.waitForSelector('body[data-status]', { timeout: 60000 });
+    fonts.refused = await page.evaluate(() => ({ status: document.body.dataset.status,
+                                                 note: !document.getElementById('fetching').hidden }));
+    page.off('request', refuse);
+    await page.setRequestInterception(false);
     fs.writeFileSync(path.join(out, 'fonts.json'), JSON.stringify(fonts));
 
     step('draw');

@@ -174,6 +174,8 @@ def main():
     if fonts['beforeKey'] != [] or fonts['afterKey'] != ['ipam.ttf.gz']:
         failures.append('Mincho: fetched %r before its first text, %r in all, not ipam.ttf.gz once then' %
                         (fonts['beforeKey'], fonts['afterKey']))
+    if fonts['refused'] != {'status': '0', 'note': False}:
+        failures.append('a face that cannot be fetched: the page ended with %r' % fonts['refused'])
     native_fonts = {}
     for script, events in (('hello', ''), ('mincho', '10 keydown 32\n20 keyup 32\n')):
         with open(os.path.join(work, script + '.events'), 'w') as f:
