@@ -138,6 +138,12 @@ async function fetchCounted(url, count) {
   return bytes;
 }
 
+async function fetchJson(url) {
+  const r = await fetch(url);
+  if (!r.ok) throw new Error(url + ': ' + r.status);
+  return r.json();
+}
+
 // The body of the response `r`, decompressed by the browser as it comes in
 // when it is gzip. A body that is not gzip comes back as it is: a server that
 // declares a .gz file's compression as its transfer encoding
@@ -496,26 +502,22 @@ const QLumen = {
     location.reload();
   },
 
-  // Fetches the engine and the game's files into the engine's file system;
-  // `progress(done, total)` is told the bytes fetched as they come in. The
-  // fonts are not among them: the engine asks for a face when the game
-  // first uses it (fetchFont).
-  async load(game, progress) {
+  // Puts the game's files into the file system of `engine` (a promise of
+  // the engine, whose code is coming in meanwhile); `loading.count(bytes)` is
+  // told the bytes fetched as they come in. The fonts are not among them: the
+  // engine asks for a face when the game first uses it (fetchFont).
+  async load(game, engine, loading) {
     // The drawings the export made of the game's metafiles (the engine has
     // no metafile reader): [hash, 0, size] for HASH.png, [hash, N] for a
     // metafile the desktop refuses with failure N.
     const pictures = (game.pictures || []).filter(([hash]) => /^[0-9a-f]{64}$/.test(hash));
     // game.json gives the size of every file: the bar moves by the bytes
     // that have come in, which the engine's code is most of.
-    let done = 0;
-    const total = (game.wasm || 0) + pictures.reduce((n, [, failure, size]) => n + (failure ? 0 : size || 0), 0)
-      + game.files.reduce((n, [, , size]) => n + (size || 0), 0);
-    const count = (bytes) => {
-      done += bytes;
-      progress(Math.min(done, total), total);
-    };
+    loading.total((game.wasm || 0) + pictures.reduce((n, [, failure, size]) => n + (failure ? 0 : size || 0), 0)
+      + game.files.reduce((n, [, , size]) => n + (size || 0), 0));
+    const count = loading.count;
     const fetchBytes = (url) => fetchCounted(url, count);
-    const engine = await this.startEngine(count);
+    engine = await engine;
     const FS = engine.FS;
     for (const d of ['/qlumen', '/qlumen/data', '/qlumen/fonts', '/qlumen/pictures', '/games']) FS.mkdir(d);
     await Promise.all([
@@ -656,12 +658,24 @@ const QLumen = {
       if (go) go();
       else button.textContent = '読み込みが終わると始まります… / Starts once loaded…';
     });
-    const game = await (await fetch('game.json')).json();
+    // The bytes that came in, of all that game.json says the page fetches
+    // before the game can start (known once it is in).
+    let done = 0;
+    let total = 0;
+    const show = () => { progress.value = total ? Math.min(done, total) / total : 0; };
+    const loading = {
+      count: (bytes) => { done += bytes; show(); },
+      total: (bytes) => { total = bytes; show(); },
+    };
+    // The engine's code comes in and compiles while game.json does.
+    const engine = this.startEngine(loading.count);
+    engine.catch(() => {});  // load reports it
+    const game = await fetchJson('game.json');
     // ?script=NAME starts another of the game's scripts.
     const asked = new URLSearchParams(location.search).get('script');
     if (asked && game.files.some(([name]) => name === asked)) game.start = asked;
     document.getElementById('script').textContent = game.start;
-    const script = await this.load(game, (done, total) => { progress.value = total ? done / total : 0; });
+    const script = await this.load(game, engine, loading);
     go = async () => {
       // A game with music gets its synthesiser ready while it starts.
       if (game.files.some(([name]) => /\.(midi?|rmi)$/i.test(name))) this.music.setUp();
