@@ -690,7 +690,7 @@ def export():
             path = os.path.join(shipped, name)
             check(os.path.isfile(path) and not os.path.islink(path) and open(path, "rb").read() == b"real\r\n",
                   "links inside: %s is not a copy of data/real.txt" % name)
-        listed = sorted(n for n, _ in json.load(open(os.path.join(site, "game.json")))["files"])
+        listed = sorted(f[0] for f in json.load(open(os.path.join(site, "game.json")))["files"])
         check(listed == ["data/again.txt", "data/real.txt", "main.qsf", "title.txt"], "links inside: listed %r" % listed)
 
         # What no game loads stays home, and the export names it: editor
@@ -705,7 +705,7 @@ def export():
         p = run()
         out = p.stdout.decode("utf-8", "replace")
         check(p.returncode == 0, "left out: exit %d\n%s" % (p.returncode, p.stderr.decode("utf-8", "replace")))
-        listed = sorted(n for n, _ in json.load(open(os.path.join(site, "game.json")))["files"])
+        listed = sorted(f[0] for f in json.load(open(os.path.join(site, "game.json")))["files"])
         check(listed == ["data/real.txt", "data/scene.bmp", "main.qsf", "tools.py"], "left out: listed %r" % listed)
         for name in ("main.qsf~", "main.qsf.bak", "make_assets.py", "notes/", ".git", "data/.hidden",
                      "data/keep.sh", "data/テスト.txt (its name is not UTF-8: rename it)"):
@@ -750,7 +750,8 @@ def export_metafiles(h, run, site):
 
     p = run("--qlumen", QLUMEN)
     check(p.returncode == 0, "metafiles: exit %d\n%s" % (p.returncode, p.stderr.decode("utf-8", "replace")))
-    pictures = json.load(open(os.path.join(site, "game.json")))["pictures"]
+    # Each entry: the metafile's hash, its failure (0 drawn), and a drawing's size.
+    pictures = [p[:2] for p in json.load(open(os.path.join(site, "game.json")))["pictures"]]
     expected = [[sha["art/cut.emf"], 481], [sha["art/drawing.emf"], 0], [sha["pic.dat"], 0]]
     check(sorted(pictures) == sorted(expected), "metafiles: game.json lists %r, not %r" % (pictures, expected))
     drawn = sorted(os.listdir(os.path.join(site, "engine", "pictures")))

@@ -1,7 +1,8 @@
 // Plays exported games in Debian's chromium or Firefox ESR (headless; see
 // site.js) and reports what the page showed. Usage: node drive.js SITE_DIR OUT_DIR
-//   SITE_DIR holds the exports draw/ and input/ (see run_web_tests.py);
-//   OUT_DIR gets draw.png and metafiles.png (the canvas), metafile_errors.json
+//   SITE_DIR holds the exports fonts/, draw/ and input/ (see run_web_tests.py);
+//   OUT_DIR gets fonts.json and fonts-*.png (what the small game fetched, and
+//   its canvas), draw.png and metafiles.png (the canvas), metafile_errors.json
 //   (the error boxes of two metafiles the page cannot show), input.txt,
 //   keys.txt, saved.txt and boxkeys.txt (the last box's text), and prints
 //   nothing on success.
@@ -69,6 +70,8 @@ function heard(page, ms) {
 
 (async () => {
   const server = await serve(site);
+  const compressing = await serve(site, { compress: 'all' });
+  const declaring = await serve(site, { compress: 'declared' });
   const base = server.base;
   const browser = await launch();
   const errors = [];
@@ -77,6 +80,52 @@ function heard(page, ms) {
     await page.setViewport({ width: 900, height: 700 });
     page.on('pageerror', (e) => errors.push(String(e)));
     page.on('console', (m) => { if (DEBUG) showConsole(m); });
+
+    step('fonts');
+    // The small game of fonts/, first on each server: the bytes of all that
+    // the page fetched until the run ended, the faces among them, and the
+    // canvas. Each server is an origin of its own, so nothing comes from an
+    // earlier visit.
+    const fonts = {};
+    const faces = (s, from) => s.sent.slice(from).map(([url]) => url)
+      .filter((url) => url.includes('/engine/fonts/')).map((url) => path.basename(url));
+    for (const [name, s] of [['plain', server], ['all', compressing], ['declared', declaring]]) {
+      const from = s.sent.length;
+      await open(page, s.base + '/fonts/');
+      await page.waitForSelector('body[data-status]', { timeout: 60000 });
+      const png = await page.$eval('#screen', (c) => c.toDataURL('image/png'));
+      fs.writeFileSync(path.join(out, 'fonts-' + name + '.png'), Buffer.from(png.split(',')[1], 'base64'));
+      fonts[name] = {
+        bytes: s.sent.slice(from).reduce((n, [, bytes]) => n + bytes, 0),
+        faces: faces(s, from),
+        // From the navigation: the page ready, and its first frame.
+        times: await page.evaluate(() => [window.QLumen.readyAt, window.QLumen.firstFrameAt]),
+      };
+    }
+    // A face is fetched when the game first draws in it: none while the
+    // script waits for the key, Mincho alone once it printed.
+    let from = server.sent.length;
+    await open(page, base + '/fonts/?script=mincho.qsf');
+    await titled(page, 'waiting');
+    fonts.beforeKey = faces(server, from);
+    await page.keyboard.press(' ');  // the Space key; WebDriver BiDi knows no 'Space'
+    await titled(page, 'printed');
+    await page.waitForSelector('body[data-status]', { timeout: 30000 });
+    fonts.afterKey = faces(server, from);
+    const mincho = await page.$eval('#screen', (c) => c.toDataURL('image/png'));
+    fs.writeFileSync(path.join(out, 'fonts-mincho.png'), Buffer.from(mincho.split(',')[1], 'base64'));
+    // A face that cannot be fetched: the game runs to its end without the
+    // text, and the bar's note goes away.
+    await page.setRequestInterception(true);
+    const refuse = (r) => (r.url().includes('/engine/fonts/') ? r.abort() : r.continue());
+    page.on('request', refuse);
+    await open(page, base + '/fonts/');
+    await page.waitForSelector('body[data-status]', { timeout: 60000 });
+    fonts.refused = await page.evaluate(() => ({ status: document.body.dataset.status,
+                                                 note: !document.getElementById('fetching').hidden }));
+    page.off('request', refuse);
+    await page.setRequestInterception(false);
+    fs.writeFileSync(path.join(out, 'fonts.json'), JSON.stringify(fonts));
 
     step('draw');
     // Drawing: the canvas when the script has ended.
@@ -252,21 +301,21 @@ function heard(page, ms) {
 
     step('start before ready');
     // The page around the game. A click on the start button before the
-    // game's files are in (the fonts held back until then) starts the game
-    // once they are.
+    // engine is in (its code held back until then) starts the game once it
+    // is.
     const shell = {};
     const held = [];
     let holding = true;
     await page.setRequestInterception(true);
     const onRequest = (r) => {
-      if (holding && r.url().includes('/engine/fonts/')) held.push(r);
+      if (holding && r.url().endsWith('/qlumen-web.wasm')) held.push(r);
       else r.continue();
     };
     page.on('request', onRequest);
     await page.goto(base + '/input/?script=overwrite.qsf');
     await page.waitForFunction(() => window.QLumen && document.querySelector('#start'), { timeout: 30000 });
     for (const end = Date.now() + 30000; !held.length && Date.now() < end;) await new Promise((r) => setTimeout(r, 10));
-    if (!held.length) throw new Error('the page fetched no font to hold back');
+    if (!held.length) throw new Error('the page did not fetch the engine\'s code');
     shell.busyBeforeReady = await page.$eval('#start', (b) => b.getAttribute('aria-busy'));
     await page.click('#start');
     shell.readyAtClick = await page.evaluate(() => document.body.dataset.ready || '');
@@ -306,7 +355,7 @@ function heard(page, ms) {
     fs.writeFileSync(path.join(out, 'shell.json'), JSON.stringify(shell));
   } finally {
     await browser.close();
-    server.close();
+    for (const s of [server, compressing, declaring]) s.close();
   }
   if (errors.length) {
     console.error('page errors:\n' + errors.join('\n'));

@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 """The browser build in a real browser: exports tests/web/game twice (two
-start scripts, one saved-games name), plays them in headless chromium (or
+start scripts, one saved-games name) and the small game tests/web/fonts, plays them in headless chromium (or
 Firefox ESR with QLUMEN_BROWSER=firefox) through drive.js, and checks what the page showed against the native headless run of
 the same scripts: the canvas pixel for pixel, the texts of the last box, and
 how often the music timer started the piece again.
@@ -125,6 +125,9 @@ def main():
                         '--id', 'webtest', '--engine', build_web, '--zip', os.path.join(work, start + '.zip'),
                         '--qlumen', qlumen],
                        check=True, stdout=subprocess.DEVNULL)
+    # A small game of its own: the fonts it makes the page fetch.
+    subprocess.run([export, os.path.join(here, 'fonts'), os.path.join(site, 'fonts'), '--start', 'hello.qsf',
+                    '--id', 'fonttest', '--engine', build_web, '--qlumen', qlumen], check=True, stdout=subprocess.DEVNULL)
     # The zip for game sites holds the same site with index.html at its top.
     with zipfile.ZipFile(os.path.join(work, 'draw.zip')) as z:
         packed = set(z.namelist())
@@ -146,7 +149,7 @@ def main():
     listing = os.path.join(site, 'draw', 'game.json')
     with open(listing, encoding='utf-8') as f:
         listed = json.load(f)
-    if [unshipped, 0] not in listed['pictures']:
+    if [unshipped, 0] not in [p[:2] for p in listed['pictures']]:
         failures.append('the export did not draw unshipped.wmf: %r' % listed['pictures'])
     listed['pictures'] = [p for p in listed['pictures'] if p[0] != unshipped]
     os.remove(os.path.join(site, 'draw', 'engine', 'pictures', unshipped + '.png'))
@@ -156,6 +159,39 @@ def main():
                        timeout=600)
     if r.returncode != 0:
         sys.exit('the browser run failed')
+
+    # Fonts: a face is fetched when the game first draws in it, compressed
+    # (the small game fetches under 8 MB in all, as the test server sends it
+    # uncompressed), and draws as natively whether or not the server
+    # compresses again.
+    fonts = json.load(open(os.path.join(out, 'fonts.json')))
+    if fonts['plain']['bytes'] >= 8 << 20:
+        failures.append('the small game fetched %d bytes, not under 8 MB' % fonts['plain']['bytes'])
+    for server in ('plain', 'all', 'declared'):
+        if fonts[server]['faces'] != ['ipagp.ttf.gz']:
+            failures.append('the small game on the %s server fetched the faces %r, not ipagp.ttf.gz alone' %
+                            (server, fonts[server]['faces']))
+    if fonts['beforeKey'] != [] or fonts['afterKey'] != ['ipam.ttf.gz']:
+        failures.append('Mincho: fetched %r before its first text, %r in all, not ipam.ttf.gz once then' %
+                        (fonts['beforeKey'], fonts['afterKey']))
+    if fonts['refused'] != {'status': '0', 'note': False}:
+        failures.append('a face that cannot be fetched: the page ended with %r' % fonts['refused'])
+    native_fonts = {}
+    for script, events in (('hello', ''), ('mincho', '10 keydown 32\n20 keyup 32\n')):
+        with open(os.path.join(work, script + '.events'), 'w') as f:
+            f.write(events)
+        native_fonts[script] = os.path.join(work, 'native-' + script + '.png')
+        subprocess.run([qlumen, '--headless', '--events', os.path.join(work, script + '.events'), '--screenshot',
+                        native_fonts[script], os.path.join(here, 'fonts', script + '.qsf')],
+                       check=True, stderr=subprocess.DEVNULL)
+    for shown, script in (('plain', 'hello'), ('all', 'hello'), ('declared', 'hello'), ('mincho', 'mincho')):
+        diff = subprocess.run(['compare', '-metric', 'AE', native_fonts[script],
+                               os.path.join(out, 'fonts-%s.png' % shown), 'null:'], capture_output=True, text=True)
+        if diff.stderr.strip() != '0':
+            failures.append('fonts-%s: %s pixels differ from the native %s' % (shown, diff.stderr.strip(), script))
+    ready, first = fonts['plain']['times']
+    print('the small game: %.2f MB fetched; ready %.0f ms and first frame %.0f ms after the navigation' %
+          (fonts['plain']['bytes'] / 1e6, ready, first))
 
     # Drawing: the native screenshot of the same script.
     native_png = os.path.join(work, 'native.png')

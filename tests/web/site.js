@@ -4,24 +4,37 @@
 const fs = require('fs');
 const http = require('http');
 const path = require('path');
+const zlib = require('zlib');
 const puppeteer = require('puppeteer-core');
 
 const TYPES = { '.html': 'text/html', '.js': 'text/javascript', '.css': 'text/css', '.wasm': 'application/wasm',
                 '.json': 'application/json' };
 
 // Serves the folder `root` on a free port of 127.0.0.1; any static server
-// would do, and this is the smallest.
-function serve(root) {
+// would do, and this is the smallest. `server.sent` lists each response as
+// [path, bytes of its body as sent]. `compress` makes it a server that
+// compresses: 'all' gzips every response again (a .gz file too), 'declared'
+// sends a .gz file as it is with Content-Encoding: gzip (servers that take
+// the suffix for an encoding) and gzips the rest.
+function serve(root, { compress } = {}) {
+  const sent = [];
   const server = http.createServer((req, res) => {
     const url = decodeURIComponent(new URL(req.url, 'http://x').pathname);
     let file = path.join(root, path.normalize(url));
     if (file.endsWith('/')) file += 'index.html';
     fs.readFile(file, (err, data) => {
       if (err) { res.writeHead(404); res.end(); return; }
-      res.writeHead(200, { 'Content-Type': TYPES[path.extname(file)] || 'application/octet-stream' });
+      const headers = { 'Content-Type': TYPES[path.extname(file)] || 'application/octet-stream' };
+      if (compress) {
+        headers['Content-Encoding'] = 'gzip';
+        if (compress !== 'declared' || !file.endsWith('.gz')) data = zlib.gzipSync(data);
+      }
+      sent.push([url, data.length]);
+      res.writeHead(200, headers);
       res.end(data);
     });
   });
+  server.sent = sent;
   return new Promise((ok) => server.listen(0, '127.0.0.1', () => {
     server.base = 'http://127.0.0.1:' + server.address().port;
     ok(server);

@@ -81,6 +81,27 @@ EM_ASYNC_JS(char*, JsAsk, (const char* kind, const char* a, const char* b, const
   return p;
 });
 
+// The page fetches one of the export's face files (its name in the fonts
+// folder) into /qlumen/fonts; 1 once it is there, 0 when it cannot be had.
+EM_ASYNC_JS(int, JsFetchFont, (const char* name), {
+  return (await QLumen.fetchFont(UTF8ToString(name))) ? 1 : 0;
+});
+
+// The lookup of the bundled faces, whose files the page fetches only when
+// the game first measures or draws text in them: the statement waits for the
+// fetch (the browser goes on meanwhile), and the face is then read as if it
+// had always been there. A file that cannot be fetched draws no text, as a
+// missing font does.
+FontLookup FetchingFontLookup(std::string folder, std::string rulesPath) {
+  return [folder, bundled = BundledFontLookup(folder, std::move(rulesPath))](const std::string& face) {
+    FontFile file = bundled(face);
+    struct stat st;
+    if (!file.path.empty() && stat(file.path.c_str(), &st) != 0 && file.path.starts_with(folder))
+      JsFetchFont(file.path.substr(folder.size()).c_str());
+    return file;
+  };
+}
+
 std::string Ask(const char* kind, const std::string& a, const std::string& b, const std::string& c) {
   if (current) current->ShowFrame();
   char* answer = JsAsk(kind, a.c_str(), b.c_str(), c.c_str());
@@ -93,11 +114,11 @@ std::string Ask(const char* kind, const std::string& a, const std::string& b, co
 
 }  // namespace
 
-// Text is drawn with the IPA faces the page put in /qlumen/fonts, chosen by
-// the aliases of fonts.conf beside them, as the desktop's fontconfig does.
+// Text is drawn with the IPA faces the page fetches into /qlumen/fonts,
+// chosen by the aliases of fonts.conf, as the desktop's fontconfig does.
 WebPlatform::WebPlatform() : start_(emscripten_get_now()), lastTurn_(start_) {
   current = this;
-  RegisterFontLookup(BundledFontLookup("/qlumen/fonts/", "/qlumen/data/fonts.conf"));
+  RegisterFontLookup(FetchingFontLookup("/qlumen/fonts/", "/qlumen/data/fonts.conf"));
 }
 
 void WebPlatform::UseVirtualClock(const std::string& eventsPath) {

@@ -116,6 +116,70 @@ const music = {
   },
 };
 
+// The bytes at `url`; `count` is told the size of each part as it arrives.
+async function fetchCounted(url, count) {
+  const r = await fetch(url);
+  if (!r.ok) throw new Error(url + ': ' + r.status);
+  const parts = [];
+  let size = 0;
+  for (const reader = r.body.getReader(); ;) {
+    const { done, value } = await reader.read();
+    if (done) break;
+    parts.push(value);
+    size += value.length;
+    count(value.length);
+  }
+  const bytes = new Uint8Array(size);
+  let at = 0;
+  for (const p of parts) {
+    bytes.set(p, at);
+    at += p.length;
+  }
+  return bytes;
+}
+
+async function fetchJson(url) {
+  const r = await fetch(url);
+  if (!r.ok) throw new Error(url + ': ' + r.status);
+  return r.json();
+}
+
+// The body of the response `r`, decompressed by the browser as it comes in
+// when it is gzip. A body that is not gzip comes back as it is: a server that
+// declares a .gz file's compression as its transfer encoding
+// (Content-Encoding: gzip) has the browser decompress it on the way; one that
+// compresses everything again has the browser take off only its own layer.
+async function gunzipped(r) {
+  const reader = r.body.getReader();
+  let head = new Uint8Array(0);
+  let ended = false;
+  while (head.length < 2 && !ended) {
+    const { done, value } = await reader.read();
+    if (done) ended = true;
+    else if (!head.length) head = value;
+    else {
+      const both = new Uint8Array(head.length + value.length);
+      both.set(head);
+      both.set(value, head.length);
+      head = both;
+    }
+  }
+  const body = new ReadableStream({
+    start(c) {
+      if (head.length) c.enqueue(head);
+      if (ended) c.close();
+    },
+    async pull(c) {
+      const { done, value } = await reader.read();
+      if (done) c.close();
+      else c.enqueue(value);
+    },
+  });
+  const gzip = head.length >= 2 && head[0] === 0x1f && head[1] === 0x8b;
+  return new Uint8Array(await new Response(gzip ? body.pipeThrough(new DecompressionStream('gzip')) : body)
+    .arrayBuffer());
+}
+
 // Loads a script of the engine's folder into the page once.
 function loadScript(src) {
   return new Promise((resolve, reject) => {
@@ -145,6 +209,7 @@ const QLumen = {
 
   // --- called by the engine ---
   present(rgba, width, height) {
+    if (this.firstFrameAt === undefined) this.firstFrameAt = performance.now();  // for the tests
     if (this.canvas.width !== width || this.canvas.height !== height) this.setScreenSize(width, height);
     if (!this.frame || this.frame.width !== width || this.frame.height !== height) {
       this.frame = new ImageData(width, height);
@@ -152,6 +217,24 @@ const QLumen = {
     }
     this.frame.data.set(rgba);
     this.context.putImageData(this.frame, 0, 0);
+  },
+  // Readies the canvas before the game's clock starts: its drawing buffer
+  // (a frame with nothing in it, as the canvas is until the game draws) and
+  // the page painted without the overlay. Otherwise the game's first wait
+  // would also take the time of both (30-70 ms for a /delay 1 whose later
+  // ones take 1 ms).
+  async settle() {
+    const { width, height } = this.canvas;
+    this.context = this.canvas.getContext('2d');
+    this.frame = new ImageData(width, height);
+    this.context.putImageData(this.frame, 0, 0);
+    // The next frame of the page; a hidden tab has none, and then the
+    // timer goes first.
+    await new Promise((done) => {
+      requestAnimationFrame(() => done());
+      setTimeout(done, 100);
+    });
+    await this.turn();
   },
   // Resolves once the browser has run what was waiting (events, painting).
   // A message to the page itself comes back sooner than a timer, which the
@@ -419,38 +502,30 @@ const QLumen = {
     location.reload();
   },
 
-  // Fetches the engine and the game's files into the engine's file system;
-  // `progress(done, total)` is told after each file.
-  async load(game, progress) {
-    let done = 0;
+  // Puts the game's files into the file system of `engine` (a promise of
+  // the engine, whose code is coming in meanwhile); `loading.count(bytes)` is
+  // told the bytes fetched as they come in. The fonts are not among them: the
+  // engine asks for a face when the game first uses it (fetchFont).
+  async load(game, engine, loading) {
     // The drawings the export made of the game's metafiles (the engine has
-    // no metafile reader): [hash, 0] for HASH.png, [hash, N] for a metafile
-    // the desktop refuses with failure N.
+    // no metafile reader): [hash, 0, size] for HASH.png, [hash, N] for a
+    // metafile the desktop refuses with failure N.
     const pictures = (game.pictures || []).filter(([hash]) => /^[0-9a-f]{64}$/.test(hash));
-    const total = 1 + game.fonts.length + pictures.length + game.files.length;
-    const counted = (value) => {
-      progress(++done, total);
-      return value;
-    };
-    const engine = counted(await QLumenEngine({
-      print: (t) => console.log(t),
-      printErr: (t) => console.warn(t),
-    }));
+    // game.json gives the size of every file: the bar moves by the bytes
+    // that have come in, which the engine's code is most of.
+    loading.total((game.wasm || 0) + pictures.reduce((n, [, failure, size]) => n + (failure ? 0 : size || 0), 0)
+      + game.files.reduce((n, [, , size]) => n + (size || 0), 0));
+    const count = loading.count;
+    const fetchBytes = (url) => fetchCounted(url, count);
+    engine = await engine;
     const FS = engine.FS;
     for (const d of ['/qlumen', '/qlumen/data', '/qlumen/fonts', '/qlumen/pictures', '/games']) FS.mkdir(d);
-    const fetchBytes = async (url) => {
-      const r = await fetch(url);
-      if (!r.ok) throw new Error(url + ': ' + r.status);
-      return new Uint8Array(await r.arrayBuffer());
-    };
     await Promise.all([
       fetchBytes('engine/fonts.conf').then((b) => FS.writeFile('/qlumen/data/fonts.conf', b)),
-      ...game.fonts.map((f) => fetchBytes('engine/fonts/' + f).then((b) => counted(FS.writeFile('/qlumen/fonts/' + f, b)))),
       ...pictures.map(async ([hash, failure]) => {
         const path = '/qlumen/pictures/' + hash;
         if (failure) FS.writeFile(path + '.failure', String(failure));
         else FS.writeFile(path + '.png', await fetchBytes('engine/pictures/' + hash + '.png'));
-        counted();
       }),
     ]);
     // Each game keeps its own folder in the browser's storage, under the
@@ -469,27 +544,76 @@ const QLumen = {
     let notes = {};
     try { notes = JSON.parse(FS.readFile(root + '/.shipped.json', { encoding: 'utf8' })); } catch (e) { /* first run */ }
     const shipped = {};
-    await Promise.all(game.files.map(async ([name, hash]) => {
-      await this.placeFile(FS, root, notes, shipped, name, hash, fetchBytes);
-      counted();
+    await Promise.all(game.files.map(async ([name, hash, size]) => {
+      // A file the page does not fetch again is in at once.
+      if (!await this.placeFile(FS, root, notes, shipped, name, hash, fetchBytes)) count(size || 0);
     }));
     FS.writeFile(root + '/.shipped.json', JSON.stringify(shipped));
     FS.chdir(root);
     this.folder = root + '/';
+    this.fonts = new Set(game.fonts || []);
     this.engine = engine;
     return root + '/' + game.start;
   },
+  // The engine, its code compiled while it comes in; `count` is told the
+  // bytes of the code as they arrive.
+  startEngine(count) {
+    let failed;
+    const failure = new Promise((_, reject) => { failed = reject; });
+    const engine = QLumenEngine({
+      print: (t) => console.log(t),
+      printErr: (t) => console.warn(t),
+      instantiateWasm(imports, ready) {
+        const url = 'qlumen-web.wasm';
+        const code = fetch(url).then((r) => {
+          if (!r.ok) throw new Error(url + ': ' + r.status);
+          const counter = new TransformStream({
+            transform(chunk, out) {
+              count(chunk.byteLength);
+              out.enqueue(chunk);
+            },
+          });
+          return new Response(r.body.pipeThrough(counter), { headers: { 'Content-Type': 'application/wasm' } });
+        });
+        WebAssembly.instantiateStreaming(code, imports).then((r) => ready(r.instance, r.module), failed);
+        return {};  // the exports come through `ready`
+      },
+    });
+    return Promise.race([engine, failure]);
+  },
+  // Fetches the face file `name` (ipag.ttf...) that the export shipped
+  // gzip-compressed as engine/fonts/NAME.gz, into /qlumen/fonts. The bar
+  // says so while it comes in. False when it cannot be had.
+  async fetchFont(name) {
+    if (!this.fonts.has(name)) return false;
+    const note = document.getElementById('fetching');
+    note.hidden = false;
+    try {
+      const url = 'engine/fonts/' + name + '.gz';
+      const r = await fetch(url);
+      if (!r.ok) throw new Error(url + ': ' + r.status);
+      const bytes = await gunzipped(r);
+      this.engine.FS.writeFile('/qlumen/fonts/' + name, bytes);
+      this.fetchedFonts = (this.fetchedFonts || 0) + 1;
+      return true;
+    } catch (e) {
+      console.warn('qlumen: フォント ' + name + ' を読み込めません / cannot load the font ' + name, e);
+      return false;
+    } finally {
+      note.hidden = true;
+    }
+  },
   // Puts one of the game's files in its folder unless the player's copy
-  // must stay (see load).
+  // must stay (see load); whether it was fetched.
   async placeFile(FS, root, notes, shipped, name, hash, fetchBytes) {
     const writtenAt = (file) => FS.stat(file).mtime.getTime();
     const path = root + '/' + name;
     const note = notes[name];
     if (FS.analyzePath(path).exists) {
-      if (!note || typeof note !== 'object' || note.writtenAt !== writtenAt(path)) return;  // the player's
+      if (!note || typeof note !== 'object' || note.writtenAt !== writtenAt(path)) return false;  // the player's
       if (note.hash === hash) {
         shipped[name] = note;
-        return;
+        return false;
       }
     }
     const bytes = await fetchBytes('game/' + name.split('/').map(encodeURIComponent).join('/'));
@@ -504,6 +628,7 @@ const QLumen = {
     } catch (e) {
       console.warn('qlumen: cannot place ' + name, e);  // the game made a folder of that name
     }
+    return true;
   },
 
   // Sound may start only after the user's gesture: the start button's click.
@@ -533,17 +658,30 @@ const QLumen = {
       if (go) go();
       else button.textContent = '読み込みが終わると始まります… / Starts once loaded…';
     });
-    const game = await (await fetch('game.json')).json();
+    // The bytes that came in, of all that game.json says the page fetches
+    // before the game can start (known once it is in).
+    let done = 0;
+    let total = 0;
+    const show = () => { progress.value = total ? Math.min(done, total) / total : 0; };
+    const loading = {
+      count: (bytes) => { done += bytes; show(); },
+      total: (bytes) => { total = bytes; show(); },
+    };
+    // The engine's code comes in and compiles while game.json does.
+    const engine = this.startEngine(loading.count);
+    engine.catch(() => {});  // load reports it
+    const game = await fetchJson('game.json');
     // ?script=NAME starts another of the game's scripts.
     const asked = new URLSearchParams(location.search).get('script');
     if (asked && game.files.some(([name]) => name === asked)) game.start = asked;
     document.getElementById('script').textContent = game.start;
-    const script = await this.load(game, (done, total) => { progress.value = done / total; });
-    go = () => {
+    const script = await this.load(game, engine, loading);
+    go = async () => {
       // A game with music gets its synthesiser ready while it starts.
       if (game.files.some(([name]) => /\.(midi?|rmi)$/i.test(name))) this.music.setUp();
       document.getElementById('overlay').hidden = true;
       this.canvas.focus();
+      await this.settle();
       const args = [script];
       const seed = new URLSearchParams(location.search).get('seed');
       if (seed !== null) args.push('--seed', seed);
@@ -563,6 +701,7 @@ const QLumen = {
     progress.hidden = true;
     button.removeAttribute('aria-busy');
     document.body.dataset.ready = '1';
+    this.readyAt = performance.now();
     if (clicked) go();
     else button.textContent = '▶ クリックして開始 / Click to start';
   },
