@@ -280,16 +280,28 @@ function heard(page, ms) {
     };
     const music = {};
     await titled(page, 'loading');
+    // The status and the count of plays as each title is set: read when the
+    // engine next gives the page its turn (the /delay after the /title), so
+    // a test that runs late still reads what the script saw there.
+    await page.evaluate(() => {
+      window.musicAtTitle = {};
+      new MutationObserver(() => {
+        if (document.title in window.musicAtTitle) return;
+        window.musicAtTitle[document.title] = {
+          state: window.QLumen.engine._qlumen_web_music_state(), plays: window.QLumen.music.plays };
+      }).observe(document.querySelector('title'), { childList: true, characterData: true, subtree: true });
+    });
+    const atTitle = async (title) => { await titled(page, title); return page.evaluate((t) => window.musicAtTitle[t], title); };
     await page.waitForFunction(() => window.QLumen.music.synth || window.QLumen.music.failed, { timeout: 30000 });
+    // Listened for from the key on, so a late test still hears the loop.
+    const loopHeard = heard(page, 30000);
     await page.keyboard.press(' ');  // the Space key; WebDriver BiDi knows no 'Space'
-    await titled(page, 'looping');
-    music.playing = await state();
-    music.peak = await heard(page, 2000);
-    await titled(page, 'silent');
-    music.looped = await plays();
-    music.closed = await state();
-    await titled(page, 'ended');
-    music.ended = await state();
+    music.playing = (await atTitle('looping')).state;
+    music.peak = await loopHeard;
+    const silent = await atTitle('silent');
+    music.looped = silent.plays;
+    music.closed = silent.state;
+    music.ended = (await atTitle('ended')).state;
     await page.waitForFunction(() => [...document.querySelectorAll('dialog .title')].some((e) => e.textContent === 'box'),
                                { timeout: 30000 });
     music.behindBox = await twoMore(await plays());
