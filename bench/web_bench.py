@@ -1,12 +1,15 @@
 #!/usr/bin/env python3
-"""The browser build beside the native one: B1 (a whole run), B7 (per
-/mcopy) and B9 (per game frame), each timed RUNS times on both sides.
+"""The browser build beside the native one: B1 (a whole run), per-pixel
+drawing (/color and /pset, per pixel), B7 (per /mcopy) and B9 (per game
+frame), each timed RUNS times on both sides.
 
 Native figures are whole-process wall times of `qlumen --headless`; browser
 figures are what the page measures from the start click to the end of the
 run (loading the page and the engine is left out). For B7 and B9 the time of
 one operation is (full run - the same run with a loop count of 1) /
-(count - 1) on both sides, as bench/harness.py takes it.
+(count - 1) on both sides, as bench/harness.py takes it; the per-pixel run
+loops over whole pages, so its time of one page is divided by the page's
+400 x 300 pixels.
 
 Usage: web_bench.py QLUMEN BUILD_WEB [--runs N]
 Needs headless chromium and puppeteer-core (make web installs it in tests/web).
@@ -24,10 +27,13 @@ SOURCE = os.path.dirname(HERE)
 sys.path.insert(0, HERE)
 from harness import crlf, run  # noqa: E402
 
+# id, what is timed, script, count of its main loop (None: the whole run),
+# operations in one pass of that loop.
 BENCHES = [
-    ("B1", "arithmetic (whole run)", "b1_arithmetic.qsf", None),
-    ("B7", "sprites (per /mcopy)", "graphics_mcopy.qsf", 200000),
-    ("B9", "game frame (per frame)", "b9_frame.qsf", 10000),
+    ("B1", "arithmetic (whole run)", "b1_arithmetic.qsf", None, 1),
+    ("PX", "per-pixel drawing (per /color + /pset)", "graphics_pset.qsf", 10, 400 * 300),
+    ("B7", "sprites (per /mcopy)", "graphics_mcopy.qsf", 200000, 1),
+    ("B9", "game frame (per frame)", "b9_frame.qsf", 10000, 1),
 ]
 
 
@@ -46,7 +52,7 @@ def main():
         game = os.path.join(work, "game")
         os.makedirs(game)
         scripts = []
-        for bid, _, src, count in BENCHES:
+        for bid, _, src, count, _ in BENCHES:
             scripts.append(crlf(os.path.join(HERE, src), os.path.join(game, bid + ".qsf")))
             if count:
                 scripts.append(crlf(os.path.join(HERE, src), os.path.join(game, bid + "_1.qsf"), 1))
@@ -68,18 +74,18 @@ def main():
                 browser[name].append(float(seconds))
                 turns[name].append((int(count), float(turn_seconds)))
 
-        def figure(times, bid, count):
+        def figure(times, bid, count, per):
             if not count:
                 return statistics.median(times[bid + ".qsf"]), "s"
             full = statistics.median(times[bid + ".qsf"])
             one = statistics.median(times[bid + "_1.qsf"])
-            return (full - one) / (count - 1) * 1e6, "us"
+            return (full - one) / (count - 1) / per * 1e6, "us"
 
         print("| | | native | browser | browser / native | the browser's turns in the run |")
         print("|---|---|---|---|---|---|")
-        for bid, name, _, count in BENCHES:
-            n, unit = figure(native, bid, count)
-            b, _ = figure(browser, bid, count)
+        for bid, name, _, count, per in BENCHES:
+            n, unit = figure(native, bid, count, per)
+            b, _ = figure(browser, bid, count, per)
             taken = sorted(turns[bid + ".qsf"])[len(turns[bid + ".qsf"]) // 2]
             print("| %s | %s | %.4g %s | %.4g %s | %.2f | %d, %.1f ms |"
                   % (bid, name, n, unit, b, unit, b / n, taken[0], taken[1] * 1000))
