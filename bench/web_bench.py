@@ -11,7 +11,7 @@ one operation is (full run - the same run with a loop count of 1) /
 loops over whole pages, so its time of one page is divided by the page's
 400 x 300 pixels.
 
-Usage: web_bench.py QLUMEN BUILD_WEB [--runs N]
+Usage: web_bench.py QLUMEN BUILD_WEB [--runs N] [--only B1,PX,...]
 Needs headless chromium and puppeteer-core (make web installs it in tests/web).
 """
 import argparse
@@ -42,7 +42,11 @@ def main():
     ap.add_argument("qlumen")
     ap.add_argument("build_web")
     ap.add_argument("--runs", type=int, default=5)
+    ap.add_argument("--only", default="", help="comma-separated ids, e.g. B1,PX")
     a = ap.parse_args()
+    benches = [b for b in BENCHES if not a.only or b[0] in a.only.split(",")]
+    if not benches:
+        sys.exit("web_bench: no benchmark named %s" % a.only)
     web = os.path.join(SOURCE, "tests", "web")
     if not os.path.isdir(os.path.join(web, "node_modules", "puppeteer-core")):
         sys.exit("web_bench: no puppeteer-core in tests/web (make web)")
@@ -52,7 +56,7 @@ def main():
         game = os.path.join(work, "game")
         os.makedirs(game)
         scripts = []
-        for bid, _, src, count, _ in BENCHES:
+        for bid, _, src, count, _ in benches:
             scripts.append(crlf(os.path.join(HERE, src), os.path.join(game, bid + ".qsf")))
             if count:
                 scripts.append(crlf(os.path.join(HERE, src), os.path.join(game, bid + "_1.qsf"), 1))
@@ -83,7 +87,7 @@ def main():
 
         print("| | | native | browser | browser / native | the browser's turns in the run |")
         print("|---|---|---|---|---|---|")
-        for bid, name, _, count, per in BENCHES:
+        for bid, name, _, count, per in benches:
             n, unit = figure(native, bid, count, per)
             b, _ = figure(browser, bid, count, per)
             taken = sorted(turns[bid + ".qsf"])[len(turns[bid + ".qsf"]) // 2]
