@@ -5,7 +5,11 @@ frame), each timed RUNS times on both sides.
 
 Native figures are whole-process wall times of `qlumen --headless`; browser
 figures are what the page measures from the start click to the end of the
-run (loading the page and the engine is left out). For B7 and B9 the time of
+run (loading the page and the engine is left out). Each round starts a new
+browser: its first run (the first benchmark, timed on its own in one more
+row) also waits for the browser to optimise the engine's code, which the
+browser keeps for the later starts of the page, as it does for a player
+who comes back; the table times the runs after it. For B7 and B9 the time of
 one operation is (full run - the same run with a loop count of 1) /
 (count - 1) on both sides, as bench/harness.py takes it; the per-pixel run
 loops over whole pages, so its time of one page is divided by the page's
@@ -68,13 +72,22 @@ def main():
         native = {n: [] for n in names}
         browser = {n: [] for n in names}
         turns = {n: [] for n in names}
+        first = []
         for _ in range(a.runs):
             for s in scripts:
                 native[os.path.basename(s)].append(run([a.qlumen, "--headless", s])[0])
-            out = subprocess.run(["node", os.path.join(HERE, "web_time.js"), site] + names, cwd=web,
+            # Each round starts a new browser. Its first run also waits for
+            # the browser to optimise the engine's code, which it then keeps
+            # (with the page's other files) for every later start of the
+            # page: that run is timed on its own, and the table times the
+            # runs after it.
+            out = subprocess.run(["node", os.path.join(HERE, "web_time.js"), site, names[0]] + names, cwd=web,
                                  check=True, capture_output=True, text=True).stdout
-            for line in out.splitlines():
+            for k, line in enumerate(out.splitlines()):
                 name, seconds, count, turn_seconds = line.split()
+                if k == 0:
+                    first.append(float(seconds))
+                    continue
                 browser[name].append(float(seconds))
                 turns[name].append((int(count), float(turn_seconds)))
 
@@ -93,6 +106,11 @@ def main():
             taken = sorted(turns[bid + ".qsf"])[len(turns[bid + ".qsf"]) // 2]
             print("| %s | %s | %.4g %s | %.4g %s | %.2f | %d, %.1f ms |"
                   % (bid, name, n, unit, b, unit, b / n, taken[0], taken[1] * 1000))
+        bid, name, _, count, per = benches[0]
+        if not count:
+            n, _ = figure(native, bid, count, per)
+            f = statistics.median(first)
+            print("| %s | %s, the first run of a new browser | %.4g s | %.4g s | %.2f | |" % (bid, name, n, f, f / n))
         print("(medians of %d runs; chromium %s)" % (a.runs, chromium_version()))
     finally:
         shutil.rmtree(work, ignore_errors=True)

@@ -144,9 +144,19 @@ bool IsElse(TextView s) {
 
 }  // namespace
 
+// The statements run in passes of a few thousand, each a new call: a
+// WebAssembly engine (the browser build) moves a function to its optimised
+// code only when it is called again, never in the middle of a call, so a
+// script that never ends its loop would otherwise run unoptimised to its end.
+// Natively a pass costs a call per few thousand statements.
 void Interpreter::MainLoop(CommandSet& commands) {
+  while (MainLoopPass(commands, 4096)) {
+  }
+}
+
+[[gnu::noinline]] bool Interpreter::MainLoopPass(CommandSet& commands, int count) {
   void* const context = commands.context;
-  for (;;) {
+  for (; count > 0; --count) {
 #ifdef QLUMEN_STATEMENT_BUDGET
     // Fuzzing builds: a run ends quietly after this many statements.
     if (statementBudget > 0 && --statementBudget == 0) throw ProgramEnd{};
@@ -154,7 +164,7 @@ void Interpreter::MainLoop(CommandSet& commands) {
     const Statement& st = FetchStatement();
     StatementCache* c = st.cache.get();
     if (!c) c = AnalyseStatement(st, commands);
-    if (c->kind == StatementCache::EndMark) return;
+    if (c->kind == StatementCache::EndMark) return false;
     // What the error boxes show is read from these two when needed.
     running_ = &st;
     if (--watchCountdown <= 0) watchCountdown = watch ? TellWatch(st) : INT64_MAX;
@@ -188,6 +198,7 @@ void Interpreter::MainLoop(CommandSet& commands) {
       }
     }
   }
+  return true;
 }
 
 void Interpreter::JumpToLabel(TextView label) {
