@@ -72,7 +72,10 @@ set(QLUMEN_WEB_YIELDING
 # fails (cmake/asyncify_link.sh). A new way to reach a yield that is not listed
 # traps at run time (unreachable); the browser tests reach every yield.
 list(JOIN QLUMEN_WEB_YIELDING "\n" QLUMEN_WEB_YIELDING_LINES)
-file(WRITE ${CMAKE_BINARY_DIR}/asyncify-only.txt "${QLUMEN_WEB_YIELDING_LINES}\n")
+# Written only when the list changed, and the engine linked again then.
+file(WRITE ${CMAKE_BINARY_DIR}/asyncify-only.txt.new "${QLUMEN_WEB_YIELDING_LINES}\n")
+configure_file(${CMAKE_BINARY_DIR}/asyncify-only.txt.new ${CMAKE_BINARY_DIR}/asyncify-only.txt COPYONLY)
+set_property(TARGET qlumen-web APPEND PROPERTY LINK_DEPENDS ${CMAKE_BINARY_DIR}/asyncify-only.txt)
 target_link_options(qlumen-web PRIVATE -sASYNCIFY -sASYNCIFY_ONLY=@${CMAKE_BINARY_DIR}/asyncify-only.txt
   -sASYNCIFY_STACK_SIZE=65536 -sALLOW_MEMORY_GROWTH=1
   -sINVOKE_RUN=0 -sEXIT_RUNTIME=0 -sFORCE_FILESYSTEM=1 -sMODULARIZE=1 -sEXPORT_NAME=QLumenEngine
