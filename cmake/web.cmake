@@ -39,11 +39,50 @@ target_link_libraries(qlumen-web PRIVATE qlumen_commands ${QLUMEN_WEB_DEPS}/lib/
 # The interpreter blocks; ASYNCIFY lets it give the browser its turn (and wait
 # for a dialog) in the middle of a statement. The page starts it when the
 # game's files are in place (INVOKE_RUN=0, callMain).
-target_link_options(qlumen-web PRIVATE -sASYNCIFY -sASYNCIFY_STACK_SIZE=65536 -sALLOW_MEMORY_GROWTH=1
+#
+# Only the functions that can be on the stack when the engine yields are
+# rewritten to unwind and rewind: everything else (the expressions, the
+# store, the drawing, the picture readers) runs as plain WebAssembly, which
+# is what makes scripts that never wait fast. The engine yields in the
+# platform's EM_ASYNC_JS calls (JsTurn, JsSleep, JsMessageBox, JsAsk), and
+# reaches them from:
+set(QLUMEN_WEB_YIELDING
+  # the program, the run of the scripts and its error and end boxes
+  "main"
+  "qlumen::Machine::Run*"  # Run, RunScripts and its lambdas
+  "qlumen::Machine::EndAfterBox*"
+  "qlumen::Machine::FailureBox*"
+  # the statement loop, which calls the commands through their pointers
+  "qlumen::Interpreter::MainLoop*"
+  # the commands that wait, show page 0 or ask (each with the dispatcher
+  # that calls it, whose name holds the command's)
+  "*qlumen::CmdDelay(qlumen::Call&)*"
+  "*qlumen::CmdScreen(qlumen::Call&)*"
+  "*qlumen::CmdCls(qlumen::Call&)*"
+  "*qlumen::CmdInkey(qlumen::Call&)*"
+  "*qlumen::CmdDialog(qlumen::Call&)*"
+  "*qlumen::CmdInput(qlumen::Call&)*"
+  "*qlumen::CmdSelfile(qlumen::Call&)*"
+  "qlumen::Machine::Yield*"
+  # the platform: its turns, waits, boxes and dialogs
+  "qlumen::WebPlatform::*"
+  "qlumen::(anonymous namespace)::Ask(*)")
+# A name or pattern here that no longer matches a function is reported by the
+# link ("Asyncify onlylist contained a non-matching pattern"), which then
+# fails (cmake/asyncify_link.sh). A new way to reach a yield that is not listed
+# traps at run time (unreachable); the browser tests reach every yield.
+list(JOIN QLUMEN_WEB_YIELDING "\n" QLUMEN_WEB_YIELDING_LINES)
+# Written only when the list changed, and the engine linked again then.
+file(WRITE ${CMAKE_BINARY_DIR}/asyncify-only.txt.new "${QLUMEN_WEB_YIELDING_LINES}\n")
+configure_file(${CMAKE_BINARY_DIR}/asyncify-only.txt.new ${CMAKE_BINARY_DIR}/asyncify-only.txt COPYONLY)
+set_property(TARGET qlumen-web APPEND PROPERTY LINK_DEPENDS ${CMAKE_BINARY_DIR}/asyncify-only.txt)
+target_link_options(qlumen-web PRIVATE -sASYNCIFY -sASYNCIFY_ONLY=@${CMAKE_BINARY_DIR}/asyncify-only.txt
+  -sASYNCIFY_STACK_SIZE=65536 -sALLOW_MEMORY_GROWTH=1
   -sINVOKE_RUN=0 -sEXIT_RUNTIME=0 -sFORCE_FILESYSTEM=1 -sMODULARIZE=1 -sEXPORT_NAME=QLumenEngine
   -sEXPORTED_FUNCTIONS=_main,_malloc,_free,_qlumen_web_key,_qlumen_web_physical_key,_qlumen_web_button,_qlumen_web_release_keys,_qlumen_web_mouse,_qlumen_web_dialog_tick,_qlumen_web_music_state
   "-sEXPORTED_RUNTIME_METHODS=callMain,ccall,FS,IDBFS" -lidbfs.js)
-set_target_properties(qlumen-web PROPERTIES SUFFIX ".js")
+set_target_properties(qlumen-web PROPERTIES SUFFIX ".js"
+  RULE_LAUNCH_LINK "bash ${CMAKE_CURRENT_LIST_DIR}/asyncify_link.sh ${CMAKE_BINARY_DIR}/qlumen-web.js")
 # The copyright files of the libraries above that build-web-deps keeps, beside
 # the engine, for game exports to ship (engine/licences/): those of the
 # libraries built in now, none left from an earlier build.

@@ -179,14 +179,19 @@ StatementCache* Interpreter::Analyse(const Statement& st, CommandSet& commands) 
   return &scratch_;
 }
 
-namespace {
-
-
-}  // namespace
-
+// The statements run in passes of a few thousand, each a new call: a
+// WebAssembly engine (the browser build) moves a function to its optimised
+// code only when it is called again, never in the middle of a call, so a
+// script that never ends its loop would otherwise run unoptimised to its end.
+// Natively a pass costs a call per few thousand statements.
 void Interpreter::MainLoop(CommandSet& commands) {
+  while (MainLoopPass(commands, 4096)) {
+  }
+}
+
+[[gnu::noinline]] bool Interpreter::MainLoopPass(CommandSet& commands, int count) {
   void* const context = commands.context;
-  for (;;) {
+  for (; count > 0; --count) {
 #ifdef QLUMEN_STATEMENT_BUDGET
     // Fuzzing builds: a run ends quietly after this many statements.
     if (statementBudget > 0 && --statementBudget == 0) throw ProgramEnd{};
@@ -195,7 +200,7 @@ void Interpreter::MainLoop(CommandSet& commands) {
     StatementCache* c = st.cache.get();
     if (!c) c = Analyse(st, commands);
     const StatementCache::Kind kind = c->kind;
-    if (kind == StatementCache::EndMark) return;
+    if (kind == StatementCache::EndMark) return false;
     // What the error boxes show is read from these when needed.
     running_ = &st;
     if (--watchCountdown <= 0) [[unlikely]]
@@ -229,6 +234,7 @@ void Interpreter::MainLoop(CommandSet& commands) {
       }
     }
   }
+  return true;
 }
 
 void Interpreter::JumpToLabel(TextView label) {

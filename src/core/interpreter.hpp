@@ -291,6 +291,8 @@ class Interpreter {
   void LoadScript();
   // Runs statements until the EndMark.
   void MainLoop(CommandSet& commands);
+  // Runs at most `count` statements; false when it met the EndMark.
+  bool MainLoopPass(CommandSet& commands, int count);
 
   // Label lookup and jump (ScriptError when missing).
   void JumpToLabel(TextView label);

@@ -4,6 +4,7 @@
 #include "platform/web/web_platform.hpp"
 
 #include <emscripten.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -398,6 +399,18 @@ EMSCRIPTEN_KEEPALIVE void qlumen_web_key(int vk, int down) {
 
 EMSCRIPTEN_KEEPALIVE void qlumen_web_mouse(double x, double y) {
   if (qlumen::current) qlumen::current->Mouse(x, y);
+}
+
+// A saved file ends with fsync (PendingFile::Commit). Emscripten's own
+// fsync would write the whole game folder to the browser's storage and wait
+// for it in the middle of the statement, a yield from wherever a file is
+// saved; here it asks the page to write the folder (QLumen.persist, as every
+// few seconds and at the end of the run) and returns at once. The files are
+// whole in memory already, so the page writes them as they are.
+int fsync(int fd) {
+  if (fcntl(fd, F_GETFD) == -1) return -1;  // errno EBADF, as fsync's
+  qlumen::JsPersist();
+  return 0;
 }
 
 EMSCRIPTEN_KEEPALIVE void qlumen_web_dialog_tick() {
