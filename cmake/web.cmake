@@ -64,6 +64,13 @@ set(QLUMEN_WEB_YIELDING
   "*qlumen::CmdInput(qlumen::Call&)*"
   "*qlumen::CmdSelfile(qlumen::Call&)*"
   "qlumen::Machine::Yield*"
+  # text: the page fetches a face the first time text is measured or drawn
+  # in it (FetchingFontLookup in web_platform.cpp), from inside the renderer
+  "*qlumen::CmdPrint(qlumen::Call&)*"
+  "*qlumen::CmdMsg(qlumen::Call&)*"
+  "qlumen::(anonymous namespace)::PrintOnPage*"
+  "qlumen::FontRenderer::*"
+  "*FetchingFontLookup*"
   # the platform: its turns, waits, boxes and dialogs
   "qlumen::WebPlatform::*"
   "qlumen::(anonymous namespace)::Ask(*)")

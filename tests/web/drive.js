@@ -163,8 +163,9 @@ function heard(page, ms) {
     // Keys, mouse, boxes, the data file.
     await open(page, base + '/input/');
     await titled(page, 'keys');
+    // Released once the script has looked at it held (its title says so).
     await page.keyboard.down('ArrowLeft');
-    await new Promise((r) => setTimeout(r, 300));
+    await titled(page, 'held');
     await page.keyboard.up('ArrowLeft');
     await titled(page, 'mouse');
     await page.mouse.move(...await at(page, 123, 45));
