@@ -183,15 +183,19 @@ StatementCache* Interpreter::Analyse(const Statement& st, CommandSet& commands) 
 // WebAssembly engine (the browser build) moves a function to its optimised
 // code only when it is called again, never in the middle of a call, so a
 // script that never ends its loop would otherwise run unoptimised to its end.
-// Natively a pass costs a call per few thousand statements.
+// Natively the loop never counts: one pass runs to the end (counting each
+// statement cost B1 3 % more instructions).
 void Interpreter::MainLoop(CommandSet& commands) {
   while (MainLoopPass(commands, 4096)) {
   }
 }
 
-[[gnu::noinline]] bool Interpreter::MainLoopPass(CommandSet& commands, int count) {
+[[gnu::noinline]] bool Interpreter::MainLoopPass(CommandSet& commands, [[maybe_unused]] int count) {
   void* const context = commands.context;
-  for (; count > 0; --count) {
+  for (;;) {
+#ifdef __EMSCRIPTEN__
+    if (count-- == 0) return true;
+#endif
 #ifdef QLUMEN_STATEMENT_BUDGET
     // Fuzzing builds: a run ends quietly after this many statements.
     if (statementBudget > 0 && --statementBudget == 0) throw ProgramEnd{};

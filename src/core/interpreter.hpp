@@ -291,7 +291,8 @@ class Interpreter {
   void LoadScript();
   // Runs statements until the EndMark.
   void MainLoop(CommandSet& commands);
-  // Runs at most `count` statements; false when it met the EndMark.
+  // Runs statements, in the browser build at most `count` of them; false
+  // when it met the EndMark.
   bool MainLoopPass(CommandSet& commands, int count);
 
   // Label lookup and jump (ScriptError when missing).

@@ -67,6 +67,11 @@ int RunDebugAdapter(RunLine run, int64_t historyBytes) {
   std::atexit([] {
     if (gSession) gSession->AtExit();
   });
+  // Held for good, so a leak check at the process's end sees them in use.
+  static Channel* keptChannel;
+  static Session* keptSession;
+  keptChannel = channel;
+  keptSession = session;
   int status = session->Serve();
   gSession = nullptr;
   channel->EndCapture();
