@@ -66,7 +66,7 @@ def main():
                 scripts.append(crlf(os.path.join(HERE, src), os.path.join(game, bid + "_1.qsf"), 1))
         names = [os.path.basename(s) for s in scripts]
         site = os.path.join(work, "site")
-        subprocess.run([sys.executable, os.path.join(SOURCE, "tools", "qlumen-export"), game, site,
+        subprocess.run([os.path.join(SOURCE, "tools", "qlumen-export"), game, site,
                         "--start", names[0], "--engine", a.build_web], check=True, stdout=subprocess.DEVNULL)
 
         native = {n: [] for n in names}
