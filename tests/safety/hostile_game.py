@@ -555,8 +555,10 @@ def saves():
             cannot_run("saving to a full disk", why, allowed=os.geteuid() != 0)
 
         # kill -9 in the middle of rewriting: the old save stays byte for byte.
+        # The game writes 43 KB (more than a write buffer, less than the small
+        # disk) and then never ends, so the new file is caught while open.
         h.put(save, old)
-        main = h.script("kill.qsf", writer % "/repeat $i,1,100000\n/write $a\n/loop", game)
+        main = h.script("kill.qsf", writer % "/repeat $i,1,1000\n/write $a\n/loop\n*w\n/go *w", game)
         env = dict(os.environ, HOME=h.home)
         proc = subprocess.Popen([QLUMEN, "--headless", main], cwd=h.elsewhere, env=env,
                                 stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
