@@ -80,48 +80,11 @@ def shapes_emf():
     return header + records
 
 
-def glyphs_emf():
-    """An enhanced metafile of 180 x 40 pixels with one line of text written
-    as glyph numbers of IPA P Gothic (ETO_GLYPH_INDEX): the converter finds
-    the face's font file through fontconfig to read them back as characters.
-    The numbers are those of Q, -, L, u, m, e, n, ル and ミ in ipagp.ttf."""
-    glyphs = [52, 16, 47, 88, 80, 72, 81, 9255, 9243]
-    name = 'IPAPGothic'.encode('utf-16-le').ljust(64, b'\0')
-    logfont = struct.pack('<iiiiiBBBBBBBB', -20, 0, 0, 0, 400, 0, 0, 0, 128, 0, 0, 4, 0) + name
-    font = struct.pack('<III', 82, 12 + len(logfont), 2) + logfont
-    chars = struct.pack('<%dH' % len(glyphs), *glyphs)
-    chars += b'\0' * (-len(chars) % 4)
-    body = struct.pack('<iiiiIff', 0, 0, -1, -1, 1, 0, 0)
-    body += struct.pack('<iiIIIiiiiI', 8, 30, len(glyphs), 76, 0x10, 0, 0, -1, -1, 0)
-    body += chars
-    text = struct.pack('<II', 84, 8 + len(body)) + body
-    records = (emf_record(39, 1, 0, 0x00FFFFFF, 0) +       # brush 1: solid white
-               emf_record(37, 1) + emf_record(37, 0x80000008) +  # brush 1, no pen
-               emf_record(43, 0, 0, 180, 40) +             # Rectangle
-               font + emf_record(37, 2) +
-               emf_record(18, 1) +                         # transparent background
-               emf_record(22, 24) +                        # baseline alignment
-               emf_record(24, 0x00202020) +                # text colour
-               text +
-               emf_record(14, 0, 16, 20))                  # EOF
-    header_size = 88
-    total = header_size + len(records)
-    header = struct.pack('<II', 1, header_size)
-    header += struct.pack('<iiii', 0, 0, 179, 39)          # bounds, pixels, inclusive
-    header += struct.pack('<iiii', 0, 0, 4763, 1058)       # frame, 0.01 mm: 180 x 40 at 96 dpi
-    header += struct.pack('<IIIIHH', 0x464D4520, 0x10000, total, 12, 3, 0)
-    header += struct.pack('<III', 0, 0, 0)                 # description, palette entries
-    header += struct.pack('<ii', 1024, 768)                # device, pixels
-    header += struct.pack('<ii', 271, 203)                 # device, millimetres
-    return header + records
-
-
 def main():
     w = h = 16
     palette = [((i * 37) & 255, (i * 91 + 17) & 255, (i * 53) & 255 ^ 0x5A) for i in range(256)]
     indices = [[(x * 16 + y * 5) & 255 for x in range(w)] for y in range(h)]
     out('shapes.emf', shapes_emf())
-    out('glyphs.emf', glyphs_emf())
     out('icon8.ico', icon([(w, h, 0, 8, dib_entry(indices, 8, palette, ring_mask(w, h)))]))
     colours = [[(x * 16, y * 16, 255 - x * 8 - y * 7) for x in range(w)] for y in range(h)]
     out('cursor24.cur', icon([(w, h, 0, 24, dib_entry(colours, 24, None, ring_mask(w, h)))], kind=2))
