@@ -15,64 +15,16 @@ again (FOLDER/again holds its variables), breakpoints cleared, on to the
 end (FOLDER/exited holds the exit status). Anything unexpected is written
 to FOLDER/failed.
 """
-import json, os, subprocess, sys, time
+import json, os, sys, time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from dap_wire import Wire  # noqa: E402
 
 qlumen, script, folder, line_a, line_b = sys.argv[1:6]
 line_a, line_b = int(line_a), int(line_b)
-proc = subprocess.Popen([qlumen, "--dap"], stdin=subprocess.PIPE, stdout=subprocess.PIPE)
-seq = 0
-
-
-def send(command, arguments=None):
-    global seq
-    seq += 1
-    body = json.dumps({"seq": seq, "type": "request", "command": command, "arguments": arguments or {}}).encode()
-    proc.stdin.write(b"Content-Length: %d\r\n\r\n" % len(body) + body)
-    proc.stdin.flush()
-    return seq
-
-
-def read():
-    length = None
-    while True:
-        line = proc.stdout.readline()
-        if not line:
-            fail("the adapter closed its output")
-        line = line.strip()
-        if not line:
-            break
-        name, _, value = line.partition(b":")
-        if name.lower() == b"content-length":
-            length = int(value)
-    return json.loads(proc.stdout.read(length))
-
-
-def answer(name, text=""):
-    with open(os.path.join(folder, name + ".part"), "w") as f:
-        f.write(text)
-    os.rename(os.path.join(folder, name + ".part"), os.path.join(folder, name))
-
-
-def fail(why):
-    answer("failed", why)
-    proc.kill()
-    sys.exit(1)
-
-
-def until(predicate, what):
-    while True:
-        m = read()
-        if m.get("type") == "response" and not m.get("success"):
-            fail(f"{m.get('command')} failed: {m.get('message')}")
-        if predicate(m):
-            return m
-        if m.get("event") == "terminated":
-            fail(f"the run ended while waiting for {what}")
-
-
-def request(command, arguments=None):
-    s = send(command, arguments)
-    return until(lambda m: m.get("request_seq") == s, command)
+wire = Wire(qlumen, folder)
+send, read, answer, fail, until = wire.send, wire.read, wire.answer, wire.fail, wire.until
+request = wire.request
 
 
 def cue(name):
@@ -135,5 +87,4 @@ answer("exited", str(exited["body"]["exitCode"]))
 while read().get("event") != "terminated":
     pass
 send("disconnect")
-proc.stdin.close()
-proc.wait()
+wire.close()
