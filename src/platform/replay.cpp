@@ -17,6 +17,19 @@ namespace qlumen {
 
 namespace {
 
+// A recorded yield's event, given to the run again: the window closed, or
+// the mouse moved to "X Y".
+void DeliverEvent(EventSink* sink, const std::string& kind, const std::string& rest) {
+  if (!sink) return;
+  if (kind == "close") {
+    sink->OnClose();
+    return;
+  }
+  double x = 0, y = 0;
+  std::istringstream(rest) >> x >> y;
+  sink->OnMouseMove(x, y);
+}
+
 // A recorded text answer: what follows its "=".
 std::string Answer(const std::string& rest) { return rest.empty() ? rest : rest.substr(1); }
 
@@ -151,13 +164,7 @@ bool RecordingPlatform::DeliverRecorded() {
     }
     Entry r = e;
     Consume();
-    if (r.kind == "close") {
-      if (sink_) sink_->OnClose();
-      continue;
-    }
-    double x = 0, y = 0;
-    std::istringstream(r.rest) >> x >> y;
-    if (sink_) sink_->OnMouseMove(x, y);
+    DeliverEvent(sink_, r.kind, r.rest);
   }
 }
 
@@ -502,13 +509,7 @@ void ReplayPlatform::Deliver() {
   while (!events_.empty() && events_.front().a <= yield_) {
     Record r = events_.front();
     events_.pop_front();
-    if (r.kind == "close") {
-      if (sink_) sink_->OnClose();
-      continue;
-    }
-    double x = 0, y = 0;
-    std::istringstream(r.rest) >> x >> y;
-    if (sink_) sink_->OnMouseMove(x, y);
+    DeliverEvent(sink_, r.kind, r.rest);
   }
 }
 
